@@ -1,45 +1,164 @@
-// TEMPORARY minimal evaluator (property tests, NOT, AND, OR, = "literal"); replaced by the full
-// grammar.
+// A recursive-descent parser that evaluates as it parses (operands have no side effects).
+//
+//   expression := not-term { logical-operator not-term }   (AND binds tighter than OR, then XOR,
+//                                                            EQV and IMP; each groups from the left)
+//   not-term   := { NOT } term
+//   term       := "(" expression ")" | operand [ comparison operand ]
+//   operand    := name | integer | "string" | % name | & name | ! name | $ name | ? name
 #include "msi/condition.h"
 
-#include <cwctype>
-#include <string>
+#include "msi/condition_lexer.h"
+#include "msi/condition_operand.h"
 
 namespace standin {
+
 namespace {
-std::wstring Trim(std::wstring_view t) {
-  std::size_t b = 0, e = t.size();
-  while (b < e && std::iswspace(static_cast<wint_t>(t[b]))) ++b;
-  while (e > b && std::iswspace(static_cast<wint_t>(t[e - 1]))) --e;
-  return std::wstring(t.substr(b, e - b));
-}
-std::size_t FindWord(const std::wstring& t, const std::wstring& w) {
-  std::size_t p = t.find(L" " + w + L" ");
-  return p == std::wstring::npos ? p : p + 1;
-}
-bool Eval(const std::wstring& t, const Session& s) {
-  std::wstring x = Trim(t);
-  if (auto p = FindWord(x, L"OR"); p != std::wstring::npos) return Eval(x.substr(0, p), s) || Eval(x.substr(p + 2), s);
-  if (auto p = FindWord(x, L"or"); p != std::wstring::npos) return Eval(x.substr(0, p), s) || Eval(x.substr(p + 2), s);
-  if (auto p = FindWord(x, L"AND"); p != std::wstring::npos) return Eval(x.substr(0, p), s) && Eval(x.substr(p + 3), s);
-  if (auto p = FindWord(x, L"and"); p != std::wstring::npos) return Eval(x.substr(0, p), s) && Eval(x.substr(p + 3), s);
-  if (x.rfind(L"NOT ", 0) == 0) return !Eval(x.substr(4), s);
-  if (auto p = x.find(L"<>"); p != std::wstring::npos) {
-    std::wstring v = Trim(x.substr(p + 2));
-    if (v.size() >= 2) v = v.substr(1, v.size() - 2);
-    return s.ReadProperty(Trim(x.substr(0, p))).value_or(L"") != v;
+
+using Kind = ConditionTokenKind;
+
+// Binding strength of a logical operator; 0 for any other token.
+int Precedence(Kind kind) {
+  switch (kind) {
+    case Kind::And:
+      return 5;
+    case Kind::Or:
+      return 4;
+    case Kind::Xor:
+      return 3;
+    case Kind::Eqv:
+      return 2;
+    case Kind::Imp:
+      return 1;
+    default:
+      return 0;
   }
-  if (auto p = x.find(L'='); p != std::wstring::npos) {
-    std::wstring v = Trim(x.substr(p + 1));
-    if (v.size() >= 2) v = v.substr(1, v.size() - 2);
-    return s.ReadProperty(Trim(x.substr(0, p))).value_or(L"") == v;
-  }
-  return !s.ReadProperty(x).value_or(L"").empty();
 }
+
+bool Apply(Kind op, bool left, bool right) {
+  switch (op) {
+    case Kind::And:
+      return left && right;
+    case Kind::Or:
+      return left || right;
+    case Kind::Xor:
+      return left != right;
+    case Kind::Eqv:
+      return left == right;
+    case Kind::Imp:
+      return !left || right;
+    default:
+      return false;
+  }
+}
+
+ConditionOperand StateOperand(const std::optional<ItemState>& state, bool installed) {
+  if (!state) return ValueOperand(std::nullopt);
+  return IntegerOperand(installed ? state->installed : state->action);
+}
+
+class ConditionParser {
+ public:
+  ConditionParser(std::wstring_view text, const Session& session) : lexer_(text), session_(session) { Advance(); }
+
+  MSICONDITION Evaluate() {
+    bool result = ParseExpression(1, 0);
+    if (malformed_ || current_.kind != Kind::End) return MSICONDITION_ERROR;
+    return result ? MSICONDITION_TRUE : MSICONDITION_FALSE;
+  }
+
+ private:
+  void Advance() { current_ = lexer_.Next(); }
+
+  bool Malformed() {
+    malformed_ = true;
+    return false;
+  }
+
+  // Operators of at least minimumPrecedence, grouped from the left.
+  bool ParseExpression(int minimumPrecedence, int nesting) {
+    bool left = ParseNotTerm(nesting);
+    while (!malformed_ && Precedence(current_.kind) >= minimumPrecedence) {
+      Kind op = current_.kind;
+      Advance();
+      bool right = ParseExpression(Precedence(op) + 1, nesting);
+      left = Apply(op, left, right);
+    }
+    return left;
+  }
+
+  bool ParseNotTerm(int nesting) {
+    bool negate = false;
+    for (; current_.kind == Kind::Not; Advance()) negate = !negate;
+    return ParseTerm(nesting) != negate;
+  }
+
+  bool ParseTerm(int nesting) {
+    if (current_.kind == Kind::OpenParen) {
+      if (nesting >= kMaxConditionNesting) return Malformed();
+      Advance();
+      bool value = ParseExpression(1, nesting + 1);
+      if (malformed_) return false;
+      if (current_.kind != Kind::CloseParen) return Malformed();
+      Advance();
+      return value;
+    }
+    auto left = ParseOperand();
+    if (!left) return Malformed();
+    if (current_.kind != Kind::Comparison) return IsTrue(*left);
+    ConditionToken comparison = current_;
+    Advance();
+    auto right = ParseOperand();
+    if (!right) return Malformed();
+    return Compare(*left, comparison.comparison, comparison.ignoreCase, *right);
+  }
+
+  std::optional<ConditionOperand> ParseOperand() {
+    ConditionToken token = current_;
+    Advance();
+    switch (token.kind) {
+      case Kind::Name:
+        return ValueOperand(session_.ReadProperty(token.text));
+      case Kind::Integer:
+        return IntegerOperand(token.integer);
+      case Kind::String:
+        return LiteralOperand(token.text);
+      case Kind::Environment:
+      case Kind::FeatureAction:
+      case Kind::FeatureInstalled:
+      case Kind::ComponentAction:
+      case Kind::ComponentInstalled:
+        break;
+      default:
+        return std::nullopt;
+    }
+    if (current_.kind != Kind::Name) return std::nullopt;
+    std::wstring_view name = current_.text;
+    Advance();
+    switch (token.kind) {
+      case Kind::Environment:
+        return ValueOperand(EnvironmentVariable(name));
+      case Kind::FeatureAction:
+        return StateOperand(session_.Feature(name), false);
+      case Kind::FeatureInstalled:
+        return StateOperand(session_.Feature(name), true);
+      case Kind::ComponentAction:
+        return StateOperand(session_.Component(name), false);
+      default:
+        return StateOperand(session_.Component(name), true);
+    }
+  }
+
+  ConditionLexer lexer_;
+  const Session& session_;
+  ConditionToken current_;
+  bool malformed_ = false;
+};
+
 }  // namespace
 
 MSICONDITION EvaluateCondition(std::wstring_view condition, const Session& session) {
-  if (Trim(condition).empty()) return MSICONDITION_NONE;
-  return Eval(std::wstring(condition), session) ? MSICONDITION_TRUE : MSICONDITION_FALSE;
+  if (condition.find_first_not_of(L' ') == std::wstring_view::npos) return MSICONDITION_NONE;
+  return ConditionParser(condition, session).Evaluate();
 }
+
 }  // namespace standin
