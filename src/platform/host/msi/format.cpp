@@ -24,6 +24,9 @@ struct Frame {
   bool hasReference = false;    // a property or field reference expanded inside
   bool emptyReference = false;  // one of those references gave nothing
   bool hasGroups = false;       // holds groups of its own
+  bool hasLiteral = false;      // holds a bracket left as written (without a session)
+  // Brackets only.
+  bool holdsGroup = false;  // a group closed inside: the name is not a field number
 };
 
 // The installer leaves a text with more opening than closing brackets as it is; an opening bracket
@@ -39,7 +42,7 @@ bool HasUnclosedBrackets(std::wstring_view text) {
 
 class FormatRun {
  public:
-  FormatRun(const Record& record, const Session& session, bool followFields)
+  FormatRun(const Record& record, const Session* session, bool followFields)
       : record_(record), session_(session), followFields_(followFields) {}
 
   std::wstring Run(std::wstring_view text) {
@@ -87,7 +90,7 @@ class FormatRun {
   // braces included. Returns the position of the last character used.
   std::size_t OpenBracket(std::wstring_view text, std::size_t open) {
     std::size_t close = NextClose(text, open + 3);
-    bool escape = open + 2 < text.size() && text[open + 1] == L'\\' && text[open + 2] != L']';
+    bool escape = session_ != nullptr && open + 2 < text.size() && text[open + 1] == L'\\' && text[open + 2] != L']';
     if (!escape || close == std::wstring_view::npos) {
       Open(L'[', Frame::Kind::Bracket);
       return open;
@@ -130,6 +133,7 @@ class FormatRun {
     parent.derived |= frame.derived;
     parent.hasReference |= frame.hasReference;
     parent.emptyReference |= frame.emptyReference;
+    parent.hasLiteral |= frame.hasLiteral;
   }
 
   // Closes the innermost frame of the kind; frames of the other kind opened after it stay as
@@ -151,8 +155,11 @@ class FormatRun {
     }
     std::wstring name = out_.substr(frame.start);
     out_.resize(frame.start - 1);
-    Expansion expansion = ExpandReference(name, ReferenceContext{record_, session_, !frame.derived, followFields_});
-    if (expansion.role == Expansion::Role::Field && !expansion.value.empty()) {
+    // In a session a field number must be written out; without one it may be built from fields.
+    bool mayBeField = session_ != nullptr ? !frame.derived : !frame.holdsGroup;
+    Expansion expansion = ExpandReference(name, ReferenceContext{record_, session_, mayBeField, followFields_});
+    // A field's value is formatted in turn only in a session.
+    if (expansion.role == Expansion::Role::Field && !expansion.value.empty() && session_ != nullptr) {
       // A field's value is formatted in turn; it is taken as a string, up to a NUL from [~].
       expansion.value = FormatRun(record_, session_, false).Run(expansion.value);
       expansion.value.erase(std::find(expansion.value.begin(), expansion.value.end(), L'\0'), expansion.value.end());
@@ -161,7 +168,9 @@ class FormatRun {
 
     Frame& parent = frames_.back();
     parent.derived = true;
-    if (expansion.role != Expansion::Role::Text) {
+    if (expansion.role == Expansion::Role::Literal) {
+      parent.hasLiteral = true;
+    } else if (expansion.role != Expansion::Role::Text) {
       parent.hasReference = true;
       if (expansion.value.empty()) parent.emptyReference = true;
     }
@@ -176,7 +185,16 @@ class FormatRun {
     Frame& parent = frames_.back();
     bool inGroup = parent.kind == Frame::Kind::Group;
     parent.derived |= frame.derived;
+    if (parent.kind == Frame::Kind::Bracket) parent.holdsGroup = true;
     std::size_t opener = frame.start - 1;
+
+    // Without a session, a group that holds a bracket left as written stays as written too, and so
+    // does every group after one that kept a group of its own.
+    if (session_ == nullptr && (frame.hasLiteral || (frame.depth == 1 && keepsEveryGroup_))) {
+      out_ += L'}';
+      if (inGroup) parent.hasGroups = true;
+      return;
+    }
 
     // Once a group holds a group of its own, every further group inside it stays as written.
     if (frame.depth >= 2 && inGroup && parent.hasGroups) {
@@ -204,14 +222,16 @@ class FormatRun {
     bool keepsBraces = frame.hasGroups || !frame.hasReference || frame.depth <= 0;
     if (keepsBraces) {
       out_ += L'}';
+      if (frame.hasGroups && frame.depth == 1) keepsEveryGroup_ = true;
     } else {
       out_.erase(opener, 1);
     }
   }
 
   const Record& record_;
-  const Session& session_;
+  const Session* session_;
   bool followFields_;
+  bool keepsEveryGroup_ = false;  // without a session: a group that held a group was kept
   std::wstring out_;
   std::vector<Frame> frames_;
   long braceDepth_ = 0;        // opening less closing braces so far, escapes aside
@@ -231,7 +251,7 @@ std::wstring FieldListing(unsigned fieldCount) {
 
 }  // namespace
 
-std::wstring FormatRecord(const Record& record, const Session& session) {
+std::wstring FormatRecord(const Record& record, const Session* session) {
   const RecordField& text = record.fields[0];
   bool listFields = text.kind == RecordField::Kind::Null || text.text.empty();
   return FormatRun(record, session, true).Run(listFields ? FieldListing(record.FieldCount()) : text.text);

@@ -40,6 +40,11 @@ Expansion FieldExpansion(std::wstring_view digits, const ReferenceContext& conte
 }  // namespace
 
 Expansion ExpandReference(std::wstring_view name, const ReferenceContext& context) {
+  // Without a session only a field number means something; every other bracket stays as written.
+  if (context.session == nullptr) {
+    if (!name.empty() && context.nameIsLiteral && AllDigits(name)) return FieldExpansion(name, context);
+    return Expansion{L"[" + std::wstring(name) + L"]", Expansion::Role::Literal};
+  }
   if (name.empty()) return Reference(std::nullopt);
   std::wstring_view rest = name.substr(1);
   switch (name.front()) {
@@ -51,14 +56,14 @@ Expansion ExpandReference(std::wstring_view name, const ReferenceContext& contex
       return Text(EnvironmentVariable(rest).value_or(std::wstring()));
     case L'#':
     case L'!':
-      return Text(context.session.FilePath(rest).value_or(std::wstring()));
+      return Text(context.session->FilePath(rest).value_or(std::wstring()));
     case L'$':
-      return Text(context.session.ComponentFolder(rest).value_or(std::wstring()));
+      return Text(context.session->ComponentFolder(rest).value_or(std::wstring()));
     default:
       break;
   }
   if (context.nameIsLiteral && AllDigits(name)) return FieldExpansion(name, context);
-  return Reference(context.session.ReadProperty(name));
+  return Reference(context.session->ReadProperty(name));
 }
 
 }  // namespace standin
