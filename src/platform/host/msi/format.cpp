@@ -24,9 +24,6 @@ struct Frame {
   bool hasReference = false;    // a property or field reference expanded inside
   bool emptyReference = false;  // one of those references gave nothing
   bool hasGroups = false;       // holds groups of its own
-  bool hasLiteral = false;      // holds a bracket left as written (without a session)
-  // Brackets only.
-  bool holdsGroup = false;  // a group closed inside: the name is not a field number
 };
 
 // The installer leaves a text with more opening than closing brackets as it is; an opening bracket
@@ -42,7 +39,7 @@ bool HasUnclosedBrackets(std::wstring_view text) {
 
 class FormatRun {
  public:
-  FormatRun(const Record& record, const Session* session, bool followFields)
+  FormatRun(const Record& record, const Session& session, bool followFields)
       : record_(record), session_(session), followFields_(followFields) {}
 
   std::wstring Run(std::wstring_view text) {
@@ -90,7 +87,7 @@ class FormatRun {
   // braces included. Returns the position of the last character used.
   std::size_t OpenBracket(std::wstring_view text, std::size_t open) {
     std::size_t close = NextClose(text, open + 3);
-    bool escape = session_ != nullptr && open + 2 < text.size() && text[open + 1] == L'\\' && text[open + 2] != L']';
+    bool escape = open + 2 < text.size() && text[open + 1] == L'\\' && text[open + 2] != L']';
     if (!escape || close == std::wstring_view::npos) {
       Open(L'[', Frame::Kind::Bracket);
       return open;
@@ -133,7 +130,6 @@ class FormatRun {
     parent.derived |= frame.derived;
     parent.hasReference |= frame.hasReference;
     parent.emptyReference |= frame.emptyReference;
-    parent.hasLiteral |= frame.hasLiteral;
   }
 
   // Closes the innermost frame of the kind; frames of the other kind opened after it stay as
@@ -155,11 +151,8 @@ class FormatRun {
     }
     std::wstring name = out_.substr(frame.start);
     out_.resize(frame.start - 1);
-    // In a session a field number must be written out; without one it may be built from fields.
-    bool mayBeField = session_ != nullptr ? !frame.derived : !frame.holdsGroup;
-    Expansion expansion = ExpandReference(name, ReferenceContext{record_, session_, mayBeField, followFields_});
-    // A field's value is formatted in turn only in a session.
-    if (expansion.role == Expansion::Role::Field && !expansion.value.empty() && session_ != nullptr) {
+    Expansion expansion = ExpandReference(name, ReferenceContext{record_, &session_, !frame.derived, followFields_});
+    if (expansion.role == Expansion::Role::Field && !expansion.value.empty()) {
       // A field's value is formatted in turn; it is taken as a string, up to a NUL from [~].
       expansion.value = FormatRun(record_, session_, false).Run(expansion.value);
       expansion.value.erase(std::find(expansion.value.begin(), expansion.value.end(), L'\0'), expansion.value.end());
@@ -168,9 +161,7 @@ class FormatRun {
 
     Frame& parent = frames_.back();
     parent.derived = true;
-    if (expansion.role == Expansion::Role::Literal) {
-      parent.hasLiteral = true;
-    } else if (expansion.role != Expansion::Role::Text) {
+    if (expansion.role != Expansion::Role::Text) {
       parent.hasReference = true;
       if (expansion.value.empty()) parent.emptyReference = true;
     }
@@ -185,16 +176,7 @@ class FormatRun {
     Frame& parent = frames_.back();
     bool inGroup = parent.kind == Frame::Kind::Group;
     parent.derived |= frame.derived;
-    if (parent.kind == Frame::Kind::Bracket) parent.holdsGroup = true;
     std::size_t opener = frame.start - 1;
-
-    // Without a session, a group that holds a bracket left as written stays as written too, and so
-    // does every group after one that kept a group of its own.
-    if (session_ == nullptr && (frame.hasLiteral || (frame.depth == 1 && keepsEveryGroup_))) {
-      out_ += L'}';
-      if (inGroup) parent.hasGroups = true;
-      return;
-    }
 
     // Once a group holds a group of its own, every further group inside it stays as written.
     if (frame.depth >= 2 && inGroup && parent.hasGroups) {
@@ -222,22 +204,124 @@ class FormatRun {
     bool keepsBraces = frame.hasGroups || !frame.hasReference || frame.depth <= 0;
     if (keepsBraces) {
       out_ += L'}';
-      if (frame.hasGroups && frame.depth == 1) keepsEveryGroup_ = true;
     } else {
       out_.erase(opener, 1);
     }
   }
 
   const Record& record_;
-  const Session* session_;
+  const Session& session_;
   bool followFields_;
-  bool keepsEveryGroup_ = false;  // without a session: a group that held a group was kept
   std::wstring out_;
   std::vector<Frame> frames_;
   long braceDepth_ = 0;        // opening less closing braces so far, escapes aside
   int open_[3] = {};           // open frames of each kind
   std::size_t nextClose_ = 0;  // the first closing bracket at or after searchedFrom_
   std::size_t searchedFrom_ = std::wstring_view::npos;
+};
+
+// Without a session the installer takes a simpler path over the text, left to right:
+// - "[...]" runs to its matching closing bracket and stands for a field when what it holds comes
+//   to a number; anything else stays as written, brackets and all. A bracket that is never closed
+//   leaves the rest of the text as written. Inside brackets, what comes before a brace stays as
+//   written.
+// - "{{" runs to the next "}}" and goes; without one, the rest of the text keeps its braces and
+//   only its brackets are expanded.
+// - "{" runs to the next "}"; the group goes when it is empty or a field in it is empty, loses its
+//   braces when it holds fields, and stays as written when it holds a bracket left as written or
+//   no field at all.
+// Field values are taken as they are, not formatted again.
+class SessionlessRun {
+ public:
+  explicit SessionlessRun(const Record& record) : record_(record) {}
+
+  struct Piece {
+    std::wstring text;
+    bool hasField = false;    // a field with a value
+    bool emptyField = false;  // a field without one
+    bool hasLiteral = false;  // a bracket left as written
+    void Take(const Piece& inner) {
+      text += inner.text;
+      hasField |= inner.hasField;
+      emptyField |= inner.emptyField;
+      hasLiteral |= inner.hasLiteral;
+    }
+  };
+
+  Piece Run(std::wstring_view text, bool groups) const {
+    Piece out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      wchar_t c = text[i];
+      if (c == L'[') {
+        std::size_t close = MatchingBracket(text, i);
+        if (close == std::wstring_view::npos) {
+          out.text.append(text.substr(i));
+          break;
+        }
+        Bracket(text.substr(i + 1, close - i - 1), groups, out);
+        i = close + 1;
+      } else if (c == L'{' && groups && i + 1 < text.size() && text[i + 1] == L'{') {
+        std::size_t end = text.find(L"}}", i + 2);
+        if (end == std::wstring_view::npos) {
+          out.Take(Run(text.substr(i), false));
+          break;
+        }
+        i = end + 2;
+      } else if (c == L'{' && groups && text.find(L'}', i + 1) != std::wstring_view::npos) {
+        std::size_t end = text.find(L'}', i + 1);
+        Group(text.substr(i + 1, end - i - 1), out);
+        i = end + 1;
+      } else {
+        out.text += c;
+        ++i;
+      }
+    }
+    return out;
+  }
+
+ private:
+  static std::size_t MatchingBracket(std::wstring_view text, std::size_t open) {
+    long depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+      if (text[i] == L'[') ++depth;
+      if (text[i] == L']' && --depth == 0) return i;
+    }
+    return std::wstring_view::npos;
+  }
+
+  void Bracket(std::wstring_view content, bool groups, Piece& out) const {
+    std::size_t brace = groups ? content.find(L'{') : std::wstring_view::npos;
+    Piece name;
+    if (brace == std::wstring_view::npos) {
+      name = Run(content, groups);
+    } else {
+      name.text = content.substr(0, brace);
+      name.Take(Run(content.substr(brace), true));
+    }
+    Expansion expansion =
+        ExpandReference(name.text, ReferenceContext{record_, nullptr, brace == std::wstring_view::npos, true});
+    out.hasField |= name.hasField;
+    out.emptyField |= name.emptyField;
+    out.hasLiteral |= name.hasLiteral || expansion.role == Expansion::Role::Literal;
+    if (expansion.role == Expansion::Role::Field || expansion.role == Expansion::Role::Reference) {
+      (expansion.value.empty() ? out.emptyField : out.hasField) = true;
+    }
+    out.text += expansion.value;
+  }
+
+  void Group(std::wstring_view content, Piece& out) const {
+    Piece inner = Run(content, true);
+    if (inner.text.empty() || (inner.emptyField && !inner.hasLiteral)) return;
+    if (inner.hasLiteral || !inner.hasField) {
+      out.text += L'{' + inner.text + L'}';
+      out.hasLiteral |= inner.hasLiteral;
+      return;
+    }
+    out.Take(inner);
+  }
+
+  const Record& record_;
 };
 
 std::wstring FieldListing(unsigned fieldCount) {
@@ -254,7 +338,9 @@ std::wstring FieldListing(unsigned fieldCount) {
 std::wstring FormatRecord(const Record& record, const Session* session) {
   const RecordField& text = record.fields[0];
   bool listFields = text.kind == RecordField::Kind::Null || text.text.empty();
-  return FormatRun(record, session, true).Run(listFields ? FieldListing(record.FieldCount()) : text.text);
+  std::wstring source = listFields ? FieldListing(record.FieldCount()) : text.text;
+  if (session == nullptr) return SessionlessRun(record).Run(source, true).text;
+  return FormatRun(record, *session, true).Run(source);
 }
 
 }  // namespace standin

@@ -24,8 +24,10 @@ struct Expansion {
 struct ReferenceContext {
   const Record& record;
   const Session* session;  // null when formatting without a session
-  bool nameIsLiteral;      // written in the text itself, not built from expansions: may be a field number
-  bool followFields;       // false inside a field's own value, where field references give nothing
+  // May be a field number: in a session when written in the text itself, not built from expansions;
+  // without one when not built through a brace group.
+  bool nameIsLiteral;
+  bool followFields;  // false inside a field's own value, where field references give nothing
 };
 
 // The expansion of the name between one pair of brackets.

@@ -79,7 +79,8 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
     profile.encoding = decoded.encoding;
     profile.document = ParseIni(decoded.text);
   }
-  SetLastError(ERROR_SUCCESS);
+  // A read leaves the last error as it found it; a write starts from success.
+  if (access == ProfileAccess::Write) SetLastError(ERROR_SUCCESS);
   return true;
 }
 
