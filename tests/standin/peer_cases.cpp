@@ -46,7 +46,7 @@ void Tally::Report() const {
             << " of the " << todoTotal_ << " where Wine differs from Windows)\n";
   for (const auto& [id, reason] : known_) {
     bool seen = std::find(knownSeen_.begin(), knownSeen_.end(), id) != knownSeen_.end();
-    if (seen) std::cout << "  differs by design " << id << ": " << reason << "\n";
+    if (seen) std::cout << "  known difference " << id << ": " << reason << "\n";
     if (!seen) ADD_FAILURE() << what_ << ": known difference " << id << " is no longer a case";
   }
   for (const std::string& failure : failures_) ADD_FAILURE() << what_ << " " << failure;

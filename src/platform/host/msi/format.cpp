@@ -27,10 +27,17 @@ struct Frame {
 };
 
 // The installer leaves a text with more opening than closing brackets as it is; an opening bracket
-// right after a backslash does not count.
+// right after a backslash does not count, and an escape "[\\c...]" counts as one pair whatever it
+// holds up to its first closing bracket.
 bool HasUnclosedBrackets(std::wstring_view text) {
   long balance = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    bool escape = text[i] == L'[' && i + 2 < text.size() && text[i + 1] == L'\\' && text[i + 2] != L']';
+    std::size_t close = escape ? text.find(L']', i + 3) : std::wstring_view::npos;
+    if (close != std::wstring_view::npos) {
+      i = close;
+      continue;
+    }
     if (text[i] == L'[' && (i == 0 || text[i - 1] != L'\\')) ++balance;
     if (text[i] == L']') --balance;
   }

@@ -28,7 +28,6 @@ Expansion Reference(const std::optional<std::wstring>& value, Expansion::Role ro
 }
 
 Expansion FieldExpansion(std::wstring_view digits, const ReferenceContext& context) {
-  if (!context.followFields) return Reference(std::nullopt);
   unsigned number = FieldNumber(digits);
   // [0] is the text being formatted itself, as it was written.
   if (number == 0) return Reference(context.record.fields[0].text);
@@ -62,7 +61,11 @@ Expansion ExpandReference(std::wstring_view name, const ReferenceContext& contex
     default:
       break;
   }
-  if (context.nameIsLiteral && AllDigits(name)) return FieldExpansion(name, context);
+  if (AllDigits(name)) {
+    // A field number built from expansions, or inside a field's own value, stays as written.
+    if (context.nameIsLiteral && context.followFields) return FieldExpansion(name, context);
+    return Text(L"[" + std::wstring(name) + L"]");
+  }
   return Reference(context.session->ReadProperty(name));
 }
 

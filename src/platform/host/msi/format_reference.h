@@ -27,7 +27,7 @@ struct ReferenceContext {
   // May be a field number: in a session when written in the text itself, not built from expansions;
   // without one when not built through a brace group.
   bool nameIsLiteral;
-  bool followFields;  // false inside a field's own value, where field references give nothing
+  bool followFields;  // false inside a field's own value, where a field number stays as written
 };
 
 // The expansion of the name between one pair of brackets.
