@@ -103,4 +103,21 @@ TEST_F(PeerFormat, EveryCaseAnswersAsWindows) {
   withoutSession.Report();
 }
 
+// Brackets nest by recursion without a session; a text nested far deeper than any real one must
+// neither exhaust the stack nor lose its text.
+TEST_F(PeerFormat, WithoutASessionDeepNestingComesBackAsWritten) {
+  std::wstring text = std::wstring(20000, L'[') + L"1" + std::wstring(20000, L']');
+  MSIHANDLE record = MsiCreateRecord(1);
+  MsiRecordSetStringW(record, 0, text.c_str());
+  MsiRecordSetStringW(record, 1, L"x");
+  DWORD size = 0;
+  EXPECT_EQ(MsiFormatRecordW(0, record, nullptr, &size), static_cast<UINT>(ERROR_SUCCESS));
+  std::wstring out(size + 1, L'\0');
+  ++size;
+  EXPECT_EQ(MsiFormatRecordW(0, record, out.data(), &size), static_cast<UINT>(ERROR_SUCCESS));
+  out.resize(size);
+  EXPECT_EQ(out, text);
+  MsiCloseHandle(record);
+}
+
 }  // namespace

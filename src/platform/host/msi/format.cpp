@@ -298,6 +298,18 @@ class SessionlessRun {
   }
 
   void Bracket(std::wstring_view content, bool groups, Piece& out) const {
+    // Brackets nest by recursion; beyond any real text's depth they stay as written, so that no
+    // text can exhaust the stack.
+    if (depth_ >= kMaxNesting) {
+      out.text += L'[' + std::wstring(content) + L']';
+      out.hasLiteral = true;
+      return;
+    }
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     std::size_t brace = groups ? content.find(L'{') : std::wstring_view::npos;
     Piece name;
     if (brace == std::wstring_view::npos) {
@@ -328,7 +340,9 @@ class SessionlessRun {
     out.Take(inner);
   }
 
+  static constexpr int kMaxNesting = 1000;
   const Record& record_;
+  mutable int depth_ = 0;
 };
 
 std::wstring FieldListing(unsigned fieldCount) {
