@@ -1,11 +1,18 @@
 #include "oracle_replay.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 
+#include "inifile/ini_file.h"
+#include "inifile/profile_reads.h"
+#include "inifile/profile_writes.h"
 #include "platform/host/control.h"
 #include "platform/unicode.h"
 
@@ -13,6 +20,7 @@ namespace profile_testing {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using namespace std::string_literals;
 
 namespace {
 
@@ -106,6 +114,82 @@ void CheckBufferCall(const json& call, CallChecker& check, const std::function<D
   check.LastError(error);
 }
 
+// The arguments of one recorded call, as the stand-in and the engine both take them.
+struct CallArguments {
+  explicit CallArguments(const json& call)
+      : name(call["call"].get<std::string>()),
+        section(call.contains("section") ? OptionalWide(call, "section") : std::nullopt),
+        key(call.contains("key") ? OptionalWide(call, "key") : std::nullopt),
+        fallback(call.contains("default") && !call["default"].is_number() ? OptionalWide(call, "default")
+                                                                          : std::nullopt),
+        value(call.contains("value") ? OptionalWide(call, "value") : std::nullopt),
+        entries(call.contains("entries") ? EntryList(call["entries"]) : std::nullopt),
+        number(call.contains("default") && call["default"].is_number() ? call["default"].get<INT>() : 0),
+        size(call.contains("size") ? call["size"].get<UINT>() : 0) {
+    if (call.contains("data_hex") && !call["data_hex"].is_null())
+      data = BytesOfHex(call["data_hex"].get<std::string>());
+  }
+  void* Data() { return data ? data->data() : nullptr; }
+
+  std::string name;
+  std::optional<std::wstring> section, key, fallback, value, entries;
+  std::optional<std::string> data;
+  INT number;
+  UINT size;
+};
+
+std::string Utf16Hex(const std::wstring& text) { return HexOf("\xFF\xFE" + unicode::ToUtf16LeBytes(text)); }
+
+void ExpectList(json& result, DWORD ret, const std::string& raw) {
+  result["ret"] = ret;
+  result["raw"] = raw;
+  result["text"] = raw.substr(0, raw.find('\0'));
+}
+
+// WritePrivateProfileSectionW with an empty list must leave the section in the file, creating it
+// (and a missing file, in the encoding of a new file) where the recorded implementation left
+// things alone. The rewrite that follows changes the bytes and the last error it leaves. Where
+// Windows answers otherwise than the recorded implementation, Windows holds.
+const std::map<std::string, std::function<void(json&)>>& Decisions() {
+  static const std::map<std::string, std::function<void(json&)>> decisions = {
+      {"writesection-002",
+       [](json& c) {
+         c["calls"][0]["result"]["lasterror"] = ERROR_INVALID_PARAMETER;
+         ExpectList(c["calls"][1]["result"], 19, "First\0Second\0Third\0\0"s);
+         c["final"]["hex"] = HexOf("[First]\r\nA=1\r\nB=2\r\n[Second]\r\nC=3\r\n[Third]\r\n");
+       }},
+      {"writesection-003",
+       [](json& c) {
+         c["calls"][0]["result"]["lasterror"] = ERROR_SUCCESS;
+         c["final"] = {{"exists", true}, {"hex", HexOf("[S]\r\n")}};
+       }},
+      {"writesection-005",
+       [](json& c) {
+         c["calls"][0]["result"]["lasterror"] = ERROR_ALREADY_EXISTS;
+         c["final"]["hex"] = Utf16Hex(L"[S]\r\n");
+       }},
+      {"writesection-014", [](json& c) { c["calls"][0]["result"]["lasterror"] = ERROR_INVALID_PARAMETER; }},
+      // Windows reads an empty section name from a "[]" section (tests/data/peer-wine, profile.c:161).
+      {"read-036", [](json& c) { ExpectList(c["calls"][0]["result"], 1, "1\0"s); }},
+      // A write opens its file creating it, so a removal from a missing file leaves an empty one, as
+      // Windows does for WritePrivateProfileStringW (tests/data/peer-wine, profile.c:969).
+      {"struct-004",
+       [](json& c) {
+         c["calls"][0]["result"]["lasterror"] = ERROR_SUCCESS;
+         c["final"] = {{"exists", true}, {"hex", ""}};
+       }},
+      {"sequence-002",
+       [](json& c) {
+         c["calls"][2]["result"]["lasterror"] = ERROR_ALREADY_EXISTS;
+         c["calls"][4]["result"]["hex"] = Utf16Hex(
+             L"[Directories]\r\nProjectPath=C:\\Projects\r\nIESFileLocation=C:\\IES\\\r\n[Colors]\r\n"
+             L"[Install]\r\nInstallGUID={11111111-2222-3333-4444-555555555555}\r\n");
+         c["calls"][5]["result"]["lasterror"] = ERROR_ALREADY_EXISTS;
+       }},
+  };
+  return decisions;
+}
+
 }  // namespace
 
 std::string HexOf(const std::string& bytes) {
@@ -136,12 +220,8 @@ Differences ReplayCase(const json& testCase, const std::wstring& folder) {
 
   int index = 0;
   for (const json& call : testCase["calls"]) {
-    std::string name = call["call"].get<std::string>();
-    const json& expected = call["result"];
-    CallChecker check("call " + std::to_string(index++) + " " + name, expected, differences);
-    auto section = call.contains("section") ? OptionalWide(call, "section") : std::nullopt;
-    auto key = call.contains("key") ? OptionalWide(call, "key") : std::nullopt;
-
+    CallArguments args(call);
+    CallChecker check("call " + std::to_string(index++) + " " + args.name, call["result"], differences);
     auto checkWrite = [&](const std::function<BOOL()>& run) {
       SetLastError(0);
       BOOL ret = run();
@@ -150,58 +230,144 @@ Differences ReplayCase(const json& testCase, const std::wstring& folder) {
       check.LastError(error);
     };
 
-    if (name == "GetPrivateProfileStringW") {
-      auto fallback = OptionalWide(call, "default");
+    if (args.name == "GetPrivateProfileStringW") {
       CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
-        return GetPrivateProfileStringW(Pointer(section), Pointer(key), Pointer(fallback), buffer, size, file);
+        return GetPrivateProfileStringW(Pointer(args.section), Pointer(args.key), Pointer(args.fallback), buffer, size,
+                                        file);
       });
-    } else if (name == "GetPrivateProfileSectionW") {
+    } else if (args.name == "GetPrivateProfileSectionW") {
       CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
-        return GetPrivateProfileSectionW(Pointer(section), buffer, size, file);
+        return GetPrivateProfileSectionW(Pointer(args.section), buffer, size, file);
       });
-    } else if (name == "GetPrivateProfileSectionNamesW") {
+    } else if (args.name == "GetPrivateProfileSectionNamesW") {
       CheckBufferCall(call, check,
                       [&](LPWSTR buffer, DWORD size) { return GetPrivateProfileSectionNamesW(buffer, size, file); });
-    } else if (name == "GetPrivateProfileIntW") {
+    } else if (args.name == "GetPrivateProfileIntW") {
       SetLastError(0);
-      auto ret =
-          static_cast<INT>(GetPrivateProfileIntW(Pointer(section), Pointer(key), call["default"].get<INT>(), file));
+      auto ret = static_cast<INT>(GetPrivateProfileIntW(Pointer(args.section), Pointer(args.key), args.number, file));
       DWORD error = GetLastError();
       check.Number("ret", ret);
       check.LastError(error);
-    } else if (name == "WritePrivateProfileStringW") {
-      auto value = OptionalWide(call, "value");
-      checkWrite([&] { return WritePrivateProfileStringW(Pointer(section), Pointer(key), Pointer(value), file); });
-    } else if (name == "WritePrivateProfileSectionW") {
-      auto entries = EntryList(call["entries"]);
-      checkWrite([&] { return WritePrivateProfileSectionW(Pointer(section), Pointer(entries), file); });
-    } else if (name == "WritePrivateProfileStructW") {
-      std::optional<std::string> data;
-      if (!call["data_hex"].is_null()) data = BytesOfHex(call["data_hex"].get<std::string>());
+    } else if (args.name == "WritePrivateProfileStringW") {
       checkWrite([&] {
-        return WritePrivateProfileStructW(Pointer(section), Pointer(key), data ? data->data() : nullptr,
-                                          call["size"].get<UINT>(), file);
+        return WritePrivateProfileStringW(Pointer(args.section), Pointer(args.key), Pointer(args.value), file);
       });
-    } else if (name == "GetPrivateProfileStructW") {
-      std::string data(call["size"].get<std::size_t>(), '\0');
+    } else if (args.name == "WritePrivateProfileSectionW") {
+      checkWrite([&] { return WritePrivateProfileSectionW(Pointer(args.section), Pointer(args.entries), file); });
+    } else if (args.name == "WritePrivateProfileStructW") {
+      checkWrite([&] {
+        return WritePrivateProfileStructW(Pointer(args.section), Pointer(args.key), args.Data(), args.size, file);
+      });
+    } else if (args.name == "GetPrivateProfileStructW") {
+      std::string data(args.size, '\0');
       SetLastError(0);
-      BOOL ret = GetPrivateProfileStructW(Pointer(section), Pointer(key), data.data(), call["size"].get<UINT>(), file);
+      BOOL ret = GetPrivateProfileStructW(Pointer(args.section), Pointer(args.key), data.data(), args.size, file);
       DWORD error = GetLastError();
       check.Number("ret", ret);
-      if (expected.contains("hex") && ret) {
-        check.Text("hex", unicode::FromUtf8(HexOf(data)));
-      }
+      if (ret) check.Text("hex", unicode::FromUtf8(HexOf(data)));
       check.LastError(error);
-    } else if (name == "Flush") {
+    } else if (args.name == "Flush") {
       checkWrite([&] { return WritePrivateProfileStringW(nullptr, nullptr, nullptr, file); });
-    } else if (name == "Dump") {
+    } else if (args.name == "Dump") {
       check.File(FileBytes(host));
     } else {
-      differences.results.push_back("unknown call " + name);
+      differences.results.push_back("unknown call " + args.name);
     }
   }
   CallChecker("final", testCase["final"], differences).File(FileBytes(host));
   return differences;
+}
+
+std::optional<Differences> ReplayCaseThroughEngine(const json& testCase) {
+  if (testCase["file"].get<std::string>().find('\\') != std::string::npos) return std::nullopt;
+  Differences differences;
+  std::optional<std::string> bytes;
+  if (testCase["initial"]["exists"].get<bool>()) bytes = BytesOfHex(testCase["initial"]["hex"].get<std::string>());
+  auto parsed = [&bytes] { return inifile::ReadIniFile(bytes.value_or(std::string())); };
+
+  int index = 0;
+  for (const json& call : testCase["calls"]) {
+    CallArguments args(call);
+    CallChecker check("call " + std::to_string(index++) + " " + args.name, call["result"], differences);
+    // A write with a section applies the engine's edit; the file is rewritten when it changed and
+    // created, empty, when it was missing. Writes without a section are refused before any edit.
+    auto checkWrite = [&](const std::function<bool(inifile::IniDocument&)>& edit) {
+      inifile::IniFile file = parsed();
+      if (!args.section) {
+        check.Number("ret", FALSE);
+        return;
+      }
+      if (edit(file.document)) {
+        bytes = inifile::WriteIniFile(file);
+      } else if (!bytes) {
+        bytes = std::string();
+      }
+      check.Number("ret", TRUE);
+    };
+
+    if (args.name == "GetPrivateProfileStringW") {
+      CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
+        return inifile::ReadString(parsed().document, Pointer(args.section), Pointer(args.key), Pointer(args.fallback),
+                                   buffer, size);
+      });
+    } else if (args.name == "GetPrivateProfileSectionW") {
+      CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
+        return inifile::ListSection(parsed().document, *args.section, buffer, size, true);
+      });
+    } else if (args.name == "GetPrivateProfileSectionNamesW") {
+      CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
+        return inifile::ListSectionNames(parsed().document, buffer, size);
+      });
+    } else if (args.name == "GetPrivateProfileIntW") {
+      check.Number("ret", static_cast<INT>(inifile::ReadInteger(parsed().document, Pointer(args.section),
+                                                                Pointer(args.key), args.number)));
+    } else if (args.name == "WritePrivateProfileStringW") {
+      checkWrite([&](inifile::IniDocument& document) {
+        return inifile::WriteString(document, Pointer(args.section), Pointer(args.key), Pointer(args.value));
+      });
+    } else if (args.name == "WritePrivateProfileSectionW") {
+      checkWrite([&](inifile::IniDocument& document) {
+        return inifile::WriteSection(document, Pointer(args.section), Pointer(args.entries));
+      });
+    } else if (args.name == "WritePrivateProfileStructW") {
+      checkWrite([&](inifile::IniDocument& document) {
+        return inifile::WriteStruct(document, Pointer(args.section), Pointer(args.key), args.Data(), args.size);
+      });
+    } else if (args.name == "GetPrivateProfileStructW") {
+      std::string data(args.size, '\0');
+      bool read = inifile::ReadStruct(parsed().document, *args.section, *args.key, data.data(), args.size) ==
+                  inifile::StructRead::Read;
+      check.Number("ret", read);
+      if (read) check.Text("hex", unicode::FromUtf8(HexOf(data)));
+    } else if (args.name == "Dump") {
+      check.File(bytes);
+    } else {
+      differences.results.push_back("no engine call for " + args.name);
+    }
+  }
+  CallChecker("final", testCase["final"], differences).File(bytes);
+  return differences;
+}
+
+std::vector<json> RecordedCases() {
+  std::vector<json> cases;
+  const char* oracle = std::getenv("ORACLE_DIR");
+  EXPECT_NE(oracle, nullptr) << "ORACLE_DIR is not set";
+  if (oracle == nullptr) return cases;
+  std::ifstream in(fs::path(oracle) / "profile.jsonl");
+  EXPECT_TRUE(in) << "no profile.jsonl in " << oracle;
+  std::size_t decided = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    json testCase = json::parse(line);
+    if (auto decision = Decisions().find(testCase["id"].get<std::string>()); decision != Decisions().end()) {
+      decision->second(testCase);
+      ++decided;
+    }
+    cases.push_back(std::move(testCase));
+  }
+  EXPECT_EQ(decided, Decisions().size()) << "a decided case is no longer recorded";
+  return cases;
 }
 
 }  // namespace profile_testing

@@ -2,12 +2,41 @@
 // replays of the stand-in.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace peer_testing {
+
+std::string HexOf(const std::string& bytes);
+std::string BytesOfHex(const std::string& hex);
+
+// One profile call of a case: its arguments, and the buffers it fills prepared as the conformance
+// test prepared them (the asked size plus room to see cells written past it).
+struct ProfileCall {
+  explicit ProfileCall(const nlohmann::json& call);
+  // The text buffer, or null where the test passed none.
+  wchar_t* Into() { return nullBuffer ? nullptr : buffer.data(); }
+
+  std::string name;
+  std::optional<std::wstring> section, key, fallback, value;
+  // The entries joined by NULs and closed by one more.
+  std::wstring entries;
+  std::optional<std::string> data;
+  int number = 0;
+  std::uint32_t size = 0;
+  std::vector<wchar_t> buffer;
+  bool nullBuffer = false;
+  std::string structBytes;
+};
+
+// Every way a call's answer (its return value, buffers and, unless null, its last error) differs
+// from Windows' recorded result.
+std::vector<std::string> CompareResult(const nlohmann::json& result, long long ret, std::optional<std::uint32_t> error,
+                                       const ProfileCall& call);
 
 // The cases of one file whose scope is "in".
 std::vector<nlohmann::json> InScopeCases(const std::string& fileName);

@@ -73,29 +73,24 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   std::string bytes;
   if (!ReadAll(profile.hostPath, bytes)) return Fail(ERROR_ACCESS_DENIED, false);
   profile.existed = true;
-  // An empty file holds no profile at all, not even the unnamed leading section.
-  if (!bytes.empty()) {
-    DecodedText decoded = DecodeProfileBytes(bytes);
-    profile.encoding = decoded.encoding;
-    profile.document = ParseIni(decoded.text);
-  }
+  profile.file = inifile::ReadIniFile(bytes);
   // A read leaves the last error as it found it; a write starts from success.
   if (access == ProfileAccess::Write) SetLastError(ERROR_SUCCESS);
   return true;
 }
 
 bool SaveProfile(const ProfileFile& profile) {
-  std::string bytes = EncodeProfileText(profile.encoding, SerializeIni(profile.document));
-  DWORD error = ReplaceFileContent(profile.hostPath, bytes);
+  DWORD error = ReplaceFileContent(profile.hostPath, inifile::WriteIniFile(profile.file));
   if (error != ERROR_SUCCESS) return Fail(error, false);
 
   // The last error after a successful rewrite follows what kernel32 leaves behind: "already
   // exists" from replacing a file, "invalid parameter" from converting the empty text of an
   // unnamed section with no keys into 8-bit text. Callers must not rely on it.
   bool convertsEmptyText = false;
-  if (profile.encoding == TextEncoding::Ansi || profile.encoding == TextEncoding::Utf8) {
-    for (const IniSection& section : profile.document.sections) {
-      convertsEmptyText |= section.name.empty() && section.keys.empty();
+  using inifile::TextEncoding;
+  if (profile.file.encoding == TextEncoding::Ansi || profile.file.encoding == TextEncoding::Utf8) {
+    for (const inifile::IniSection& section : profile.file.document.Sections()) {
+      convertsEmptyText |= section.Name().empty() && section.Keys().empty();
     }
   }
   SetLastError(convertsEmptyText ? ERROR_INVALID_PARAMETER : profile.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

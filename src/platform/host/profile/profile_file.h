@@ -5,9 +5,8 @@
 #include <filesystem>
 
 #include "files/share_mode.h"
+#include "inifile/ini_file.h"
 #include "platform/win32.h"
-#include "profile/ini_document.h"
-#include "profile/text_encoding.h"
 
 namespace standin::profile {
 
@@ -16,8 +15,7 @@ enum class ProfileAccess { Read, Write };
 struct ProfileFile {
   std::filesystem::path hostPath;
   bool existed = false;
-  TextEncoding encoding = TextEncoding::Ansi;
-  IniDocument document;
+  inifile::IniFile file;
   // The call's open of the file, for the share-mode rule.
   ShareClaim claim;
 };

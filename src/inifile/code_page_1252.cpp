@@ -1,11 +1,11 @@
-#include "profile/code_page_1252.h"
+#include "inifile/code_page_1252.h"
 
 #include <array>
 
+#include "inifile/code_page_1252_best_fit.h"
 #include "platform/unicode.h"
-#include "profile/code_page_1252_best_fit.h"
 
-namespace standin::profile {
+namespace inifile {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string ToCodePage1252(std::wstring_view text) {
   return bytes;
 }
 
-}  // namespace standin::profile
+}  // namespace inifile

@@ -1,9 +1,9 @@
-#include "profile/text_encoding.h"
+#include "inifile/text_encoding.h"
 
+#include "inifile/code_page_1252.h"
 #include "platform/unicode.h"
-#include "profile/code_page_1252.h"
 
-namespace standin::profile {
+namespace inifile {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::string EncodeProfileText(TextEncoding encoding, std::wstring_view text) {
   return ToCodePage1252(text);
 }
 
-}  // namespace standin::profile
+}  // namespace inifile

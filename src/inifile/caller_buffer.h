@@ -2,20 +2,19 @@
 // buffer (NULs included) and the counts returned are the same.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
-#include "platform/win32.h"
-
-namespace standin::profile {
+namespace inifile {
 
 // At most size-1 characters and a NUL; nothing for a size of 0.
-void CopyTruncated(LPWSTR buffer, std::wstring_view text, DWORD size);
+void CopyTruncated(wchar_t* buffer, std::wstring_view text, std::uint32_t size);
 
 // A value as a read returns it: with stripQuotes, one pair of matching single or double quotes
 // around it is dropped (when the whole value fits).
-void CopyEntry(LPWSTR buffer, std::wstring_view value, DWORD size, bool stripQuotes);
+void CopyEntry(wchar_t* buffer, std::wstring_view value, std::uint32_t size, bool stripQuotes);
 
 // The characters before the first NUL of a filled buffer.
-DWORD TextLength(LPCWSTR buffer);
+std::uint32_t TextLength(const wchar_t* buffer);
 
-}  // namespace standin::profile
+}  // namespace inifile

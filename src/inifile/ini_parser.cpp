@@ -1,7 +1,7 @@
 // Reading a profile file's text into sections and keys, line by line in one pass.
-#include "profile/ini_document.h"
+#include "inifile/ini_document.h"
 
-namespace standin::profile {
+namespace inifile {
 
 namespace {
 
@@ -19,24 +19,24 @@ std::wstring_view NextLine(std::wstring_view text, std::size_t& pos) {
 
 }  // namespace
 
-IniDocument ParseIni(std::wstring_view text) {
+IniDocument IniDocument::Parse(std::wstring_view text) {
   IniDocument document;
-  document.sections.emplace_back();
+  document.AppendSection(std::wstring());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::wstring_view line = TrimProfileSpace(NextLine(text, pos));
     if (line.empty()) continue;
-    IniSection& section = document.sections.back();
 
     // A header runs to the last ']' of the line; what follows it is dropped.
     if (line.front() == L'[') {
       std::size_t close = line.rfind(L']');
       if (close != std::wstring_view::npos) {
-        document.sections.push_back({UpToNul(TrimProfileSpace(line.substr(1, close - 1))), {}});
+        document.AppendSection(UpToNul(TrimProfileSpace(line.substr(1, close - 1))));
         continue;
       }
     }
 
+    IniSection& section = document.sections_.back();
     std::wstring_view name = line;
     std::optional<std::wstring> value;
     std::size_t equals = line.find(L'=');
@@ -45,13 +45,13 @@ IniDocument ParseIni(std::wstring_view text) {
       value = UpToNul(TrimLeadingProfileSpace(line.substr(equals + 1)));
     }
     // Of two unnamed keys in a row only the first is kept.
-    if (name.empty() && !section.keys.empty() && section.keys.back().name.empty()) continue;
+    if (name.empty() && !section.keys_.empty() && section.keys_.back().name.empty()) continue;
     // A line of text without '=' is kept whole, NULs and all, to be written back as it was.
     std::wstring kept = UpToNul(name);
     if (!value && !kept.empty()) kept = name;
-    section.keys.push_back({std::move(kept), std::move(value)});
+    AppendKey(section, {std::move(kept), std::move(value)});
   }
   return document;
 }
 
-}  // namespace standin::profile
+}  // namespace inifile

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-namespace standin::profile {
+namespace inifile {
 
 std::optional<char> BestFit1252(char16_t unit);
 
-}  // namespace standin::profile
+}  // namespace inifile

@@ -1,13 +1,17 @@
 // A profile file as kernel32 holds it between reading and rewriting: sections of keys in file
 // order, duplicates and comment lines included, so that a rewrite keeps everything it parsed.
+// Sections and keys are found through name indexes, so reading, changing and writing a document
+// take time in proportion to its size, however many sections and keys it holds.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
-namespace standin::profile {
+namespace inifile {
 
 struct IniKey {
   std::wstring name;
@@ -15,10 +19,36 @@ struct IniKey {
   std::optional<std::wstring> value;
 };
 
-struct IniSection {
+// The positions of a list's items (a document's sections, a section's keys) by name, in order.
+// Short lists are searched directly; a long one is indexed on its first search and kept current
+// as items are appended. A removal drops the index, and the next search builds it again.
+class NameIndex {
+ public:
+  bool Built() const { return built_; }
+  void Start();
+  void Forget();
+  // Records an appended item; does nothing while the index is not built.
+  void Append(std::wstring_view name, std::size_t position);
+  // Ascending positions of the items whose names may match (the same hash); null for none.
+  const std::vector<std::size_t>* Candidates(std::wstring_view name) const;
+
+ private:
+  std::unordered_map<std::size_t, std::vector<std::size_t>> positions_;
+  bool built_ = false;
+};
+
+class IniSection {
+ public:
+  explicit IniSection(std::wstring name) : name_(std::move(name)) {}
   // Empty for the lines before the first header (and for a "[]" header).
-  std::wstring name;
-  std::vector<IniKey> keys;
+  const std::wstring& Name() const { return name_; }
+  const std::vector<IniKey>& Keys() const { return keys_; }
+
+ private:
+  friend class IniDocument;
+  std::wstring name_;
+  std::vector<IniKey> keys_;
+  mutable NameIndex index_;
 };
 
 // How a name asked for is compared with the stored ones. Reading a key and setting one ignore the
@@ -28,10 +58,14 @@ struct IniSection {
 // section of their own, as kernel32 does).
 enum class Naming { IgnoringBlanks, AsGiven };
 
-struct IniDocument {
-  std::vector<IniSection> sections;
+class IniDocument {
+ public:
+  // Reads the text of a file; always yields the unnamed leading section first.
+  static IniDocument Parse(std::wstring_view text);
+  // The text a rewrite puts into the file: every line ended by CR LF, blank lines gone.
+  std::wstring Serialize() const;
 
-  IniSection* FirstSection(std::wstring_view name, Naming naming);
+  const std::vector<IniSection>& Sections() const { return sections_; }
   const IniSection* FirstSection(std::wstring_view name, Naming naming) const;
   // The key as a read sees it: looked up in the first section of that name only.
   const IniKey* FindKey(std::wstring_view section, std::wstring_view key) const;
@@ -50,6 +84,13 @@ struct IniDocument {
   bool ClearSections(std::wstring_view name);
   // Appends an empty section when none of the name exists.
   bool EnsureSection(std::wstring_view name);
+
+ private:
+  IniSection& AppendSection(std::wstring name);
+  static void AppendKey(IniSection& section, IniKey key);
+
+  std::vector<IniSection> sections_;
+  mutable NameIndex index_;
 };
 
 // Whitespace as the profile parser trims it: blank, the ASCII controls from tab to carriage return
@@ -62,9 +103,4 @@ std::wstring_view TrimLeadingProfileSpace(std::wstring_view text);
 // same. With Naming::IgnoringBlanks the blanks around the name asked for do not count.
 bool ProfileNamesMatch(std::wstring_view stored, std::wstring_view asked, Naming naming);
 
-// Reads the text of a file; always yields the unnamed leading section first.
-IniDocument ParseIni(std::wstring_view text);
-// The text a rewrite puts into the file: every line ended by CR LF, blank lines gone.
-std::wstring SerializeIni(const IniDocument& document);
-
-}  // namespace standin::profile
+}  // namespace inifile

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace standin::profile {
+namespace inifile {
 
 enum class TextEncoding { Ansi, Utf8, Utf16Le, Utf16Be };
 
@@ -19,4 +19,4 @@ DecodedText DecodeProfileBytes(std::string_view bytes);
 // The whole file: byte-order mark (none for ANSI) and the text in that encoding.
 std::string EncodeProfileText(TextEncoding encoding, std::wstring_view text);
 
-}  // namespace standin::profile
+}  // namespace inifile

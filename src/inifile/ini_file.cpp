@@ -1,0 +1,16 @@
+#include "inifile/ini_file.h"
+
+namespace inifile {
+
+IniFile ReadIniFile(std::string_view bytes) {
+  IniFile file;
+  if (bytes.empty()) return file;
+  DecodedText decoded = DecodeProfileBytes(bytes);
+  file.encoding = decoded.encoding;
+  file.document = IniDocument::Parse(decoded.text);
+  return file;
+}
+
+std::string WriteIniFile(const IniFile& file) { return EncodeProfileText(file.encoding, file.document.Serialize()); }
+
+}  // namespace inifile

@@ -1,0 +1,24 @@
+// A whole profile file: its encoding and its document, from the bytes on disk and back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "inifile/ini_document.h"
+#include "inifile/text_encoding.h"
+
+namespace inifile {
+
+struct IniFile {
+  // Kept through every rewrite; a new or empty file is ANSI.
+  TextEncoding encoding = TextEncoding::Ansi;
+  IniDocument document;
+};
+
+// An empty file holds no profile at all, not even the unnamed leading section.
+IniFile ReadIniFile(std::string_view bytes);
+
+// What a rewrite puts into the file: byte-order mark and text in the file's encoding.
+std::string WriteIniFile(const IniFile& file);
+
+}  // namespace inifile
