@@ -98,9 +98,9 @@ bool ProfileNamesMatch(std::wstring_view stored, std::wstring_view asked, Naming
   return FoldedEqual(stored, Asked(asked, naming));
 }
 
-IniSection& IniDocument::AppendSection(std::wstring name) {
+IniSection& IniDocument::AppendSection(std::wstring_view name) {
   index_.Append(name, sections_.size());
-  return sections_.emplace_back(std::move(name));
+  return sections_.emplace_back(name);
 }
 
 void IniDocument::AppendKey(IniSection& section, IniKey key) {

@@ -39,7 +39,7 @@ class NameIndex {
 
 class IniSection {
  public:
-  explicit IniSection(std::wstring name) : name_(std::move(name)) {}
+  explicit IniSection(std::wstring_view name) : name_(name) {}
   // Empty for the lines before the first header (and for a "[]" header).
   const std::wstring& Name() const { return name_; }
   const std::vector<IniKey>& Keys() const { return keys_; }
@@ -86,7 +86,7 @@ class IniDocument {
   bool EnsureSection(std::wstring_view name);
 
  private:
-  IniSection& AppendSection(std::wstring name);
+  IniSection& AppendSection(std::wstring_view name);
   static void AppendKey(IniSection& section, IniKey key);
 
   std::vector<IniSection> sections_;

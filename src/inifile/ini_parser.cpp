@@ -21,7 +21,7 @@ std::wstring_view NextLine(std::wstring_view text, std::size_t& pos) {
 
 IniDocument IniDocument::Parse(std::wstring_view text) {
   IniDocument document;
-  document.AppendSection(std::wstring());
+  document.AppendSection(std::wstring_view());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::wstring_view line = TrimProfileSpace(NextLine(text, pos));
