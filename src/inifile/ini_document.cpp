@@ -33,6 +33,23 @@ std::wstring_view Asked(std::wstring_view name, Naming naming) {
   return naming == Naming::IgnoringBlanks ? TrimProfileSpace(name) : name;
 }
 
+bool HasLineBreak(std::wstring_view text) { return text.find_first_of(L"\r\n") != std::wstring_view::npos; }
+
+// A stored value is written after "=" and read back without the blanks around it.
+bool ValueReadsBack(std::wstring_view value) { return TrimProfileSpace(value) == value && !HasLineBreak(value); }
+
+// A header is written as "[name]" and read back trimmed; an empty name is written without one.
+bool SectionNameReadsBack(std::wstring_view name) {
+  return !name.empty() && TrimProfileSpace(name) == name && !HasLineBreak(name);
+}
+
+// A key line is read back up to its first "=" as the trimmed name; one that starts with "[" may
+// read back as a header.
+bool KeyNameReadsBack(std::wstring_view name) {
+  return TrimProfileSpace(name) == name && !HasLineBreak(name) && name.find(L'=') == std::wstring_view::npos &&
+         !name.starts_with(L'[');
+}
+
 const std::wstring& NameOf(const IniSection& section) { return section.Name(); }
 const std::wstring& NameOf(const IniKey& key) { return key.name; }
 
@@ -130,6 +147,8 @@ const IniKey* IniDocument::FindKey(std::wstring_view section, std::wstring_view 
 bool IniDocument::RemoveFirstSection(std::wstring_view name) {
   std::size_t at = NextMatch(sections_, index_, name, 0);
   if (at == std::wstring_view::npos) return false;
+  // The text of the sections that stay would be read back below a new unnamed leading section.
+  NoteReadBack(at != 0 || sections_.size() == 1);
   sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(at));
   index_.Forget();
   return true;
@@ -141,6 +160,10 @@ bool IniDocument::RemoveKey(std::wstring_view section, std::wstring_view key) {
     IniSection& holder = sections_[at];
     std::size_t found = NextMatch(holder.keys_, holder.index_, key, 0);
     if (found != std::wstring_view::npos) {
+      // Of two unnamed keys that come together only the first is read back.
+      const std::vector<IniKey>& keys = holder.keys_;
+      NoteReadBack(found == 0 || found + 1 == keys.size() || !keys[found - 1].name.empty() ||
+                   !keys[found + 1].name.empty());
       holder.keys_.erase(holder.keys_.begin() + static_cast<std::ptrdiff_t>(found));
       holder.index_.Forget();
       return true;
@@ -153,15 +176,20 @@ bool IniDocument::SetValue(std::wstring_view section, std::wstring_view key, std
                            bool appendAlways) {
   value = TrimLeadingProfileSpace(value);
   std::size_t at = NextMatch(sections_, index_, Asked(section, Naming::IgnoringBlanks), 0);
+  if (at == std::wstring_view::npos) NoteSectionAppended(NewName(section));
   IniSection& target = at == std::wstring_view::npos ? AppendSection(NewName(section)) : sections_[at];
   std::size_t existing = appendAlways ? std::wstring_view::npos
                                       : NextMatch(target.keys_, target.index_, Asked(key, Naming::IgnoringBlanks), 0);
   if (existing == std::wstring_view::npos) {
-    AppendKey(target, {NewName(key), std::wstring(value)});
+    std::wstring name = NewName(key);
+    bool followsUnnamed = name.empty() && !target.keys_.empty() && target.keys_.back().name.empty();
+    NoteReadBack((name.empty() || KeyNameReadsBack(name)) && !followsUnnamed && ValueReadsBack(value));
+    AppendKey(target, {std::move(name), std::wstring(value)});
     return true;
   }
   std::optional<std::wstring>& stored = target.keys_[existing].value;
   if (stored == value) return false;
+  NoteReadBack(ValueReadsBack(value));
   stored = std::wstring(value);
   return true;
 }
@@ -180,8 +208,15 @@ bool IniDocument::ClearSections(std::wstring_view name) {
 
 bool IniDocument::EnsureSection(std::wstring_view name) {
   if (FirstSection(name, Naming::IgnoringBlanks) != nullptr) return false;
+  NoteSectionAppended(NewName(name));
   AppendSection(NewName(name));
   return true;
+}
+
+// Only a document's first section may be unnamed, and a document without sections is read back with
+// an unnamed one before the first header.
+void IniDocument::NoteSectionAppended(std::wstring_view name) {
+  NoteReadBack(sections_.empty() ? name.empty() : SectionNameReadsBack(name));
 }
 
 }  // namespace inifile

@@ -62,10 +62,19 @@ class IniDocument {
  public:
   // Reads the text of a file; always yields the unnamed leading section first.
   static IniDocument Parse(std::wstring_view text);
+  // Reads text that Serialize wrote, which reads back as it is; an empty file (no bytes at all,
+  // not even a byte-order mark) holds no section.
+  static IniDocument ParseWritten(std::wstring_view text, bool emptyFile);
   // The text a rewrite puts into the file: every line ended by CR LF, blank lines gone.
   std::wstring Serialize() const;
 
   const std::vector<IniSection>& Sections() const { return sections_; }
+
+  // Whether writing the document and reading the text back gives this same document. A profile
+  // call reads the file its predecessor wrote, so a document kept in memory between calls must be
+  // read back (see ReadBack) once an edit leaves this false. Unknown (false) for a parsed file;
+  // an edit keeps it where the names and values it stores read back unchanged.
+  bool ReadsBackAsIs() const { return readsBack_; }
   const IniSection* FirstSection(std::wstring_view name, Naming naming) const;
   // The key as a read sees it: looked up in the first section of that name only.
   const IniKey* FindKey(std::wstring_view section, std::wstring_view key) const;
@@ -89,8 +98,12 @@ class IniDocument {
   IniSection& AppendSection(std::wstring_view name);
   static void AppendKey(IniSection& section, IniKey key);
 
+  void NoteReadBack(bool readsBack) { readsBack_ = readsBack_ && readsBack; }
+  void NoteSectionAppended(std::wstring_view name);
+
   std::vector<IniSection> sections_;
   mutable NameIndex index_;
+  bool readsBack_ = false;
 };
 
 // Whitespace as the profile parser trims it: blank, the ASCII controls from tab to carriage return

@@ -13,4 +13,13 @@ IniFile ReadIniFile(std::string_view bytes) {
 
 std::string WriteIniFile(const IniFile& file) { return EncodeProfileText(file.encoding, file.document.Serialize()); }
 
+IniFile ReadBack(const IniFile& file, std::string& bytes) {
+  bytes = WriteIniFile(file);
+  IniFile back;
+  DecodedText decoded = DecodeProfileBytes(bytes);
+  back.encoding = bytes.empty() ? TextEncoding::Ansi : decoded.encoding;
+  back.document = IniDocument::ParseWritten(decoded.text, bytes.empty());
+  return back;
+}
+
 }  // namespace inifile

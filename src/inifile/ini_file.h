@@ -21,4 +21,8 @@ IniFile ReadIniFile(std::string_view bytes);
 // What a rewrite puts into the file: byte-order mark and text in the file's encoding.
 std::string WriteIniFile(const IniFile& file);
 
+// The file as the next profile call finds it after a write left it so: written (the bytes go to
+// `bytes`) and read again.
+IniFile ReadBack(const IniFile& file, std::string& bytes);
+
 }  // namespace inifile

@@ -54,4 +54,10 @@ IniDocument IniDocument::Parse(std::wstring_view text) {
   return document;
 }
 
+IniDocument IniDocument::ParseWritten(std::wstring_view text, bool emptyFile) {
+  IniDocument document = emptyFile ? IniDocument() : Parse(text);
+  document.readsBack_ = true;
+  return document;
+}
+
 }  // namespace inifile

@@ -84,6 +84,12 @@ std::uint32_t ReadString(const IniDocument& document, const wchar_t* section, co
   return TextLength(buffer);
 }
 
+std::uint32_t ReadUnopened(const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer, std::uint32_t size) {
+  if (buffer == nullptr || defaultValue == nullptr || size == 0) return 0;
+  CopyTruncated(buffer, ReadDefault(key, defaultValue), size);
+  return TextLength(buffer);
+}
+
 std::uint32_t ListSection(const IniDocument& document, std::wstring_view sectionName, wchar_t* buffer,
                           std::uint32_t size, bool withValues) {
   if (buffer == nullptr || size == 0) return 0;

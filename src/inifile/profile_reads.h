@@ -21,6 +21,10 @@ std::wstring ReadDefault(const wchar_t* key, const wchar_t* defaultValue);
 std::uint32_t ReadString(const IniDocument& document, const wchar_t* section, const wchar_t* key,
                          const wchar_t* defaultValue, wchar_t* buffer, std::uint32_t size);
 
+// GetPrivateProfileStringW when the file cannot be opened: the default as it is (trimmed as above),
+// quotes and all; nothing without a default.
+std::uint32_t ReadUnopened(const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer, std::uint32_t size);
+
 // GetPrivateProfileSectionW (withValues: "name=value" entries) and the key list of a section: the
 // first section of that name, comment lines left out. An empty list for a missing section.
 std::uint32_t ListSection(const IniDocument& document, std::wstring_view section, wchar_t* buffer, std::uint32_t size,

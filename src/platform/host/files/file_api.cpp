@@ -79,7 +79,9 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   if (dwCreationDisposition == CREATE_NEW) flags |= O_EXCL;
   int fd = ::open(host.c_str(), flags, 0644);
   if (fd < 0) {
-    return Fail(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED,
+    return Fail(errno == EEXIST   ? ERROR_FILE_EXISTS
+                : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                  : ERROR_ACCESS_DENIED,
                 INVALID_HANDLE_VALUE);
   }
   if (truncate && ::ftruncate(fd, 0) != 0) {
@@ -110,8 +112,8 @@ extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRe
   return TRUE;
 }
 
-extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
-                          LPDWORD lpNumberOfBytesWritten, void* /*lpOverlapped*/) {
+extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                          void* /*lpOverlapped*/) {
   auto* file = standin::KernelObjectAs<standin::OpenFile>(hFile);
   if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
@@ -133,15 +135,16 @@ extern "C" DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDist
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE, INVALID_SET_FILE_POINTER);
   std::int64_t distance = lDistanceToMove;
   if (lpDistanceToMoveHigh != nullptr) {
-    distance = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*lpDistanceToMoveHigh))
-                                          << 32) |
-                                         static_cast<std::uint32_t>(lDistanceToMove));
+    distance = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*lpDistanceToMoveHigh)) << 32) |
+        static_cast<std::uint32_t>(lDistanceToMove));
   }
   int whence = dwMoveMethod == FILE_BEGIN ? SEEK_SET : dwMoveMethod == FILE_CURRENT ? SEEK_CUR : SEEK_END;
   if (dwMoveMethod > FILE_END) return Fail(ERROR_INVALID_PARAMETER, INVALID_SET_FILE_POINTER);
   off_t position = ::lseek(file->Fd(), static_cast<off_t>(distance), whence);
   if (position < 0) return Fail(131u /* ERROR_NEGATIVE_SEEK */, INVALID_SET_FILE_POINTER);
-  if (lpDistanceToMoveHigh != nullptr) *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
+  if (lpDistanceToMoveHigh != nullptr)
+    *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<std::uint64_t>(position) >> 32);
   SetLastError(ERROR_SUCCESS);
   return static_cast<DWORD>(static_cast<std::uint64_t>(position) & 0xFFFFFFFFu);
 }
@@ -230,4 +233,12 @@ extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
   folder.copy(lpBuffer, folder.size());
   lpBuffer[length] = L'\0';
   return length;
+}
+
+extern "C" BOOL FlushFileBuffers(HANDLE hFile) {
+  standin::InjectedFault("FlushFileBuffers");
+  auto* file = standin::KernelObjectAs<standin::OpenFile>(hFile);
+  if (file == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  if (!file->CanWrite()) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  return ::fsync(file->Fd()) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED, FALSE);
 }

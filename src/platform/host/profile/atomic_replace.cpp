@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "files/take_over.h"
 #include "kernel/machine.h"
 
 namespace fs = std::filesystem;
@@ -74,28 +74,6 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-// Extended attributes carry what the permission bits cannot (the stand-in keeps a file's access
-// list in one), so the new file takes them all. Failing to copy one of the user namespace fails
-// the replace; the others (ACLs, labels) are kept where the process may set them.
-bool CopyExtendedAttributes(const fs::path& from, int to) {
-  ssize_t size = ::llistxattr(from.c_str(), nullptr, 0);
-  if (size <= 0) return true;
-  std::string names(static_cast<std::size_t>(size), '\0');
-  size = ::llistxattr(from.c_str(), names.data(), names.size());
-  if (size < 0) return false;
-  names.resize(static_cast<std::size_t>(size));
-  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
-    const char* name = names.c_str() + at;
-    bool required = std::string_view(name).starts_with("user.");
-    ssize_t length = ::lgetxattr(from.c_str(), name, nullptr, 0);
-    std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length >= 0) length = ::lgetxattr(from.c_str(), name, value.data(), value.size());
-    bool copied = length >= 0 && ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) == 0;
-    if (!copied && required) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 DWORD ReplaceFileContent(const fs::path& target, std::string_view bytes) {
@@ -106,10 +84,7 @@ DWORD ReplaceFileContent(const fs::path& target, std::string_view bytes) {
   if (temporary.Fd() < 0) return ErrorFromErrno(errno);
   if (!WriteAll(temporary.Fd(), bytes)) return ErrorFromErrno(errno);
   if (existed) {
-    ::fchmod(temporary.Fd(), existing.st_mode & 07777);
-    // Only a privileged process can hand the file back to its owner; others keep it as theirs.
-    if (::fchown(temporary.Fd(), existing.st_uid, existing.st_gid) != 0) errno = 0;
-    if (!CopyExtendedAttributes(target, temporary.Fd())) return ERROR_ACCESS_DENIED;
+    if (!TakeOverIdentity(target, existing, temporary.Fd())) return ERROR_ACCESS_DENIED;
   } else {
     ::fchmod(temporary.Fd(), 0644);
   }

@@ -1,6 +1,5 @@
 // The kernel32 profile reads: the file is found and opened here, the reading itself is the INI
 // engine's.
-#include "inifile/caller_buffer.h"
 #include "inifile/profile_reads.h"
 #include "kernel/machine.h"
 #include "profile/profile_file.h"
@@ -20,10 +19,7 @@ extern "C" DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
   standin::InjectedFault("GetPrivateProfileStringW");
   ProfileFile profile;
   if (!OpenProfile(lpFileName, ProfileAccess::Read, profile)) {
-    // A file that cannot be opened gives the default as it is, quotes and all.
-    if (lpReturnedString == nullptr || lpDefault == nullptr || nSize == 0) return 0;
-    inifile::CopyTruncated(lpReturnedString, inifile::ReadDefault(lpKeyName, lpDefault), nSize);
-    return inifile::TextLength(lpReturnedString);
+    return inifile::ReadUnopened(lpKeyName, lpDefault, lpReturnedString, nSize);
   }
   return inifile::ReadString(profile.file.document, lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize);
 }

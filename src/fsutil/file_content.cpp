@@ -1,0 +1,85 @@
+#include "fsutil/file_content.h"
+
+#include <vector>
+
+#include "fsutil/file_path.h"
+
+namespace fsutil {
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+  bool Close() {
+    if (!IsOpen()) return true;
+    bool closed = CloseHandle(handle_) != FALSE;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kChunk = 1 << 20;
+
+DWORD WriteFlushed(const std::wstring& path, std::string_view bytes) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) return GetLastError();
+  while (!bytes.empty()) {
+    auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+    DWORD written = 0;
+    if (!WriteFile(file.Get(), bytes.data(), size, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_ACCESS_DENIED;
+    bytes.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(file.Get())) return GetLastError();
+  return file.Close() ? ERROR_SUCCESS : GetLastError();
+}
+
+DWORD PutInPlace(const std::wstring& aside, const std::wstring& path) {
+  BOOL placed =
+      GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES
+          ? ReplaceFileW(path.c_str(), aside.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+          : MoveFileExW(aside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  return placed ? ERROR_SUCCESS : GetLastError();
+}
+
+}  // namespace
+
+DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes) {
+  bytes.clear();
+  Handle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) return GetLastError();
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), chunk.data(), kChunk, &got, nullptr)) {
+      DWORD error = GetLastError();
+      bytes.clear();
+      return error;
+    }
+    if (got == 0) return ERROR_SUCCESS;
+    bytes.append(chunk.data(), got);
+  }
+}
+
+DWORD ReplaceFileContent(const std::wstring& path, std::string_view bytes) {
+  std::wstring folder = FilePath(path).ParentFolder();
+  std::vector<wchar_t> aside(MAX_PATH + 1, L'\0');
+  if (GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"ini", 0, aside.data()) == 0) return GetLastError();
+  std::wstring asidePath(aside.data());
+  DWORD error = WriteFlushed(asidePath, bytes);
+  if (error == ERROR_SUCCESS) error = PutInPlace(asidePath, path);
+  if (error != ERROR_SUCCESS) DeleteFileW(asidePath.c_str());
+  return error;
+}
+
+}  // namespace fsutil

@@ -1,0 +1,55 @@
+// One INI file read from disk once. The profile reads and writes of an action are made on it in
+// memory by the INI engine, with exactly the effects the platform's profile functions would have
+// had in the same order; Save then puts the file on disk once, crash-safely, when those calls
+// would have changed or created it. The file's state on disk must not change meanwhile by other
+// means.
+#pragma once
+
+#include <string>
+
+#include "inifile/ini_file.h"
+#include "platform/win32.h"
+
+namespace fsutil {
+
+class ProfileFile {
+ public:
+  explicit ProfileFile(std::wstring path);
+
+  const std::wstring& Path() const { return path_; }
+
+  // GetPrivateProfileStringW into a buffer of `size` characters: the text before the first NUL.
+  std::wstring ReadString(const std::wstring& section, const std::wstring& key, const wchar_t* defaultValue,
+                          DWORD size);
+  // GetPrivateProfileSectionW into a buffer of `size` characters: its first entry.
+  std::wstring FirstSectionEntry(const std::wstring& section, DWORD size);
+
+  // WritePrivateProfileStringW and WritePrivateProfileSectionW (a null key removes the section, a
+  // null value the key); false where the call would have failed, changing nothing.
+  bool WriteString(const std::wstring& section, const wchar_t* key, const wchar_t* value);
+  bool WriteSection(const std::wstring& section, const wchar_t* entries);
+
+  // Whether Save has something to put on disk.
+  bool Pending() const { return changed_ || (written_ && !existed_); }
+  // ERROR_SUCCESS (also with nothing to save), or the error of writing or replacing the file, which
+  // is then as it was. Saved content counts as the file's own afterwards.
+  DWORD Save();
+
+ private:
+  // Each call sees the file as the previous one wrote it.
+  void ReadBackIfNeeded();
+  bool Write(bool changed);
+
+  enum class Access { None, Read, ReadWrite };
+  std::wstring path_;
+  Access access_ = Access::None;
+  bool existed_ = false;
+  bool written_ = false;
+  bool changed_ = false;
+  // The document changed since it was last read back, whose bytes are then in writtenBytes_.
+  bool changedSinceReadBack_ = false;
+  std::string writtenBytes_;
+  inifile::IniFile file_;
+};
+
+}  // namespace fsutil
