@@ -1,22 +1,10 @@
 #include "fsutil/profile_file.h"
 
-#include <vector>
-
 #include "fsutil/file_content.h"
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
 
 namespace fsutil {
-
-namespace {
-
-std::wstring TextUpToNul(const std::vector<wchar_t>& buffer) {
-  std::size_t length = 0;
-  while (length < buffer.size() && buffer[length] != L'\0') ++length;
-  return std::wstring(buffer.data(), length);
-}
-
-}  // namespace
 
 // The profile functions open the file for reading (and writing, to change it) sharing both: a
 // missing file in an existing folder reads as an empty one and is created by a write; a file that
@@ -25,6 +13,7 @@ std::wstring TextUpToNul(const std::vector<wchar_t>& buffer) {
 ProfileFile::ProfileFile(std::wstring path) : path_(std::move(path)) {
   std::string bytes;
   DWORD error = ReadFileContent(path_, GENERIC_READ | GENERIC_WRITE, bytes);
+  if (error != ERROR_FILE_NOT_FOUND) writeError_ = error;
   if (error == ERROR_SUCCESS) {
     access_ = Access::ReadWrite;
   } else if (error == ERROR_FILE_NOT_FOUND) {
@@ -45,23 +34,23 @@ void ProfileFile::ReadBackIfNeeded() {
   changedSinceReadBack_ = false;
 }
 
-std::wstring ProfileFile::ReadString(const std::wstring& section, const std::wstring& key, const wchar_t* defaultValue,
-                                     DWORD size) {
+DWORD ProfileFile::ReadString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                              DWORD size) {
+  if (access_ == Access::None) return inifile::ReadUnopened(key, defaultValue, buffer, size);
   ReadBackIfNeeded();
-  std::vector<wchar_t> buffer(size, L'\0');
-  if (access_ == Access::None) {
-    inifile::ReadUnopened(key.c_str(), defaultValue, buffer.data(), size);
-  } else {
-    inifile::ReadString(file_.document, section.c_str(), key.c_str(), defaultValue, buffer.data(), size);
-  }
-  return TextUpToNul(buffer);
+  return inifile::ReadString(file_.document, section, key, defaultValue, buffer, size);
 }
 
-std::wstring ProfileFile::FirstSectionEntry(const std::wstring& section, DWORD size) {
+DWORD ProfileFile::ReadSection(const wchar_t* section, wchar_t* buffer, DWORD size) {
+  if (access_ == Access::None || section == nullptr || buffer == nullptr) return 0;
   ReadBackIfNeeded();
-  std::vector<wchar_t> buffer(size, L'\0');
-  if (access_ != Access::None) inifile::ListSection(file_.document, section, buffer.data(), size, true);
-  return TextUpToNul(buffer);
+  return inifile::ListSection(file_.document, section, buffer, size, true);
+}
+
+DWORD ProfileFile::ReadSectionNames(wchar_t* buffer, DWORD size) {
+  if (access_ == Access::None) return 0;
+  ReadBackIfNeeded();
+  return inifile::ListSectionNames(file_.document, buffer, size);
 }
 
 bool ProfileFile::Write(bool changed) {
@@ -71,16 +60,16 @@ bool ProfileFile::Write(bool changed) {
   return true;
 }
 
-bool ProfileFile::WriteString(const std::wstring& section, const wchar_t* key, const wchar_t* value) {
+bool ProfileFile::WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
   if (access_ != Access::ReadWrite) return false;
   ReadBackIfNeeded();
-  return Write(inifile::WriteString(file_.document, section.c_str(), key, value));
+  return Write(inifile::WriteString(file_.document, section, key, value));
 }
 
-bool ProfileFile::WriteSection(const std::wstring& section, const wchar_t* entries) {
+bool ProfileFile::WriteSection(const wchar_t* section, const wchar_t* entries) {
   if (access_ != Access::ReadWrite) return false;
   ReadBackIfNeeded();
-  return Write(inifile::WriteSection(file_.document, section.c_str(), entries));
+  return Write(inifile::WriteSection(file_.document, section, entries));
 }
 
 DWORD ProfileFile::Save() {

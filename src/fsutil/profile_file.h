@@ -18,16 +18,19 @@ class ProfileFile {
 
   const std::wstring& Path() const { return path_; }
 
-  // GetPrivateProfileStringW into a buffer of `size` characters: the text before the first NUL.
-  std::wstring ReadString(const std::wstring& section, const std::wstring& key, const wchar_t* defaultValue,
-                          DWORD size);
-  // GetPrivateProfileSectionW into a buffer of `size` characters: its first entry.
-  std::wstring FirstSectionEntry(const std::wstring& section, DWORD size);
+  // GetPrivateProfileStringW, GetPrivateProfileSectionW and GetPrivateProfileSectionNamesW: the
+  // caller's buffer filled and the count returned as by the platform's profile functions.
+  DWORD ReadString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
+                   DWORD size);
+  DWORD ReadSection(const wchar_t* section, wchar_t* buffer, DWORD size);
+  DWORD ReadSectionNames(wchar_t* buffer, DWORD size);
 
   // WritePrivateProfileStringW and WritePrivateProfileSectionW (a null key removes the section, a
-  // null value the key); false where the call would have failed, changing nothing.
-  bool WriteString(const std::wstring& section, const wchar_t* key, const wchar_t* value);
-  bool WriteSection(const std::wstring& section, const wchar_t* entries);
+  // null value the key); false where the call would have failed, changing nothing, with the error
+  // it would have given in WriteError.
+  bool WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value);
+  bool WriteSection(const wchar_t* section, const wchar_t* entries);
+  DWORD WriteError() const { return writeError_; }
 
   // Whether Save has something to put on disk.
   bool Pending() const { return changed_ || (written_ && !existed_); }
@@ -43,6 +46,7 @@ class ProfileFile {
   enum class Access { None, Read, ReadWrite };
   std::wstring path_;
   Access access_ = Access::None;
+  DWORD writeError_ = ERROR_SUCCESS;
   bool existed_ = false;
   bool written_ = false;
   bool changed_ = false;

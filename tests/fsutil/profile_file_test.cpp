@@ -25,7 +25,7 @@ constexpr DWORD kBuffer = 2080;
 
 // One profile call; null texts are the calls' null arguments.
 struct Call {
-  enum Kind { Read, FirstEntry, Write, WriteSection } kind;
+  enum Kind { Read, FirstEntry, Keys, Names, Write, WriteSection } kind;
   std::wstring section;
   std::optional<std::wstring> key;
   std::optional<std::wstring> value;
@@ -61,22 +61,44 @@ class ProfileFileTest : public testing_support::MachineTest {
           GetPrivateProfileStringW(call.section.c_str(), call.key->c_str(), Pointer(call.value), buffer.data(), kBuffer,
                                    kPlatformFile);
           platform.push_back(buffer.data());
-          memory.push_back(held.ReadString(call.section, *call.key, Pointer(call.value), kBuffer));
+          buffer.assign(kBuffer, L'\0');
+          held.ReadString(call.section.c_str(), call.key->c_str(), Pointer(call.value), buffer.data(), kBuffer);
+          memory.push_back(buffer.data());
           break;
         case Call::FirstEntry:
           GetPrivateProfileSectionW(call.section.c_str(), buffer.data(), kBuffer, kPlatformFile);
           platform.push_back(buffer.data());
-          memory.push_back(held.FirstSectionEntry(call.section, kBuffer));
+          buffer.assign(kBuffer, L'\0');
+          held.ReadSection(call.section.c_str(), buffer.data(), kBuffer);
+          memory.push_back(buffer.data());
           break;
+        case Call::Keys: {
+          DWORD count =
+              GetPrivateProfileStringW(call.section.c_str(), nullptr, L"", buffer.data(), kBuffer, kPlatformFile);
+          platform.emplace_back(buffer.data(), count);
+          buffer.assign(kBuffer, L'\0');
+          count = held.ReadString(call.section.c_str(), nullptr, L"", buffer.data(), kBuffer);
+          memory.emplace_back(buffer.data(), count);
+          break;
+        }
+        case Call::Names: {
+          DWORD count = GetPrivateProfileSectionNamesW(buffer.data(), kBuffer, kPlatformFile);
+          platform.emplace_back(buffer.data(), count);
+          buffer.assign(kBuffer, L'\0');
+          count = held.ReadSectionNames(buffer.data(), kBuffer);
+          memory.emplace_back(buffer.data(), count);
+          break;
+        }
         case Call::Write:
           platform.push_back(std::to_wstring(
               WritePrivateProfileStringW(call.section.c_str(), Pointer(call.key), Pointer(call.value), kPlatformFile)));
-          memory.push_back(std::to_wstring(held.WriteString(call.section, Pointer(call.key), Pointer(call.value))));
+          memory.push_back(
+              std::to_wstring(held.WriteString(call.section.c_str(), Pointer(call.key), Pointer(call.value))));
           break;
         case Call::WriteSection:
           platform.push_back(
               std::to_wstring(WritePrivateProfileSectionW(call.section.c_str(), entries.c_str(), kPlatformFile)));
-          memory.push_back(std::to_wstring(held.WriteSection(call.section, entries.c_str())));
+          memory.push_back(std::to_wstring(held.WriteSection(call.section.c_str(), entries.c_str())));
           break;
       }
     }
@@ -167,7 +189,7 @@ TEST_F(ProfileFileTest, RandomCallsInMemoryAnswerAndWriteAsThePlatformDoes) {
   for (int round = 0; round < 20; ++round) {
     std::vector<Call> calls;
     for (int i = 0; i < 30; ++i) {
-      switch (random() % 6) {
+      switch (random() % 8) {
         case 0:
           calls.push_back({Call::Read, pick(names), pick(names), pick(values)});
           break;
@@ -179,6 +201,12 @@ TEST_F(ProfileFileTest, RandomCallsInMemoryAnswerAndWriteAsThePlatformDoes) {
           break;
         case 3:
           calls.push_back({Call::Write, pick(names), std::nullopt, std::nullopt});
+          break;
+        case 5:
+          calls.push_back({Call::Keys, pick(names), std::nullopt, std::nullopt});
+          break;
+        case 6:
+          calls.push_back({Call::Names, L"", std::nullopt, std::nullopt});
           break;
         case 4:
           calls.push_back({Call::WriteSection, pick(names), std::nullopt, pick(names) + L"=" + pick(values)});
@@ -197,14 +225,19 @@ TEST_F(ProfileFileTest, AFileThePlatformWouldNotWriteIsLeftAsItIs) {
   WriteBytes(L"C:\\ini\\ro.ini", "[S]\r\nk=1\r\n");
   fs::permissions(Host(L"C:\\ini\\ro.ini"), fs::perms::owner_write, fs::perm_options::remove);
   fsutil::ProfileFile readOnly(L"C:\\ini\\ro.ini");
-  EXPECT_EQ(readOnly.ReadString(L"S", L"k", nullptr, kBuffer), L"1");
+  wchar_t buffer[16];
+  EXPECT_EQ(readOnly.ReadString(L"S", L"k", nullptr, buffer, 16), 1u);
+  EXPECT_STREQ(buffer, L"1");
   EXPECT_FALSE(readOnly.WriteString(L"S", L"k", L"2"));
+  EXPECT_EQ(readOnly.WriteError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(readOnly.Pending());
   EXPECT_EQ(ReadBytes(L"C:\\ini\\ro.ini"), "[S]\r\nk=1\r\n");
 
   fsutil::ProfileFile noFolder(L"C:\\none\\x.ini");
-  EXPECT_EQ(noFolder.ReadString(L"S", L"k", L"'d'", kBuffer), L"'d'");
+  EXPECT_EQ(noFolder.ReadString(L"S", L"k", L"'d'", buffer, 16), 3u);
+  EXPECT_STREQ(buffer, L"'d'");
   EXPECT_FALSE(noFolder.WriteString(L"S", L"k", L"2"));
+  EXPECT_EQ(noFolder.WriteError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(noFolder.Save(), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(L"C:\\none\\x.ini"));
 }
@@ -222,7 +255,7 @@ TEST_F(ProfileFileTest, AWriteKilledAtAnyPointLeavesTheOldFileOrTheNewOneWhole) 
     if (child == 0) {
       fsutil::ProfileFile held(file);
       for (int key = 0; key < 30000; ++key) {
-        held.WriteString(L"Section" + std::to_wstring(key / 10), (L"Key" + std::to_wstring(key % 10)).c_str(),
+        held.WriteString((L"Section" + std::to_wstring(key / 10)).c_str(), (L"Key" + std::to_wstring(key % 10)).c_str(),
                          L"a value long enough to take its time");
       }
       auto start = std::chrono::steady_clock::now();
