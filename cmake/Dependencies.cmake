@@ -9,6 +9,8 @@ endif()
 
 # {fmt}'s headers are platform-free, but their folder is the host's /usr/include, which must not
 # reach the cross compiler's include path: a private folder holding only a link to fmt/ does.
+# The library formats nothing for a locale (no "L" in a format), so {fmt} is told not to consult
+# std::locale: that would link libstdc++'s locale facets, about a sixth of the DLL.
 find_path(FMT_HOST_INCLUDE_DIR fmt/printf.h NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(fmt_only_include ${CMAKE_BINARY_DIR}/third_party/fmt-include)
 file(MAKE_DIRECTORY ${fmt_only_include})
@@ -16,7 +18,7 @@ file(CREATE_LINK ${FMT_HOST_INCLUDE_DIR}/fmt ${fmt_only_include}/fmt SYMBOLIC)
 add_library(fmt::fmt-header-only INTERFACE IMPORTED)
 set_target_properties(fmt::fmt-header-only PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${fmt_only_include}
-  INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
+  INTERFACE_COMPILE_DEFINITIONS "FMT_HEADER_ONLY=1;FMT_STATIC_THOUSANDS_SEPARATOR=','")
 
 # Static Xerces-C; XercesC_DIR names its cmake/ folder. Its package file leaves to the consumer the
 # thread library it names and the system libraries of its winsock accessor and registry lookups.
