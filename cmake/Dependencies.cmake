@@ -26,3 +26,10 @@ find_package(Threads REQUIRED)
 find_package(XercesC CONFIG REQUIRED)
 set_property(TARGET XercesC::XercesC APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 advapi32)
 set_property(TARGET XercesC::XercesC APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS XERCES_STATIC_LIBRARY)
+# Its headers get a fixed name in debug information, wherever the cache lies. The toolchain's map of
+# the build folder would otherwise also catch the cache when its folder name starts with the build
+# folder's (build/windows-xerces and build/windows), and a build elsewhere would name it otherwise;
+# this map comes last on the command line, so the compiler tries it first.
+get_filename_component(xerces_prefix "${XercesC_DIR}/.." ABSOLUTE)
+set_property(TARGET XercesC::XercesC APPEND PROPERTY INTERFACE_COMPILE_OPTIONS
+             "-ffile-prefix-map=${xerces_prefix}/=xerces-c/")
