@@ -262,7 +262,8 @@ namespace {
 
 // A description named by file goes where the prepare action looks first.
 void ReadDescription(const json& value, const Place& place, const std::filesystem::path& folder, Scenario& scenario) {
-  std::filesystem::path file = folder / std::filesystem::path(unicode::ToUtf8(Text(value, place)));
+  std::string name = unicode::ToUtf8(Text(value, place));
+  std::filesystem::path file = folder / std::filesystem::path(name);
   for (const auto& [name, ignored] : scenario.properties) {
     if (IsDescriptionFolderProperty(name)) {
       Refuse(place, "properties." + unicode::ToUtf8(name) + " is set too; with a description file the simulator " +
@@ -270,7 +271,7 @@ void ReadDescription(const json& value, const Place& place, const std::filesyste
     }
   }
   std::ifstream in(file, std::ios::binary);
-  if (!in) Refuse(place, file.string() + " cannot be read");
+  if (!in) Refuse(place, json(name).dump() + " cannot be read (looked for at " + file.string() + ")");
   PlaceDescription(scenario, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 }
 
