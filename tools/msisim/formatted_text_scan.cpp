@@ -8,6 +8,7 @@ namespace {
 
 bool IsPropertyName(std::wstring_view name) {
   if (name.empty() || std::wstring_view(L"\\~%#!$").find(name.front()) != std::wstring_view::npos) return false;
+  if (name.find_first_of(L"{}") != std::wstring_view::npos) return false;
   return !std::all_of(name.begin(), name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
@@ -43,7 +44,11 @@ FormattedTextScan ScanFormattedText(std::wstring_view text) {
       case L'[': {
         // The installer does not count a bracket right after a backslash.
         if (i > 0 && text[i - 1] == L'\\') break;
-        // [\c] is the character c: nothing up to the next closing bracket counts.
+        // [\]] is a closing bracket, [\c] the character c: nothing up to the next closing bracket counts.
+        if (text.substr(i).starts_with(L"[\\]]")) {
+          i += 3;
+          break;
+        }
         bool escape = i + 2 < text.size() && text[i + 1] == L'\\' && text[i + 2] != L']';
         std::size_t end = escape ? text.find(L']', i + 3) : std::wstring_view::npos;
         if (end != std::wstring_view::npos) {

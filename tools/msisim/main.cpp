@@ -33,7 +33,7 @@ constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 
 constexpr char kExitCodes[] = R"(Exit codes:
-  0  run, preview: the actions ran; check: the description is clean
+  0  run, preview: the actions ran; check: no error (and, with --strict, no warning)
   1  run, preview: the simulation failed (the library, the machine), or the previewed description
      does not load; check: an error was found (or a warning, with --strict)
   2  a bad scenario or command line: nothing was run or checked)";
