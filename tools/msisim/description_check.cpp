@@ -176,6 +176,13 @@ class Checker {
     const auto& parser = text_.FirstError();
     if (parser && (!line || parser->position.line == *line)) at = parser->position;
     if (message.empty()) message = parser ? parser->message : "the library's loader gives no reason";
+    // The prepare action loads a copy in the temporary folder, where no DTD file beside the
+    // original is found, on the simulated machine as on a real one.
+    if (message.find("unable to open DTD") != std::string::npos) {
+      message +=
+          "; the installation loads a copy of the description from the temporary folder, so keep the DTD "
+          "inside the document";
+    }
     Add(at, Severity::Error, "does not load: " + message);
   }
 
