@@ -38,6 +38,13 @@ class PlaceRecorder : public xercesc::DefaultHandler {
     tags.emplace_back(xmldoc::ToWide(qname), at);
   }
 
+  // External entities and DTDs read as empty: the pass looks at this file alone and never waits
+  // for a network or reads a file the installation would not see.
+  xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+    static const XMLByte kNothing[1] = {0};
+    return new xercesc::MemBufInputSource(kNothing, 0, systemId);
+  }
+
   // The first report more serious than a warning ends the pass, as it ends the library's load.
   void error(const SAXParseException& exception) override { Stop(exception); }
   void fatalError(const SAXParseException& exception) override { Stop(exception); }
@@ -171,6 +178,7 @@ DescriptionText::DescriptionText(const std::string& bytes) : text_(unicode::From
     reader->setFeature(xercesc::XMLUni::fgXercesDynamic, true);
     reader->setContentHandler(&recorder);
     reader->setErrorHandler(&recorder);
+    reader->setEntityResolver(&recorder);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "description");
     try {
       reader->parse(source);
