@@ -38,25 +38,20 @@ class PlaceRecorder : public xercesc::DefaultHandler {
     tags.emplace_back(xmldoc::ToWide(qname), at);
   }
 
-  // External entities and DTDs read as empty: the pass looks at this file alone and never waits
-  // for a network or reads a file the installation would not see.
-  xercesc::InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
-    static const XMLByte kNothing[1] = {0};
-    return new xercesc::MemBufInputSource(kNothing, 0, systemId);
-  }
-
-  // The first report more serious than a warning ends the pass, as it ends the library's load.
-  void error(const SAXParseException& exception) override { Stop(exception); }
-  void fatalError(const SAXParseException& exception) override { Stop(exception); }
+  // The first report more serious than a warning is the one the library's load stops at. The
+  // reader goes on after an error (a fatal one ends it by itself): throwing out of the reader's
+  // call leaves some of its allocations behind.
+  void error(const SAXParseException& exception) override { Note(exception); }
+  void fatalError(const SAXParseException& exception) override { Note(exception); }
 
   std::vector<std::pair<std::wstring, RawPosition>> tags;
   std::optional<std::pair<RawPosition, std::string>> firstError;
 
  private:
-  [[noreturn]] void Stop(const SAXParseException& exception) {
+  void Note(const SAXParseException& exception) {
+    if (firstError) return;
     firstError.emplace(RawPosition{exception.getLineNumber(), exception.getColumnNumber()},
                        unicode::ToUtf8(xmldoc::ToWide(exception.getMessage())));
-    throw exception;
   }
 
   const xercesc::Locator* locator_ = nullptr;
@@ -178,12 +173,11 @@ DescriptionText::DescriptionText(const std::string& bytes) : text_(unicode::From
     reader->setFeature(xercesc::XMLUni::fgXercesDynamic, true);
     reader->setContentHandler(&recorder);
     reader->setErrorHandler(&recorder);
-    reader->setEntityResolver(&recorder);
     xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "description");
     try {
       reader->parse(source);
     } catch (const SAXParseException&) {
-      // Recorded by the handler.
+      // Noted by the handler.
     } catch (const xercesc::XMLException& exception) {
       firstError_ = ParserReport{{1, 1}, unicode::ToUtf8(xmldoc::ToWide(exception.getMessage()))};
     }
