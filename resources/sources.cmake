@@ -9,7 +9,7 @@ if(WIN32)
   # The version resource: the project version, and the names the vendor ships under. The copyright
   # year follows SOURCE_DATE_EPOCH when it is set, as scripts/windows/build does, so that a rebuild
   # of an old commit gives its bytes again.
-  set(CUSTOM_COMPANY_NAME "Pelmo Software" CACHE STRING "CompanyName in custom.dll's version resource")
+  set(CUSTOM_COMPANY_NAME "Maker" CACHE STRING "CompanyName in custom.dll's version resource")
   set(CUSTOM_PRODUCT_NAME "Pelmo" CACHE STRING "ProductName in custom.dll's version resource")
   set(CUSTOM_FILE_DESCRIPTION "Pelmo installer custom actions" CACHE STRING
       "FileDescription in custom.dll's version resource")
