@@ -44,7 +44,7 @@ bool ReadAll(const fs::path& path, std::string& bytes) {
 
 bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   profile = ProfileFile{};
-  profile.hostPath = MapToHost(WindowsPathOf(fileName));
+  profile.hostPath = FollowLink(MapToHost(WindowsPathOf(fileName)));
   std::error_code error;
   auto status = fs::symlink_status(profile.hostPath, error);
   if (!fs::exists(status)) {
@@ -52,8 +52,7 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
     SetLastError(missing);
     return missing == ERROR_FILE_NOT_FOUND;
   }
-  // A link is refused as CreateFileW refuses it, so that a link planted under the name cannot
-  // steer a write elsewhere.
+  // A link under the name was followed, as Windows follows it; a folder is refused.
   if (!fs::is_regular_file(status)) return Fail(ERROR_ACCESS_DENIED, false);
   if (HeldExclusively(profile.hostPath)) return Fail(ERROR_SHARING_VIOLATION, false);
   if (access == ProfileAccess::Write && IsReadOnly(profile.hostPath)) return Fail(ERROR_ACCESS_DENIED, false);
