@@ -1,6 +1,8 @@
 #include "inideploy/deploy_ini_apply.h"
 
+#include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
+#include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
 #include "platform/win32.h"
@@ -30,14 +32,25 @@ void RemoveStoredUsername(const std::wstring& productIni) {
 
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
                         const std::wstring& productIni) {
+  // Every file of this step is read, copied over or opened to every user: each must be the file
+  // it names.
+  if (RefusedThroughLink(session, deployIniCopy) || RefusedThroughLink(session, productIni) ||
+      RefusedThroughLink(session, productIni + L".gen")) {
+    return;
+  }
   fsutil::GrantFileAccess(deployIniCopy, GENERIC_READ);
   CopyAndLog(session, productIni, productIni + L".gen");
-  if (IsEmptyFile(deployIniCopy)) {
+  if (!HoldsAnyKey(deployIniCopy)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
   } else if (CopyAndLog(session, deployIniCopy, productIni)) {
     RemoveStoredUsername(productIni);
   }
   fsutil::GrantFileAccess(productIni, GENERIC_READ);
+  // The copy holds the administrator's settings with their "Username" and every user may read
+  // it; once laid over (or refused) nothing needs it any more.
+  if (!fsutil::FilePath(deployIniCopy).Delete(false) && Exists(deployIniCopy)) {
+    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, GetLastError());
+  }
 }
 
 }  // namespace inideploy

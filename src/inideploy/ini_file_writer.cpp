@@ -5,6 +5,7 @@
 #include "inideploy/dom_helpers.h"
 #include "inideploy/element_list.h"
 #include "inideploy/ini_names.h"
+#include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/section_writer.h"
 
@@ -41,9 +42,12 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
       continue;
     }
     session.LogLine(L"  ==> File: %s", path);
+    if (RefusedThroughLink(session, path)) continue;
 
-    // A language pack adds to the parent product's file; it never starts one of its own.
-    if (GetAttribute(file, L"Unicode") == L"yes" && !Exists(path) && !standaloneLanguagePack &&
+    // A language pack adds to the parent product's file; it never starts one of its own. A file
+    // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
+    // missing one is, or its keys would be written as 8-bit text.
+    if (GetAttribute(file, L"Unicode") == L"yes" && (!Exists(path) || IsEmptyFile(path)) && !standaloneLanguagePack &&
         !PrepareUnicodeFile(session, path)) {
       continue;
     }

@@ -36,7 +36,12 @@ void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstrin
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
-  file.Save(L"UTF-16", L"\r\n");
+  // The working copy on disk is still the unresolved description: applied, it would write
+  // unexpanded folders and values (and, on a repair, leave the deleted INI files unbuilt).
+  if (!file.Save(L"UTF-16", L"\r\n")) {
+    session.LogLine(L" !=> Failed to save %s, nothing for PlmWriteIni to write", tempDocument);
+    session.SetProperty(L"PlmWriteIni", std::wstring_view{});
+  }
 }
 
 }  // namespace

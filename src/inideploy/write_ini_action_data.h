@@ -20,7 +20,8 @@ struct WriteIniActionData {
 };
 
 // "a;b;c;" or "a;b;c;d;". The session splits at ";" and drops empty pieces, so an empty field
-// travels as one blank to keep the later fields in place.
+// travels as one blank to keep the later fields in place, and a ";" inside a field as "|s" ("|"
+// itself as "|p").
 std::wstring ToCustomActionData(const WriteIniActionData& data);
 
 // The fields of the session's CustomActionData; missing or blank fields read as empty, and an

@@ -148,6 +148,10 @@ constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// Reparse tags (WIN32_FIND_DATAW::dwReserved0 of a reparse point): junctions and symbolic links.
+constexpr DWORD IO_REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
+constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
@@ -228,6 +232,7 @@ enum SE_OBJECT_TYPE { SE_UNKNOWN_OBJECT_TYPE = 0, SE_FILE_OBJECT = 1 };
 enum WELL_KNOWN_SID_TYPE {
   WinWorldSid = 1,
   WinAuthenticatedUserSid = 17,
+  WinLocalSystemSid = 22,
   WinBuiltinAdministratorsSid = 26,
   WinBuiltinUsersSid = 27,
 };
@@ -370,6 +375,7 @@ DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECU
 DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                             PSID psidOwner, PSID psidGroup, PACL pDacl, PACL pSacl);
 BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE WellKnownSidType, PSID DomainSid, PSID pSid, DWORD* cbSid);
+BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, BOOL* IsMember);
 BOOL ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid);
 DWORD SetEntriesInAclW(ULONG cCountOfExplicitEntries, PEXPLICIT_ACCESS_W pListOfExplicitEntries, PACL OldAcl,
                        PACL* NewAcl);

@@ -79,6 +79,7 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
   }
   securityManager_.setEntityExpansionLimit(kEntityExpansionLimit);
   config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(&securityManager_));
+  config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(&localEntities_));
   nestingLimit_ = new NestingLimit(*errorHandler_);
   parser_->setFilter(nestingLimit_);
 

@@ -10,6 +10,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "xmldoc/bounded_memory.h"
+#include "xmldoc/local_entities.h"
 
 namespace xmldoc {
 
@@ -59,6 +60,8 @@ class XmlDocumentFile {
   BoundedMemory memory_;
   xercesc::SecurityManager securityManager_;
   NestingLimit* nestingLimit_ = nullptr;
+  // No network access while loading: external grammars and entities come from local files only.
+  LocalEntitiesOnly localEntities_;
 };
 
 // Loads and validates the file for an action: writes the failure messages to standard output and

@@ -74,14 +74,15 @@ TEST_F(FolderCallsTest, CopyFileRefusesHeldReadOnlyAndExistingDestinations) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Host(L"C:\\")), fs::directory_iterator()), 5);
 }
 
-TEST_F(FolderCallsTest, CopyFileReplacesALinkPlantedUnderTheDestinationName) {
+// Windows follows a link under the destination name: the copy lands on the link's target.
+TEST_F(FolderCallsTest, CopyFileFollowsALinkUnderTheDestinationName) {
   WriteBytes(L"C:\\s.txt", "source");
   WriteBytes(L"C:\\elsewhere.txt", "precious");
   fs::create_symlink(Host(L"C:\\elsewhere.txt"), Host(L"C:\\d.txt"));
   EXPECT_EQ(Call([] { return CopyFileW(L"C:\\s.txt", L"C:\\d.txt", FALSE); }), (Outcome{TRUE, 0}));
-  EXPECT_FALSE(fs::is_symlink(Host(L"C:\\d.txt")));
-  EXPECT_EQ(ReadBytes(L"C:\\d.txt"), "source");
-  EXPECT_EQ(ReadBytes(L"C:\\elsewhere.txt"), "precious");
+  EXPECT_TRUE(fs::is_symlink(Host(L"C:\\d.txt")));
+  EXPECT_EQ(ReadBytes(L"C:\\elsewhere.txt"), "source");
+  EXPECT_EQ(Call([] { return CopyFileW(L"C:\\s.txt", L"C:\\d.txt", TRUE); }), (Outcome{FALSE, ERROR_FILE_EXISTS}));
 }
 
 TEST_F(FolderCallsTest, MoveFileNeverReplacesAndRespectsHolders) {

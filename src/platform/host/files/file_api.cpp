@@ -33,7 +33,7 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
                               DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
   standin::InjectedFault("CreateFileW");
   if (lpFileName == nullptr || *lpFileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  fs::path host = standin::MapToHost(lpFileName);
+  fs::path host = standin::FollowLink(standin::MapToHost(lpFileName));
   std::error_code error;
   if (!fs::is_directory(host.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   auto status = fs::symlink_status(host, error);

@@ -1,6 +1,6 @@
 // CopyFileW and MoveFileW. A copy is written aside in the destination folder and then put in
-// place in one step, so that no reader ever sees half a file and a link planted under the
-// destination name is replaced rather than followed.
+// place in one step, so that no reader ever sees half a file; a link under the destination name
+// is followed to its target, as on Windows.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -83,7 +83,8 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
     return Fail(ERROR_PATH_NOT_FOUND, FALSE);
   }
   fs::path from = standin::MapToHost(lpExistingFileName);
-  fs::path to = standin::MapToHost(lpNewFileName);
+  // A link under the destination name is followed, as Windows follows it.
+  fs::path to = standin::FollowLink(standin::MapToHost(lpNewFileName));
   std::error_code error;
   auto fromStatus = fs::status(from, error);
   if (!fs::exists(fromStatus)) return Fail(standin::NotFoundError(from), FALSE);
