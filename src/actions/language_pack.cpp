@@ -26,7 +26,11 @@ void SetSlpInstallDir(runtime::CustomActionSession& session) {
 void SlpUninstall(runtime::CustomActionSession& session) {
   std::wstring iniFile = session.GetProperty(L"UserDataCacheFolder") + L"Pelmo.ini";
   std::wstring section = L"Directories" + session.GetProperty(L"PELMOLANGUAGE");
-  WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str());
+  if (!WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str())) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
+  }
 }
 
 }  // namespace actions

@@ -21,21 +21,34 @@ bool KeepsExistingKey(const DOMElement* data, const std::wstring& path, const st
   return GetAttribute(data, L"Overwrite") == L"no" && ProfileKeyExists(path, section, key);
 }
 
-void WriteKey(const DOMElement* data, const std::wstring& path, const std::wstring& section, const std::wstring& key) {
-  WritePrivateProfileStringW(section.c_str(), key.c_str(), GetElementText(data).c_str(), path.c_str());
+// A profile write that fails (folder missing, file read-only or held by the running product)
+// says so; the run goes on with the next key.
+void LogProfileFailure(runtime::CustomActionSession& session, BOOL written, const std::wstring& what,
+                       const std::wstring& path) {
+  if (written) return;
+  DWORD error = GetLastError();
+  session.LogLine(L"        !=> Failed to write %s to %s, error %u", what, path, error);
+}
+
+void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, const std::wstring& path,
+              const std::wstring& section, const std::wstring& key) {
+  BOOL written = WritePrivateProfileStringW(section.c_str(), key.c_str(), GetElementText(data).c_str(), path.c_str());
+  LogProfileFailure(session, written, L"key " + key, path);
 }
 
 // A section the description lists without keys must exist afterwards. Keys a user's product
 // already keeps there (its colours, its user interface) are the user's settings and stay: only a
 // missing or empty section is written.
-void EnsureSection(const std::wstring& path, const std::wstring& section) {
+void EnsureSection(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& section) {
   if (!FirstSectionEntry(path, section).empty()) return;
   const wchar_t noEntries[2] = {L'\0', L'\0'};
-  WritePrivateProfileSectionW(section.c_str(), noEntries, path.c_str());
+  BOOL written = WritePrivateProfileSectionW(section.c_str(), noEntries, path.c_str());
+  LogProfileFailure(session, written, L"section " + section, path);
 }
 
-void RemoveSection(const std::wstring& path, const std::wstring& section) {
-  WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, path.c_str());
+void RemoveSection(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& section) {
+  BOOL removed = WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, path.c_str());
+  LogProfileFailure(session, removed, L"the removal of section " + section, path);
 }
 
 bool IsLanguageSection(const std::wstring& name) {
@@ -50,7 +63,7 @@ void WriteSections(runtime::CustomActionSession& session, const DOMElement* file
     session.LogLine(L"    ==> Section: %s", name);
     std::vector<DOMElement*> data = ElementsNamed(section, L"Data");
     if (data.empty()) {
-      EnsureSection(path, name);
+      EnsureSection(session, path, name);
       continue;
     }
     for (const DOMElement* entry : data) {
@@ -59,7 +72,7 @@ void WriteSections(runtime::CustomActionSession& session, const DOMElement* file
       if (KeepsExistingKey(entry, path, name, key)) {
         session.LogLine(L"        ==> Exists, will not overwrite.");
       } else {
-        WriteKey(entry, path, name, key);
+        WriteKey(session, entry, path, name, key);
       }
     }
   }
@@ -74,7 +87,7 @@ void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOME
     session.LogLine(L"    ==> Section: %s", name);
     if (FirstSectionEntry(path, name) == name) {
       session.LogLine(L"    ==> Removing Section: %s", name);
-      RemoveSection(path, name);
+      RemoveSection(session, path, name);
       continue;
     }
     for (const DOMElement* entry : ElementsNamed(section, L"Data")) {
@@ -84,7 +97,7 @@ void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOME
         session.LogLine(L"        ==> Exists, will not overwrite.");
       } else {
         session.LogLine(L"    ==> Adding Section: %s", name);
-        WriteKey(entry, path, name, key);
+        WriteKey(session, entry, path, name, key);
       }
     }
   }
