@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.fields[field].text = unicode::FromUtf8(input.substr(0, end));
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
   }
-  standin::FormatRecord(record, fuzzing::FuzzSession());
+  standin::FormatRecord(record, &fuzzing::FuzzSession());
+  standin::FormatRecord(record, nullptr);
   return 0;
 }

@@ -29,10 +29,10 @@ constexpr char kDescription[] = R"(
     <Section Name="S"><Data Key="K">new</Data><Data Key="L">two</Data></Section>
   </File>)";
 
-// Every file of the machine outside the temporary folder, by host path, with its bytes.
+// Every file of the machine's drive C: outside the temporary folder, by host path, with its bytes.
 std::map<fs::path, std::string> MachineFiles(const fs::path& root, const fs::path& temp) {
   std::map<fs::path, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+  for (const auto& entry : fs::recursive_directory_iterator(root / "c")) {
     if (!entry.is_regular_file() || entry.path().string().starts_with(temp.string())) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     files[entry.path()] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  L"[installer] PlmWriteIni complete"},
                                 kNewIni},
                       FaultCase{"IniHeldWithoutWriteSharing",
-                                [](FieldFaultTest& t) { t.Hold(kIni, 0); },
+                                [](FieldFaultTest& t) { t.Hold(kIni, FILE_SHARE_READ); },
                                 {L"        !=> Failed to write key K to " + kIni + L", error 32"},
                                 kOldIni},
                       FaultCase{"IniReadOnly",

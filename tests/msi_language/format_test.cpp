@@ -54,8 +54,9 @@ TEST_F(FormatTest, DeferredSessionExpandsOnlyItsCustomActionData) {
 // field referring to itself cannot recurse; the value ends at a NUL from [~].
 TEST_F(FormatTest, FieldValuesAreFormattedOneLevelDeep) {
   MSIHANDLE session = Immediate({{L"A", L"alpha"}});
-  EXPECT_EQ(Format(session, L"[1]", {L"[1]"}), L"");
-  EXPECT_EQ(Format(session, L"[1]|[2]", {L"<[2][A][0]>", L"two"}), L"<alpha>|two");
+  // Inside a field's value a field number stays as written, as Windows leaves it.
+  EXPECT_EQ(Format(session, L"[1]", {L"[1]"}), L"[1]");
+  EXPECT_EQ(Format(session, L"[1]|[2]", {L"<[2][A][0]>", L"two"}), L"<[2]alpha[0]>|two");
   EXPECT_EQ(Format(session, L"a[1]b", {L"x[~]y"}), L"axb");
   EXPECT_EQ(Format(session, L"[1]", {L"{{a}}b"}), L"b");
   EXPECT_EQ(Format(session, L"[[1]]", {L"A"}), L"alpha");

@@ -29,7 +29,8 @@ void ExpectList(json& result, DWORD ret, const std::string& raw) {
 
 // WritePrivateProfileSectionW with an empty list must leave the section in the file, creating it
 // (and a missing file, in the encoding of a new file) where the recorded implementation left
-// things alone. The rewrite that follows changes the bytes and the last error it leaves.
+// things alone. The rewrite that follows changes the bytes and the last error it leaves. Where
+// Windows answers otherwise than the recorded implementation, Windows holds.
 const std::map<std::string, std::function<void(json&)>>& Decisions() {
   static const std::map<std::string, std::function<void(json&)>> decisions = {
       {"writesection-002",
@@ -49,6 +50,15 @@ const std::map<std::string, std::function<void(json&)>>& Decisions() {
          c["final"]["hex"] = Utf16Hex(L"[S]\r\n");
        }},
       {"writesection-014", [](json& c) { c["calls"][0]["result"]["lasterror"] = ERROR_INVALID_PARAMETER; }},
+      // Windows reads an empty section name from a "[]" section (tests/data/peer-wine, profile.c:161).
+      {"read-036", [](json& c) { ExpectList(c["calls"][0]["result"], 1, "1\0"s); }},
+      // A write opens its file creating it, so a removal from a missing file leaves an empty one, as
+      // Windows does for WritePrivateProfileStringW (tests/data/peer-wine, profile.c:969).
+      {"struct-004",
+       [](json& c) {
+         c["calls"][0]["result"]["lasterror"] = ERROR_SUCCESS;
+         c["final"] = {{"exists", true}, {"hex", ""}};
+       }},
       {"sequence-002",
        [](json& c) {
          c["calls"][2]["result"]["lasterror"] = ERROR_ALREADY_EXISTS;

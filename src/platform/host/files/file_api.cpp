@@ -1,6 +1,5 @@
 // The kernel32 file calls that open, read, write and delete single files.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,18 +15,6 @@ using standin::Fail;
 namespace standin {
 
 OpenFile::~OpenFile() { ::close(fd_); }
-
-bool LockForShareMode(int fd, DWORD shareMode) {
-  return ::flock(fd, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-}
-
-bool HeldExclusively(const fs::path& hostPath) {
-  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
-  ::close(fd);
-  return held;
-}
 
 bool IsReadOnly(const fs::path& hostPath) {
   struct stat info {};
@@ -80,6 +67,12 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   bool writes = (dwDesiredAccess & GENERIC_WRITE) != 0 || truncate;
   if (existed && writes && standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
 
+  // Sharing is settled before the file is created or cut, so a refused open changes nothing.
+  standin::ShareClaim claim;
+  DWORD shareError =
+      standin::ClaimShareAccess(host, dwDesiredAccess | (truncate ? GENERIC_WRITE : 0), dwShareMode, claim);
+  if (shareError != ERROR_SUCCESS) return Fail(shareError, INVALID_HANDLE_VALUE);
+
   int flags = O_CLOEXEC | O_NOFOLLOW;
   flags |= writes ? ((dwDesiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (create) flags |= O_CREAT;
@@ -89,17 +82,13 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
     return Fail(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED,
                 INVALID_HANDLE_VALUE);
   }
-  if (!standin::LockForShareMode(fd, dwShareMode)) {
-    ::close(fd);
-    return Fail(ERROR_SHARING_VIOLATION, INVALID_HANDLE_VALUE);
-  }
   if (truncate && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   }
   bool reportsExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess));
+  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim)));
 }
 
 extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -204,7 +193,11 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), FALSE);
   if (fs::is_directory(status)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  if (standin::HeldExclusively(host)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+  // Deleting opens the file for deletion, sharing everything, and removes it while that open stands.
+  standin::ShareClaim claim;
+  DWORD shareError = standin::ClaimShareAccess(host, standin::kDeleteAccess,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, claim);
+  if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (::unlink(host.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
   return TRUE;
 }

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <utility>
 
+#include "files/share_mode.h"
 #include "kernel/machine.h"
 
 namespace standin {
 
 class OpenFile : public KernelObject {
  public:
-  OpenFile(int fd, DWORD access) : fd_(fd), access_(access) {}
+  OpenFile(int fd, DWORD access, ShareClaim claim) : fd_(fd), access_(access), claim_(std::move(claim)) {}
   ~OpenFile() override;
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -22,14 +24,8 @@ class OpenFile : public KernelObject {
  private:
   int fd_;
   DWORD access_;
+  ShareClaim claim_;
 };
-
-// Share modes across processes: an open without sharing holds an exclusive lock on the file,
-// any other open a shared one, so that a second open against an exclusive holder (in this or
-// another process) fails with ERROR_SHARING_VIOLATION. Returns false when the lock is taken.
-bool LockForShareMode(int fd, DWORD shareMode);
-// Whether another holder keeps the file without sharing (deletes and copies then fail).
-bool HeldExclusively(const std::filesystem::path& hostPath);
 
 // The read-only attribute lives in the owner's write permission bit. The stand-in checks it
 // itself, so that it holds even for a process running as root.

@@ -89,7 +89,11 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
   auto fromStatus = fs::status(from, error);
   if (!fs::exists(fromStatus)) return Fail(standin::NotFoundError(from), FALSE);
   if (fs::is_directory(fromStatus)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  if (standin::HeldExclusively(from)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+  // The source is read sharing reading; the destination is written alone. Both stay claimed until
+  // the copy is in place.
+  standin::ShareClaim reading;
+  DWORD shareError = standin::ClaimShareAccess(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, reading);
+  if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
 
   auto toStatus = fs::symlink_status(to, error);
@@ -98,8 +102,10 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
     if (fs::is_directory(toStatus)) return Fail(ERROR_ACCESS_DENIED, FALSE);
     if (fs::equivalent(from, to, error)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
     if (standin::IsReadOnly(to)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    if (standin::HeldExclusively(to)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
   }
+  standin::ShareClaim writing;
+  shareError = standin::ClaimShareAccess(to, GENERIC_WRITE | standin::kDeleteAccess, 0, writing);
+  if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
 
   Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat sourceInfo {};
@@ -134,7 +140,11 @@ extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
   std::error_code error;
   auto fromStatus = fs::symlink_status(from, error);
   if (!fs::exists(fromStatus)) return Fail(standin::NotFoundError(from), FALSE);
-  if (!fs::is_directory(fromStatus) && standin::HeldExclusively(from)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
+  // A rename opens the entry for deletion, sharing everything.
+  standin::ShareClaim moving;
+  DWORD shareError = standin::ClaimShareAccess(from, standin::kDeleteAccess,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, moving);
+  if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
   if (fs::exists(fs::symlink_status(to, error))) {
     // A new name that differs only in case finds the entry itself: give it the spelling asked for.

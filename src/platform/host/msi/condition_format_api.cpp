@@ -20,9 +20,7 @@ extern "C" UINT MsiFormatRecordW(MSIHANDLE hInstall, MSIHANDLE hRecord, LPWSTR s
   auto record = standin::InstallerObjectAs<standin::Record>(hRecord);
   if (!record) return ERROR_INVALID_HANDLE;
   auto session = standin::InstallerObjectAs<standin::Session>(hInstall);
-  // Without a session the installer formats against an empty property table.
-  static const standin::Session noSession{standin::SessionSetup{}};
-  std::wstring text = standin::FormatRecord(*record, session ? *session : noSession);
+  std::wstring text = standin::FormatRecord(*record, session.get());
   // A custom action receives the result as a null-terminated string: it ends at the first NUL
   // (from [~]), in its length too.
   text.erase(std::find(text.begin(), text.end(), L'\0'), text.end());

@@ -27,10 +27,17 @@ struct Frame {
 };
 
 // The installer leaves a text with more opening than closing brackets as it is; an opening bracket
-// right after a backslash does not count.
+// right after a backslash does not count, and an escape "[\\c...]" counts as one pair whatever it
+// holds up to its first closing bracket.
 bool HasUnclosedBrackets(std::wstring_view text) {
   long balance = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    bool escape = text[i] == L'[' && i + 2 < text.size() && text[i + 1] == L'\\' && text[i + 2] != L']';
+    std::size_t close = escape ? text.find(L']', i + 3) : std::wstring_view::npos;
+    if (close != std::wstring_view::npos) {
+      i = close;
+      continue;
+    }
     if (text[i] == L'[' && (i == 0 || text[i - 1] != L'\\')) ++balance;
     if (text[i] == L']') --balance;
   }
@@ -151,7 +158,7 @@ class FormatRun {
     }
     std::wstring name = out_.substr(frame.start);
     out_.resize(frame.start - 1);
-    Expansion expansion = ExpandReference(name, ReferenceContext{record_, session_, !frame.derived, followFields_});
+    Expansion expansion = ExpandReference(name, ReferenceContext{record_, &session_, !frame.derived, followFields_});
     if (expansion.role == Expansion::Role::Field && !expansion.value.empty()) {
       // A field's value is formatted in turn; it is taken as a string, up to a NUL from [~].
       expansion.value = FormatRun(record_, session_, false).Run(expansion.value);
@@ -220,6 +227,124 @@ class FormatRun {
   std::size_t searchedFrom_ = std::wstring_view::npos;
 };
 
+// Without a session the installer takes a simpler path over the text, left to right:
+// - "[...]" runs to its matching closing bracket and stands for a field when what it holds comes
+//   to a number; anything else stays as written, brackets and all. A bracket that is never closed
+//   leaves the rest of the text as written. Inside brackets, what comes before a brace stays as
+//   written.
+// - "{{" runs to the next "}}" and goes; without one, the rest of the text keeps its braces and
+//   only its brackets are expanded.
+// - "{" runs to the next "}"; the group goes when it is empty or a field in it is empty, loses its
+//   braces when it holds fields, and stays as written when it holds a bracket left as written or
+//   no field at all.
+// Field values are taken as they are, not formatted again.
+class SessionlessRun {
+ public:
+  explicit SessionlessRun(const Record& record) : record_(record) {}
+
+  struct Piece {
+    std::wstring text;
+    bool hasField = false;    // a field with a value
+    bool emptyField = false;  // a field without one
+    bool hasLiteral = false;  // a bracket left as written
+    void Take(const Piece& inner) {
+      text += inner.text;
+      hasField |= inner.hasField;
+      emptyField |= inner.emptyField;
+      hasLiteral |= inner.hasLiteral;
+    }
+  };
+
+  Piece Run(std::wstring_view text, bool groups) const {
+    Piece out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      wchar_t c = text[i];
+      if (c == L'[') {
+        std::size_t close = MatchingBracket(text, i);
+        if (close == std::wstring_view::npos) {
+          out.text.append(text.substr(i));
+          break;
+        }
+        Bracket(text.substr(i + 1, close - i - 1), groups, out);
+        i = close + 1;
+      } else if (c == L'{' && groups && i + 1 < text.size() && text[i + 1] == L'{') {
+        std::size_t end = text.find(L"}}", i + 2);
+        if (end == std::wstring_view::npos) {
+          out.Take(Run(text.substr(i), false));
+          break;
+        }
+        i = end + 2;
+      } else if (c == L'{' && groups && text.find(L'}', i + 1) != std::wstring_view::npos) {
+        std::size_t end = text.find(L'}', i + 1);
+        Group(text.substr(i + 1, end - i - 1), out);
+        i = end + 1;
+      } else {
+        out.text += c;
+        ++i;
+      }
+    }
+    return out;
+  }
+
+ private:
+  static std::size_t MatchingBracket(std::wstring_view text, std::size_t open) {
+    long depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+      if (text[i] == L'[') ++depth;
+      if (text[i] == L']' && --depth == 0) return i;
+    }
+    return std::wstring_view::npos;
+  }
+
+  void Bracket(std::wstring_view content, bool groups, Piece& out) const {
+    // Brackets nest by recursion; beyond any real text's depth they stay as written, so that no
+    // text can exhaust the stack.
+    if (depth_ >= kMaxNesting) {
+      out.text += L'[' + std::wstring(content) + L']';
+      out.hasLiteral = true;
+      return;
+    }
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
+    std::size_t brace = groups ? content.find(L'{') : std::wstring_view::npos;
+    Piece name;
+    if (brace == std::wstring_view::npos) {
+      name = Run(content, groups);
+    } else {
+      name.text = content.substr(0, brace);
+      name.Take(Run(content.substr(brace), true));
+    }
+    Expansion expansion =
+        ExpandReference(name.text, ReferenceContext{record_, nullptr, brace == std::wstring_view::npos, true});
+    out.hasField |= name.hasField;
+    out.emptyField |= name.emptyField;
+    out.hasLiteral |= name.hasLiteral || expansion.role == Expansion::Role::Literal;
+    if (expansion.role == Expansion::Role::Field || expansion.role == Expansion::Role::Reference) {
+      (expansion.value.empty() ? out.emptyField : out.hasField) = true;
+    }
+    out.text += expansion.value;
+  }
+
+  void Group(std::wstring_view content, Piece& out) const {
+    Piece inner = Run(content, true);
+    if (inner.text.empty() || (inner.emptyField && !inner.hasLiteral)) return;
+    if (inner.hasLiteral || !inner.hasField) {
+      out.text += L'{' + inner.text + L'}';
+      out.hasLiteral |= inner.hasLiteral;
+      return;
+    }
+    out.Take(inner);
+  }
+
+  static constexpr int kMaxNesting = 1000;
+  const Record& record_;
+  mutable int depth_ = 0;
+};
+
 std::wstring FieldListing(unsigned fieldCount) {
   std::wstring listing;
   for (unsigned i = 1; i <= fieldCount; ++i) {
@@ -231,10 +356,12 @@ std::wstring FieldListing(unsigned fieldCount) {
 
 }  // namespace
 
-std::wstring FormatRecord(const Record& record, const Session& session) {
+std::wstring FormatRecord(const Record& record, const Session* session) {
   const RecordField& text = record.fields[0];
   bool listFields = text.kind == RecordField::Kind::Null || text.text.empty();
-  return FormatRun(record, session, true).Run(listFields ? FieldListing(record.FieldCount()) : text.text);
+  std::wstring source = listFields ? FieldListing(record.FieldCount()) : text.text;
+  if (session == nullptr) return SessionlessRun(record).Run(source, true).text;
+  return FormatRun(record, *session, true).Run(source);
 }
 
 }  // namespace standin

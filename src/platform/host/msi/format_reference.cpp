@@ -28,7 +28,6 @@ Expansion Reference(const std::optional<std::wstring>& value, Expansion::Role ro
 }
 
 Expansion FieldExpansion(std::wstring_view digits, const ReferenceContext& context) {
-  if (!context.followFields) return Reference(std::nullopt);
   unsigned number = FieldNumber(digits);
   // [0] is the text being formatted itself, as it was written.
   if (number == 0) return Reference(context.record.fields[0].text);
@@ -40,6 +39,11 @@ Expansion FieldExpansion(std::wstring_view digits, const ReferenceContext& conte
 }  // namespace
 
 Expansion ExpandReference(std::wstring_view name, const ReferenceContext& context) {
+  // Without a session only a field number means something; every other bracket stays as written.
+  if (context.session == nullptr) {
+    if (!name.empty() && context.nameIsLiteral && AllDigits(name)) return FieldExpansion(name, context);
+    return Expansion{L"[" + std::wstring(name) + L"]", Expansion::Role::Literal};
+  }
   if (name.empty()) return Reference(std::nullopt);
   std::wstring_view rest = name.substr(1);
   switch (name.front()) {
@@ -51,14 +55,18 @@ Expansion ExpandReference(std::wstring_view name, const ReferenceContext& contex
       return Text(EnvironmentVariable(rest).value_or(std::wstring()));
     case L'#':
     case L'!':
-      return Text(context.session.FilePath(rest).value_or(std::wstring()));
+      return Text(context.session->FilePath(rest).value_or(std::wstring()));
     case L'$':
-      return Text(context.session.ComponentFolder(rest).value_or(std::wstring()));
+      return Text(context.session->ComponentFolder(rest).value_or(std::wstring()));
     default:
       break;
   }
-  if (context.nameIsLiteral && AllDigits(name)) return FieldExpansion(name, context);
-  return Reference(context.session.ReadProperty(name));
+  if (AllDigits(name)) {
+    // A field number built from expansions, or inside a field's own value, stays as written.
+    if (context.nameIsLiteral && context.followFields) return FieldExpansion(name, context);
+    return Text(L"[" + std::wstring(name) + L"]");
+  }
+  return Reference(context.session->ReadProperty(name));
 }
 
 }  // namespace standin

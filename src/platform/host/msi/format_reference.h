@@ -15,6 +15,7 @@ struct Expansion {
                 // nothing about a brace group
     Reference,  // a property or field: a brace group keeps it only with a value
     Field,      // a record field: a Reference whose value still has to be formatted
+    Literal,    // left as written, brackets and all (formatting without a session)
   };
   std::wstring value;
   Role role = Role::Text;
@@ -22,9 +23,11 @@ struct Expansion {
 
 struct ReferenceContext {
   const Record& record;
-  const Session& session;
-  bool nameIsLiteral;  // written in the text itself, not built from expansions: may be a field number
-  bool followFields;   // false inside a field's own value, where field references give nothing
+  const Session* session;  // null when formatting without a session
+  // May be a field number: in a session when written in the text itself, not built from expansions;
+  // without one when not built through a brace group.
+  bool nameIsLiteral;
+  bool followFields;  // false inside a field's own value, where a field number stays as written
 };
 
 // The expansion of the name between one pair of brackets.

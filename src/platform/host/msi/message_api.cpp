@@ -11,7 +11,7 @@ extern "C" int MsiProcessMessage(MSIHANDLE hInstall, INSTALLMESSAGE eMessageType
   if (!session || !record) return -1;
   // Only the type byte counts; the low bits carry button and icon flags for messages a user sees.
   if ((static_cast<unsigned long>(eMessageType) & 0xFF000000ul) == INSTALLMESSAGE_INFO) {
-    session->AddMessage(standin::FormatRecord(*record, *session));
+    session->AddMessage(standin::FormatRecord(*record, session.get()));
   }
   return 0;
 }

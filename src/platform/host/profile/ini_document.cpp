@@ -45,6 +45,13 @@ const IniSection* IniDocument::FirstSection(std::wstring_view name, Naming namin
 
 const IniKey* IniDocument::FindKey(std::wstring_view section, std::wstring_view key) const {
   const IniSection* found = FirstSection(section, Naming::IgnoringBlanks);
+  // An empty name reads a "[]" section before the lines above the first header.
+  if (sections.size() > 1 && found == &sections.front()) {
+    auto header = std::find_if(sections.begin() + 1, sections.end(), [&](const IniSection& s) {
+      return ProfileNamesMatch(s.name, section, Naming::IgnoringBlanks);
+    });
+    if (header != sections.end()) found = &*header;
+  }
   if (found == nullptr) return nullptr;
   auto it = std::find_if(found->keys.begin(), found->keys.end(),
                          [key](const IniKey& k) { return ProfileNamesMatch(k.name, key, Naming::IgnoringBlanks); });

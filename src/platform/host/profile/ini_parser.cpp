@@ -46,7 +46,10 @@ IniDocument ParseIni(std::wstring_view text) {
     }
     // Of two unnamed keys in a row only the first is kept.
     if (name.empty() && !section.keys.empty() && section.keys.back().name.empty()) continue;
-    section.keys.push_back({UpToNul(name), std::move(value)});
+    // A line of text without '=' is kept whole, NULs and all, to be written back as it was.
+    std::wstring kept = UpToNul(name);
+    if (!value && !kept.empty()) kept = name;
+    section.keys.push_back({std::move(kept), std::move(value)});
   }
   return document;
 }

@@ -9,6 +9,7 @@
 
 #include "files/open_file.h"
 #include "files/path_map.h"
+#include "files/share_mode.h"
 #include "kernel/machine.h"
 #include "profile/atomic_replace.h"
 
@@ -40,6 +41,13 @@ bool ReadAll(const fs::path& path, std::string& bytes) {
   return got == 0;
 }
 
+// The profile functions open the file sharing reading and writing, for reading alone or, to change
+// it, for reading and writing; the open stands until the call is done.
+DWORD ClaimProfile(ProfileFile& profile, ProfileAccess access) {
+  DWORD rights = access == ProfileAccess::Write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  return ClaimShareAccess(profile.hostPath, rights, FILE_SHARE_READ | FILE_SHARE_WRITE, profile.claim);
+}
+
 }  // namespace
 
 bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
@@ -49,14 +57,18 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   auto status = fs::symlink_status(profile.hostPath, error);
   if (!fs::exists(status)) {
     DWORD missing = NotFoundError(profile.hostPath);
+    if (missing == ERROR_FILE_NOT_FOUND && access == ProfileAccess::Write) {
+      DWORD shareError = ClaimProfile(profile, access);
+      if (shareError != ERROR_SUCCESS) return Fail(shareError, false);
+    }
     SetLastError(missing);
     return missing == ERROR_FILE_NOT_FOUND;
   }
   // A link is refused as CreateFileW refuses it, so that a link planted under the name cannot
   // steer a write elsewhere.
   if (!fs::is_regular_file(status)) return Fail(ERROR_ACCESS_DENIED, false);
-  if (HeldExclusively(profile.hostPath)) return Fail(ERROR_SHARING_VIOLATION, false);
   if (access == ProfileAccess::Write && IsReadOnly(profile.hostPath)) return Fail(ERROR_ACCESS_DENIED, false);
+  if (DWORD shareError = ClaimProfile(profile, access); shareError != ERROR_SUCCESS) return Fail(shareError, false);
 
   std::string bytes;
   if (!ReadAll(profile.hostPath, bytes)) return Fail(ERROR_ACCESS_DENIED, false);
@@ -67,7 +79,8 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
     profile.encoding = decoded.encoding;
     profile.document = ParseIni(decoded.text);
   }
-  SetLastError(ERROR_SUCCESS);
+  // A read leaves the last error as it found it; a write starts from success.
+  if (access == ProfileAccess::Write) SetLastError(ERROR_SUCCESS);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "files/share_mode.h"
 #include "platform/win32.h"
 #include "profile/ini_document.h"
 #include "profile/text_encoding.h"
@@ -17,12 +18,15 @@ struct ProfileFile {
   bool existed = false;
   TextEncoding encoding = TextEncoding::Ansi;
   IniDocument document;
+  // The call's open of the file, for the share-mode rule.
+  ShareClaim claim;
 };
 
 // Opens the file as kernel32 does: a bare file name lives in the Windows folder, a null name is
-// win.ini there. A missing file in an existing folder opens as an empty profile (last error 2).
-// False, with the last error set, when the folder is missing (3), the name is a folder or a link
-// (5), another open holds the file without sharing (32), or a write is asked of a read-only file
+// win.ini there. A missing file in an existing folder opens as an empty profile (last error 2);
+// an existing one leaves a read's last error untouched and sets a write's to 0. False, with the
+// last error set, when the folder is missing (3), the name is a folder or a link (5), another open
+// of the file does not share what the call asks for (32), or a write is asked of a read-only file
 // (5).
 bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile);
 

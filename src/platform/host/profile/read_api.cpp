@@ -13,6 +13,9 @@ using namespace standin::profile;
 
 namespace {
 
+constexpr DWORD kErrorInvalidData = 13;
+constexpr DWORD kErrorBadLength = 24;
+
 // The default of a key read loses its trailing blanks (only blanks; a lone blank stays); that of a
 // key list is taken as passed.
 std::wstring TrimDefault(LPCWSTR value) {
@@ -106,6 +109,7 @@ extern "C" DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedS
   if (lpAppName == nullptr || lpReturnedString == nullptr) return Fail(ERROR_INVALID_PARAMETER, 0u);
   ProfileFile profile;
   if (!OpenProfile(lpFileName, ProfileAccess::Read, profile)) return 0;
+  if (profile.existed) SetLastError(ERROR_SUCCESS);
   return ListSection(profile.document, lpAppName, lpReturnedString, nSize, true);
 }
 
@@ -131,15 +135,15 @@ extern "C" BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, L
   standin::InjectedFault("GetPrivateProfileStructW");
   ProfileFile profile;
   if (lpszSection == nullptr || lpszKey == nullptr || !OpenProfile(szFile, ProfileAccess::Read, profile)) return FALSE;
+  // A missing file or key reads as an empty text, which has the wrong length like any other.
   const IniKey* key = profile.document.FindKey(lpszSection, lpszKey);
-  if (key == nullptr || !key->value) return FALSE;
-  const std::wstring& digits = *key->value;
-  if (digits.size() < 2 || (digits.size() - 2) / 2 != uSizeStruct) return FALSE;
+  const std::wstring digits = key != nullptr && key->value ? *key->value : std::wstring();
+  if (digits.size() != 2 * static_cast<std::size_t>(uSizeStruct) + 2) return Fail(kErrorBadLength, FALSE);
   std::vector<int> nibbles;
   nibbles.reserve(digits.size());
   for (wchar_t c : digits) {
     nibbles.push_back(HexDigit(c));
-    if (nibbles.back() < 0) return FALSE;
+    if (nibbles.back() < 0) return Fail(kErrorInvalidData, FALSE);
   }
   std::vector<BYTE> data(uSizeStruct);
   unsigned sum = 0;
@@ -148,7 +152,9 @@ extern "C" BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, L
     sum += data[i];
   }
   std::size_t checksumAt = digits.size() - 2;
-  if ((nibbles[checksumAt] << 4 | nibbles[checksumAt + 1]) != static_cast<int>(sum & 0xFF)) return FALSE;
+  if ((nibbles[checksumAt] << 4 | nibbles[checksumAt + 1]) != static_cast<int>(sum & 0xFF)) {
+    return Fail(kErrorInvalidData, FALSE);
+  }
   std::copy(data.begin(), data.end(), static_cast<BYTE*>(lpStruct));
   return TRUE;
 }

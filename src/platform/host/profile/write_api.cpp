@@ -15,7 +15,9 @@ namespace {
 BOOL Edit(LPCWSTR fileName, const std::function<bool(IniDocument&)>& edit) {
   ProfileFile profile;
   if (!OpenProfile(fileName, ProfileAccess::Write, profile)) return FALSE;
-  if (!edit(profile.document)) return TRUE;
+  // A write opens the file creating it, so even a change that finds nothing to remove leaves an
+  // empty file where none was.
+  if (!edit(profile.document) && profile.existed) return TRUE;
   return SaveProfile(profile) ? TRUE : FALSE;
 }
 

@@ -1,0 +1,35 @@
+// Windows' answers from Wine's conformance tests (tests/data/peer-wine), read and tallied for the
+// replays of the stand-in.
+#pragma once
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace peer_testing {
+
+// The cases of one file whose scope is "in".
+std::vector<nlohmann::json> InScopeCases(const std::string& fileName);
+
+// Counts agreement. A case may differ only when it is known to (a reason is given for it); every
+// other difference fails the test, and a known case that agrees after all fails it too, so the
+// list of known differences stays true.
+class Tally {
+ public:
+  Tally(std::string what, std::map<std::string, std::string> knownDifferences)
+      : what_(std::move(what)), known_(std::move(knownDifferences)) {}
+
+  void Add(const nlohmann::json& peerCase, const std::vector<std::string>& differences);
+  // Prints the counts and the known differences, and fails for every unexpected outcome.
+  void Report() const;
+
+ private:
+  std::string what_;
+  std::map<std::string, std::string> known_;
+  int total_ = 0, agreeing_ = 0, todoTotal_ = 0, todoAgreeing_ = 0;
+  std::vector<std::string> knownSeen_;
+  std::vector<std::string> failures_;
+};
+
+}  // namespace peer_testing
