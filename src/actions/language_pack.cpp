@@ -33,7 +33,11 @@ void SlpUninstall(runtime::CustomActionSession& session) {
     return;
   }
   std::wstring section = L"Directories" + language;
-  WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str());
+  if (!WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str())) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
+  }
 }
 
 }  // namespace actions

@@ -22,10 +22,18 @@ bool CopyAndLog(runtime::CustomActionSession& session, const std::wstring& sourc
   return false;
 }
 
+void GrantRead(runtime::CustomActionSession& session, const std::wstring& path) {
+  DWORD granted = fsutil::GrantFileAccess(path, GENERIC_READ);
+  if (granted != ERROR_SUCCESS) session.LogLine(L"  !=> Failed to grant GENERIC_READ on %s, error %u", path, granted);
+}
+
 // A deployment file must not carry the administrator's own user into every installation.
-void RemoveStoredUsername(const std::wstring& productIni) {
+void RemoveStoredUsername(runtime::CustomActionSession& session, const std::wstring& productIni) {
   if (ReadProfileString(productIni, L"Partitions", L"Username", nullptr).empty()) return;
-  WritePrivateProfileStringW(L"Partitions", L"Username", nullptr, productIni.c_str());
+  if (!WritePrivateProfileStringW(L"Partitions", L"Username", nullptr, productIni.c_str())) {
+    DWORD error = GetLastError();
+    session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni, error);
+  }
 }
 
 }  // namespace
@@ -38,14 +46,14 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
       RefusedThroughLink(session, productIni + L".gen")) {
     return;
   }
-  fsutil::GrantFileAccess(deployIniCopy, GENERIC_READ);
+  GrantRead(session, deployIniCopy);
   CopyAndLog(session, productIni, productIni + L".gen");
   if (!HoldsAnyKey(deployIniCopy)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
   } else if (CopyAndLog(session, deployIniCopy, productIni)) {
-    RemoveStoredUsername(productIni);
+    RemoveStoredUsername(session, productIni);
   }
-  fsutil::GrantFileAccess(productIni, GENERIC_READ);
+  GrantRead(session, productIni);
   // The copy holds the administrator's settings with their "Username" and every user may read
   // it; once laid over (or refused) nothing needs it any more.
   if (!fsutil::FilePath(deployIniCopy).Delete(false) && Exists(deployIniCopy)) {

@@ -21,7 +21,9 @@ constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 // Creates a missing Unicode file; false when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstring& path) {
   if (!WriteWholeFile(path, kUnicodeMark)) {
+    DWORD error = GetLastError();
     session.LogLine(L"  !=> Failed to create %s", path);
+    session.LogLine(L"  !=> Error %u creating %s", error, path);
     return false;
   }
   session.LogLine(L"  => Created Unicode %s", path);
@@ -59,8 +61,13 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
 
     if (GetAttribute(file, L"AddACE") == L"yes") {
-      fsutil::GrantFileAccess(path, GENERIC_WRITE);
-      session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      // A refused grant must not read as granted: the users would find the file locked.
+      DWORD granted = fsutil::GrantFileAccess(path, GENERIC_WRITE);
+      if (granted == ERROR_SUCCESS) {
+        session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      } else {
+        session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", path, granted);
+      }
     }
   }
   return productIni;

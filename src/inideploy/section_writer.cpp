@@ -53,6 +53,15 @@ void ReportLostText(runtime::CustomActionSession& session, const std::wstring& p
   session.LogLine(L"        !=> The file cannot hold every character of the value, some are lost");
 }
 
+// A profile write that fails (folder missing, file read-only or held by the running product)
+// says so; the run goes on with the next key.
+void LogProfileFailure(runtime::CustomActionSession& session, BOOL written, const std::wstring& what,
+                       const std::wstring& path) {
+  if (written) return;
+  DWORD error = GetLastError();
+  session.LogLine(L"        !=> Failed to write %s to %s, error %u", what, path, error);
+}
+
 // Writes the key with its value unless one of them holds a line break.
 void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, const std::wstring& path,
               const std::wstring& section, const std::wstring& key) {
@@ -61,23 +70,25 @@ void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, con
     session.LogLine(L"        !=> The key or its value holds a line break, key not written");
     return;
   }
-  if (WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str())) {
-    ReportLostText(session, path, section, key, value);
-  }
+  BOOL written = WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), path.c_str());
+  LogProfileFailure(session, written, L"key " + key, path);
+  if (written) ReportLostText(session, path, section, key, value);
 }
 
 // A section the description lists without keys must exist afterwards. Keys a user's product
 // already keeps there (its colours, its user interface) are the user's settings and stay, also
 // when the file has the section twice and the first header is empty: writing an empty list would
 // clear every header of that name. Only a missing section is written.
-void EnsureSection(const std::wstring& path, const std::wstring& section) {
+void EnsureSection(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& section) {
   if (HasSection(path, section)) return;
   const wchar_t noEntries[2] = {L'\0', L'\0'};
-  WritePrivateProfileSectionW(section.c_str(), noEntries, path.c_str());
+  BOOL written = WritePrivateProfileSectionW(section.c_str(), noEntries, path.c_str());
+  LogProfileFailure(session, written, L"section " + section, path);
 }
 
-void RemoveSection(const std::wstring& path, const std::wstring& section) {
-  WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, path.c_str());
+void RemoveSection(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& section) {
+  BOOL removed = WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, path.c_str());
+  LogProfileFailure(session, removed, L"the removal of section " + section, path);
 }
 
 bool IsLanguageSection(const std::wstring& name) {
@@ -93,7 +104,7 @@ void WriteSections(runtime::CustomActionSession& session, const DOMElement* file
     if (RefusesSection(session, name)) continue;
     std::vector<DOMElement*> data = ElementsNamed(section, L"Data");
     if (data.empty()) {
-      EnsureSection(path, name);
+      EnsureSection(session, path, name);
       continue;
     }
     for (const DOMElement* entry : data) {
@@ -118,7 +129,7 @@ void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOME
     if (RefusesSection(session, name)) continue;
     if (FirstSectionEntry(path, name) == name) {
       session.LogLine(L"    ==> Removing Section: %s", name);
-      RemoveSection(path, name);
+      RemoveSection(session, path, name);
       continue;
     }
     for (const DOMElement* entry : ElementsNamed(section, L"Data")) {

@@ -55,6 +55,11 @@ std::wstring Read(const runtime::CustomActionSession& session, std::size_t index
 }  // namespace
 
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
+  if (!data.descriptionCopy.empty()) {
+    return runtime::Printf(L"%s;%s;%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
+                           Written(data.targetDocument), Written(data.deployIniCopy.value_or(L"")),
+                           data.descriptionCopy);
+  }
   if (!data.deployIniCopy) {
     return runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
                            Written(data.targetDocument));
@@ -64,7 +69,7 @@ std::wstring ToCustomActionData(const WriteIniActionData& data) {
 }
 
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session) {
-  WriteIniActionData data{Read(session, 0), Read(session, 1), Read(session, 2), Read(session, 3)};
+  WriteIniActionData data{Read(session, 0), Read(session, 1), Read(session, 2), Read(session, 3), Read(session, 4)};
   if (data.deployIniCopy->empty()) data.deployIniCopy.reset();
   return data;
 }

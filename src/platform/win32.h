@@ -72,6 +72,7 @@ constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
@@ -120,6 +121,15 @@ enum MSICONDITION {
   MSICONDITION_TRUE = 1,
   MSICONDITION_NONE = 2,
   MSICONDITION_ERROR = 3,
+};
+
+// Message types of MsiProcessMessage (the high byte of its type argument).
+enum INSTALLMESSAGE : long {
+  INSTALLMESSAGE_FATALEXIT = 0x00000000L,
+  INSTALLMESSAGE_ERROR = 0x01000000L,
+  INSTALLMESSAGE_WARNING = 0x02000000L,
+  INSTALLMESSAGE_USER = 0x03000000L,
+  INSTALLMESSAGE_INFO = 0x04000000L,
 };
 
 enum INSTALLSTATE {
@@ -314,6 +324,7 @@ UINT MsiFormatRecordW(MSIHANDLE hInstall, MSIHANDLE hRecord, LPWSTR szResultBuf,
 UINT MsiOpenProductW(LPCWSTR szProduct, MSIHANDLE* phProduct);
 UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf, DWORD* pcchValueBuf);
 UINT MsiCloseHandle(MSIHANDLE hAny);
+int MsiProcessMessage(MSIHANDLE hInstall, INSTALLMESSAGE eMessageType, MSIHANDLE hRecord);
 
 // Errors, time, memory.
 DWORD GetLastError();

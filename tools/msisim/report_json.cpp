@@ -30,7 +30,10 @@ std::string JsonReport(const RunResult& result) {
     // A removed property reads as empty, which is how the installer removes one.
     for (const auto& [name, value] : run.propertiesSet)
       set[unicode::ToUtf8(name)] = unicode::ToUtf8(value.value_or(L""));
-    actions.push_back({{"name", run.name}, {"result", run.result}, {"properties_set", set}});
+    ordered_json installerLog = ordered_json::array();
+    for (const std::wstring& line : run.installerLog) installerLog.push_back(unicode::ToUtf8(line));
+    actions.push_back(
+        {{"name", run.name}, {"result", run.result}, {"properties_set", set}, {"installer_log", installerLog}});
   }
   ordered_json properties = ordered_json::object();
   for (const auto& [name, value] : result.properties) properties[unicode::ToUtf8(name)] = unicode::ToUtf8(value);

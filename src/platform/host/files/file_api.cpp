@@ -119,7 +119,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
   DWORD total = 0;
   const auto* in = static_cast<const char*>(lpBuffer);
   while (total < nNumberOfBytesToWrite) {
-    ssize_t put = ::write(file->Fd(), in + total, nNumberOfBytesToWrite - total);
+    ssize_t put = standin::MachineWrite(file->Fd(), in + total, nNumberOfBytesToWrite - total);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return Fail(errno == ENOSPC ? 112u /* ERROR_DISK_FULL */ : ERROR_ACCESS_DENIED, FALSE);
     total += static_cast<DWORD>(put);

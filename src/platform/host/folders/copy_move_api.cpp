@@ -13,6 +13,7 @@
 #include "files/open_file.h"
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
+#include "kernel/machine.h"
 #include "platform/unicode.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +46,7 @@ bool CopyBytes(int from, int to) {
     if (got < 0) return false;
     if (got == 0) return true;
     for (ssize_t put = 0; put < got;) {
-      ssize_t written = ::write(to, buffer + put, static_cast<std::size_t>(got - put));
+      ssize_t written = standin::MachineWrite(to, buffer + put, static_cast<std::size_t>(got - put));
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return false;
       put += written;
