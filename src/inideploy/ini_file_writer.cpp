@@ -5,6 +5,7 @@
 #include "inideploy/dom_helpers.h"
 #include "inideploy/element_list.h"
 #include "inideploy/ini_names.h"
+#include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/section_writer.h"
 
@@ -20,7 +21,9 @@ constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 // Creates a missing Unicode file; false when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstring& path) {
   if (!WriteWholeFile(path, kUnicodeMark)) {
+    DWORD error = GetLastError();
     session.LogLine(L"  !=> Failed to create %s", path);
+    session.LogLine(L"  !=> Error %u creating %s", error, path);
     return false;
   }
   session.LogLine(L"  => Created Unicode %s", path);
@@ -41,9 +44,12 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
       continue;
     }
     session.LogLine(L"  ==> File: %s", path);
+    if (RefusedThroughLink(session, path)) continue;
 
-    // A language pack adds to the parent product's file; it never starts one of its own.
-    if (GetAttribute(file, L"Unicode") == L"yes" && !Exists(path) && !standaloneLanguagePack &&
+    // A language pack adds to the parent product's file; it never starts one of its own. A file
+    // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
+    // missing one is, or its keys would be written as 8-bit text.
+    if (GetAttribute(file, L"Unicode") == L"yes" && (!Exists(path) || IsEmptyFile(path)) && !standaloneLanguagePack &&
         !PrepareUnicodeFile(session, path)) {
       continue;
     }
@@ -55,8 +61,13 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
 
     if (GetAttribute(file, L"AddACE") == L"yes") {
-      fsutil::GrantFileAccess(path, GENERIC_WRITE);
-      session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      // A refused grant must not read as granted: the users would find the file locked.
+      DWORD granted = fsutil::GrantFileAccess(path, GENERIC_WRITE);
+      if (granted == ERROR_SUCCESS) {
+        session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      } else {
+        session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", path, granted);
+      }
     }
   }
   return productIni;

@@ -8,6 +8,21 @@ namespace msisim {
 
 using nlohmann::ordered_json;
 
+namespace {
+
+// What the actions printed, one object per line, apart from the log: the XML layer and the
+// access grant report there, not in the log.
+ordered_json Diagnostics(const RunResult& result) {
+  ordered_json diagnostics = ordered_json::array();
+  for (const ActionRun& run : result.actions) {
+    for (const std::string& line : SplitLines(run.output))
+      diagnostics.push_back({{"action", run.name}, {"text", line}});
+  }
+  return diagnostics;
+}
+
+}  // namespace
+
 std::string JsonReport(const RunResult& result) {
   ordered_json actions = ordered_json::array();
   for (const ActionRun& run : result.actions) {
@@ -15,7 +30,10 @@ std::string JsonReport(const RunResult& result) {
     // A removed property reads as empty, which is how the installer removes one.
     for (const auto& [name, value] : run.propertiesSet)
       set[unicode::ToUtf8(name)] = unicode::ToUtf8(value.value_or(L""));
-    actions.push_back({{"name", run.name}, {"result", run.result}, {"properties_set", set}});
+    ordered_json installerLog = ordered_json::array();
+    for (const std::wstring& line : run.installerLog) installerLog.push_back(unicode::ToUtf8(line));
+    actions.push_back(
+        {{"name", run.name}, {"result", run.result}, {"properties_set", set}, {"installer_log", installerLog}});
   }
   ordered_json properties = ordered_json::object();
   for (const auto& [name, value] : result.properties) properties[unicode::ToUtf8(name)] = unicode::ToUtf8(value);
@@ -30,8 +48,8 @@ std::string JsonReport(const RunResult& result) {
     files[path] = {{"encoding", EncodingName(text.encoding)}, {"text", text.text}};
   }
   ordered_json report{
-      {"actions", actions}, {"properties", properties},    {"files", files},
-      {"log", result.log},  {"output", AllOutput(result)},
+      {"actions", actions}, {"properties", properties},           {"files", files},
+      {"log", result.log},  {"diagnostics", Diagnostics(result)},
   };
   return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }

@@ -22,6 +22,8 @@ struct ActionRun {
   std::map<std::wstring, std::optional<std::wstring>> propertiesSet;
   // What it printed on standard output and standard error.
   std::string output;
+  // The lines it sent to the installer's log (MsiProcessMessage), in order.
+  std::vector<std::wstring> installerLog;
 };
 
 struct FileChange {
@@ -32,6 +34,8 @@ struct FileChange {
 
 struct RunResult {
   std::wstring temp;
+  // The field conditions the run was staged in, one readable line each.
+  std::vector<std::string> staged;
   std::vector<ActionRun> actions;
   // The installation's properties after the run.
   std::map<std::wstring, std::wstring> properties;
@@ -45,8 +49,5 @@ struct RunResult {
 // Builds the scenario's machine under `root` (which must be empty or missing) and runs it with
 // the library at `library`. Throws std::runtime_error when the library or the machine fails.
 RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, const std::filesystem::path& library);
-
-// All the actions printed, in order.
-std::string AllOutput(const RunResult& result);
 
 }  // namespace msisim

@@ -75,7 +75,8 @@ extern "C" BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFi
   standin::InjectedFault("ReplaceFileW");
   if (Empty(lpReplacedFileName) || Empty(lpReplacementFileName)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   if (lpBackupFileName != nullptr) return Fail(ERROR_NOT_SUPPORTED, FALSE);
-  fs::path replaced = standin::MapToHost(lpReplacedFileName);
+  // A link under the replaced name is followed, as the profile functions follow it.
+  fs::path replaced = standin::FollowLink(standin::MapToHost(lpReplacedFileName));
   fs::path replacement = standin::MapToHost(lpReplacementFileName);
   struct stat replacedStatus {};
   if (::lstat(replaced.c_str(), &replacedStatus) != 0) return Fail(standin::NotFoundError(replaced), FALSE);

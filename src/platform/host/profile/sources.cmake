@@ -1,4 +1,5 @@
 target_sources(winstandin PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ansi_code_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/atomic_replace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/read_api.cpp
