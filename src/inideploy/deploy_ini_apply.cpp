@@ -29,8 +29,10 @@ void RemoveStoredUsername(const std::wstring& productIni) {
 }  // namespace
 
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
-                        const std::wstring& productIni) {
+                        const std::wstring& productIni, BackupSet& backups) {
   fsutil::GrantFileAccess(deployIniCopy, GENERIC_READ);
+  backups.KeepFile(productIni + L".gen");
+  backups.KeepFile(productIni);
   CopyAndLog(session, productIni, productIni + L".gen");
   if (IsEmptyFile(deployIniCopy)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);

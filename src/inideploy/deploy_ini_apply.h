@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "inideploy/backup_set.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy {
@@ -10,8 +11,8 @@ namespace inideploy {
 // Keeps the generated product INI file beside it as ".gen", replaces it with the deployment copy
 // (without a stored "Username" of "Partitions") and lets every user read both. An empty
 // deployment copy (the administrator's file was missing or could not be copied) is not laid
-// over the product INI file: the generated file stays.
+// over the product INI file: the generated file stays. Both files go into the backup set first.
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
-                        const std::wstring& productIni);
+                        const std::wstring& productIni, BackupSet& backups);
 
 }  // namespace inideploy

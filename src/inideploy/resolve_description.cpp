@@ -46,7 +46,6 @@ void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const 
   std::wstring name = GetAttribute(file, L"Name");
   std::wstring target = fsutil::FilePath(folder).Combine(name);
 
-  if (context.repair && !context.standaloneLanguagePack) fsutil::FilePath(target).Delete(false);
   if (context.standaloneLanguagePack && name == kProductIniName) AdoptParentDiscipline(session, target);
 
   ExpandLanguageSections(session, file);

@@ -17,9 +17,12 @@ struct WriteIniActionData {
   std::wstring targetDocument;
   // The temporary copy of the deployment INI file, when the administrator named one.
   std::optional<std::wstring> deployIniCopy;
+  // A repair: every INI file is deleted, once backed up, and written afresh. Travels as a fifth
+  // field "1", present only on a repair.
+  bool rebuild = false;
 };
 
-// "a;b;c;" or "a;b;c;d;". The session splits at ";" and drops empty pieces, so an empty field
+// "a;b;c;" or "a;b;c;d;" (a repair adds "1;"). The session splits at ";" and drops empty pieces, so an empty field
 // travels as one blank to keep the later fields in place.
 std::wstring ToCustomActionData(const WriteIniActionData& data);
 
