@@ -15,7 +15,11 @@ std::string JsonReport(const RunResult& result) {
     // A removed property reads as empty, which is how the installer removes one.
     for (const auto& [name, value] : run.propertiesSet)
       set[unicode::ToUtf8(name)] = unicode::ToUtf8(value.value_or(L""));
-    actions.push_back({{"name", run.name}, {"result", run.result}, {"properties_set", set}});
+    ordered_json entry{{"name", run.name}};
+    if (run.script != Script::kNow) entry["script"] = run.script == Script::kRollback ? "rollback" : "commit";
+    entry["result"] = run.result;
+    entry["properties_set"] = set;
+    actions.push_back(entry);
   }
   ordered_json properties = ordered_json::object();
   for (const auto& [name, value] : result.properties) properties[unicode::ToUtf8(name)] = unicode::ToUtf8(value);
@@ -33,6 +37,8 @@ std::string JsonReport(const RunResult& result) {
       {"actions", actions}, {"properties", properties},    {"files", files},
       {"log", result.log},  {"output", AllOutput(result)},
   };
+  // Only a failed installation says so; a successful one is what every other report shows.
+  if (result.failed) report["outcome"] = "failed";
   return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -22,6 +22,7 @@ struct ActionRun {
   std::map<std::wstring, std::optional<std::wstring>> propertiesSet;
   // What it printed on standard output and standard error.
   std::string output;
+  Script script = Script::kNow;
 };
 
 struct FileChange {
@@ -32,6 +33,7 @@ struct FileChange {
 
 struct RunResult {
   std::wstring temp;
+  bool failed = false;
   std::vector<ActionRun> actions;
   // The installation's properties after the run.
   std::map<std::wstring, std::wstring> properties;
