@@ -6,7 +6,17 @@ set(embedded_descriptions
 
 if(WIN32)
   enable_language(RC)
-  target_sources(custom PRIVATE ${CMAKE_CURRENT_LIST_DIR}/custom.rc)
+  # The version resource: the project version, and the names the vendor ships under. The copyright
+  # year follows SOURCE_DATE_EPOCH when it is set, as scripts/windows/build does, so that a rebuild
+  # of an old commit gives its bytes again.
+  set(CUSTOM_COMPANY_NAME "Maker" CACHE STRING "CompanyName in custom.dll's version resource")
+  set(CUSTOM_PRODUCT_NAME "Pelmo" CACHE STRING "ProductName in custom.dll's version resource")
+  set(CUSTOM_FILE_DESCRIPTION "Pelmo installer custom actions" CACHE STRING
+      "FileDescription in custom.dll's version resource")
+  string(TIMESTAMP CUSTOM_COPYRIGHT_YEAR "%Y" UTC)
+  set(version_rc ${CMAKE_CURRENT_BINARY_DIR}/generated/version.rc)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/version.rc.in ${version_rc} @ONLY)
+  target_sources(custom PRIVATE ${CMAKE_CURRENT_LIST_DIR}/custom.rc ${version_rc})
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/custom.rc PROPERTIES
     OBJECT_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/inifile_full.xml;${CMAKE_CURRENT_LIST_DIR}/inifile_engine.xml")
 else()

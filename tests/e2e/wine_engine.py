@@ -312,7 +312,7 @@ def run_scenario(scenario_file: Path, dll: Path, work: Path, template: Path = No
         "properties": final_properties(machine.logs / "scenario.log"),
         "files": files,
         "log": log_text,
-        "output": "",
+        "diagnostics": [],
     }
 
 

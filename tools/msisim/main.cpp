@@ -3,21 +3,24 @@
 //   msisim run SCENARIO.json [--root DIR] [--json] [--library PATH] [--clock UTC] [--guid-seed N]
 //   msisim run SCENARIO.json --engine wine --json [--library custom.dll]
 //   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--json] [--library PATH] [--clock UTC] [--guid-seed N]
+//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--strict] [--json]
 //
-// Exit codes: 0 the scenario ran, 1 the simulation failed (library, machine), 2 a bad scenario
-// or command line (nothing was run).
+// Exit codes: see kExitCodes.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <random>
 
 #include "action_library.h"
 #include "clock_text.h"
+#include "description_check.h"
+#include "machine_root.h"
 #include "preview.h"
 #include "report.h"
+#include "runtime/library_version.h"
 #include "scenario.h"
 #include "simulation.h"
 
@@ -28,6 +31,12 @@ namespace {
 constexpr int kRan = 0;
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
+
+constexpr char kExitCodes[] = R"(Exit codes:
+  0  run, preview: the actions ran; check: no error (and, with --strict, no warning)
+  1  run, preview: the simulation failed (the library, the machine), or the previewed description
+     does not load; check: an error was found (or a warning, with --strict)
+  2  a bad scenario or command line: nothing was run or checked)";
 
 // The report goes straight to the descriptor: an action may have left the C streams in a wide or
 // failed state.
@@ -51,6 +60,8 @@ struct Options {
   fs::path root;
   fs::path library;
   bool json = false;
+  bool quiet = false;
+  bool strict = false;
   std::vector<std::string> properties;
   std::string clock;
   std::optional<std::uint64_t> guidSeed;
@@ -68,43 +79,16 @@ void ApplyOverrides(msisim::Scenario& scenario, const Options& options) {
   if (options.guidSeed) scenario.guidSeed = options.guidSeed;
 }
 
-// A fresh machine folder, removed on the way out unless the user named one.
-class MachineRoot {
- public:
-  explicit MachineRoot(const fs::path& given) : keep_(!given.empty()) {
-    if (keep_) {
-      path_ = fs::absolute(given);
-      if (fs::exists(path_) && !fs::is_empty(path_)) {
-        throw msisim::ScenarioError("--root " + given.string() + ": the folder must be empty or not exist yet");
-      }
-      return;
-    }
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("msisim-" + std::to_string(random()) + std::to_string(random()));
-  }
-  ~MachineRoot() {
-    if (keep_) return;
-    std::error_code error;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(path_, error);
-  }
-  const fs::path& Path() const { return path_; }
-  bool Kept() const { return keep_; }
-
- private:
-  bool keep_;
-  fs::path path_;
-};
-
 int Run(msisim::Scenario scenario, const Options& options, const std::string& source) {
   ApplyOverrides(scenario, options);
-  MachineRoot root(options.root);
+  msisim::MachineRoot root(options.root);
   fs::path library = options.library.empty() ? msisim::DefaultLibraryPath() : options.library;
   msisim::RunResult result = msisim::Simulate(scenario, root.Path(), library);
   if (options.json) {
     WriteOut(msisim::JsonReport(result));
   } else {
-    WriteOut(msisim::TextReport(result, {source, scenario.comment, root.Kept() ? root.Path().string() : ""}));
+    WriteOut(msisim::TextReport(result, {source, scenario.comment, root.Kept() ? root.Path().string() : ""},
+                                !options.quiet));
   }
   return kRan;
 }
@@ -112,6 +96,31 @@ int Run(msisim::Scenario scenario, const Options& options, const std::string& so
 // The Windows build in Wine's installer: tests/e2e/wine_engine.py turns the scenario into packages
 // and prefix state and prints the same JSON report. The scenario is checked here first, so that a
 // bad one is refused the same way by both engines.
+// A description that does not load shows nothing in a preview but the loader's complaint, so the
+// preview stops there, naming the user's file rather than the prepare action's working copy.
+int Preview(const Options& options) {
+  auto errors = msisim::CheckDescription(options.input, options.properties, msisim::CheckScope::Load);
+  if (!errors.empty()) {
+    std::cerr << msisim::DiagnosticsText(errors);
+    return kFailed;
+  }
+  return Run(msisim::PreviewScenario(options.input, options.properties), options,
+             "preview of " + options.input.string());
+}
+
+int Check(const Options& options) {
+  auto diagnostics = msisim::CheckDescription(options.input, options.properties, msisim::CheckScope::Everything);
+  if (options.json) {
+    WriteOut(msisim::DiagnosticsJson(diagnostics));
+  } else {
+    WriteOut(msisim::DiagnosticsText(diagnostics));
+  }
+  bool failed = std::any_of(diagnostics.begin(), diagnostics.end(), [&options](const msisim::Diagnostic& d) {
+    return d.severity == msisim::Diagnostic::Severity::Error || options.strict;
+  });
+  return failed ? kFailed : kRan;
+}
+
 int RunInWine(const Options& options) {
   msisim::LoadScenario(options.input);
   if (!options.json) throw msisim::ScenarioError("--engine wine reports in JSON only; add --json");
@@ -133,6 +142,9 @@ int RunInWine(const Options& options) {
 int main(int argc, char** argv) {
   CLI::App app{"Runs the library's custom actions the way an installer does, on a simulated machine."};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("msisim of the custom-action library ") + runtime::kLibraryVersion,
+                       "Print the library's version and exit");
+  app.footer(kExitCodes);
   Options options;
 
   CLI::App* run = app.add_subcommand("run", "Run a scenario and report what the actions did.");
@@ -145,8 +157,16 @@ int main(int argc, char** argv) {
   preview->add_option("description", options.input, "IniFile description (XML)")->required();
   preview->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
 
+  CLI::App* check =
+      app.add_subcommand("check", "Check an INI description for what would go wrong in a first installation.");
+  check->add_option("description", options.input, "IniFile description (XML)")->required();
+  check->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
+  check->add_flag("--strict", options.strict, "Exit 1 on a warning too");
+  check->add_flag("--json", options.json, "Print the diagnostics as a JSON array");
+
   for (CLI::App* command : {run, preview}) {
     command->add_flag("--json", options.json, "Print the report as one JSON object");
+    command->add_flag("--quiet", options.quiet, "Leave the log out of the readable report");
     command->add_option("--library", options.library,
                         "The custom-action library (default: lib/custom.so of this build)");
     command->add_option("--clock", options.clock, "What GetSystemTime answers, a UTC time like 2026-03-02T09:30:00Z");
@@ -162,8 +182,8 @@ int main(int argc, char** argv) {
   try {
     if (run->parsed() && options.engine == "wine") return RunInWine(options);
     if (run->parsed()) return Run(msisim::LoadScenario(options.input), options, options.input.string());
-    return Run(msisim::PreviewScenario(options.input, options.properties), options,
-               "preview of " + options.input.string());
+    if (check->parsed()) return Check(options);
+    return Preview(options);
   } catch (const msisim::ScenarioError& error) {
     std::cerr << "msisim: " << error.what() << "\n";
     return kRefused;

@@ -48,6 +48,14 @@ const std::map<std::wstring, std::wstring>& FirstInstallation() {
   return properties;
 }
 
+}  // namespace
+
+bool IsDescriptionFolderProperty(std::wstring_view name) {
+  return name == L"INI_FILE_DOCUMENT" || name == L"JQ_INI_FILE_DOCUMENT";
+}
+
+namespace {
+
 std::pair<std::wstring, std::wstring> Assignment(const std::string& text) {
   std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0) {
@@ -64,6 +72,17 @@ std::string ReadBytes(const std::filesystem::path& file) {
 
 }  // namespace
 
+void PlaceDescription(Scenario& scenario, std::string bytes) {
+  auto property = [&scenario](const wchar_t* name) {
+    auto it = scenario.properties.find(name);
+    return it == scenario.properties.end() ? std::wstring() : it->second;
+  };
+  bool engine = property(L"PELMOENGINE") == L"1";
+  std::wstring fileName = (engine ? property(L"JQ_TLA") : L"") + L"inifile.xml";
+  scenario.properties[engine ? L"JQ_INI_FILE_DOCUMENT" : L"INI_FILE_DOCUMENT"] = kDescriptionFolder;
+  scenario.files[std::wstring(kDescriptionFolder) + fileName] = std::move(bytes);
+}
+
 Scenario PreviewScenario(const std::filesystem::path& description,
                          const std::vector<std::string>& propertyAssignments) {
   Scenario scenario;
@@ -72,20 +91,12 @@ Scenario PreviewScenario(const std::filesystem::path& description,
   scenario.properties = FirstInstallation();
   for (const std::string& text : propertyAssignments) {
     auto [name, value] = Assignment(text);
-    if (name == L"INI_FILE_DOCUMENT" || name == L"JQ_INI_FILE_DOCUMENT") {
+    if (IsDescriptionFolderProperty(name)) {
       throw ScenarioError("--property " + text + ": the preview puts the description in its own folder");
     }
     scenario.properties[name] = value;
   }
-  // The prepare action looks for the description in the folder its document property names.
-  auto property = [&scenario](const wchar_t* name) {
-    auto it = scenario.properties.find(name);
-    return it == scenario.properties.end() ? std::wstring() : it->second;
-  };
-  bool engine = property(L"PELMOENGINE") == L"1";
-  std::wstring fileName = (engine ? property(L"JQ_TLA") : L"") + L"inifile.xml";
-  scenario.properties[engine ? L"JQ_INI_FILE_DOCUMENT" : L"INI_FILE_DOCUMENT"] = kDescriptionFolder;
-  scenario.files[std::wstring(kDescriptionFolder) + fileName] = ReadBytes(description);
+  PlaceDescription(scenario, ReadBytes(description));
   // The installer makes the folders of the installation before the deferred actions run.
   for (const auto& [name, value] : scenario.properties) {
     if (IsWindowsPath(value) && value.back() == L'\\') scenario.folders.push_back(value);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scenario.h"
@@ -13,6 +14,12 @@ namespace msisim {
 // `propertyAssignments` are NAME=VALUE texts that replace or add to the installation's
 // properties. Throws ScenarioError for an assignment without a name or one that would move the
 // description away from where the preview puts it; std::runtime_error when the file cannot be read.
+// Puts the description where the prepare action looks first, C:\Preview\inifile.xml (for the
+// engine edition, PELMOENGINE=1, <JQ_TLA>inifile.xml), and points the document property there.
+void PlaceDescription(Scenario& scenario, std::string bytes);
+// INI_FILE_DOCUMENT and JQ_INI_FILE_DOCUMENT: PlaceDescription decides them.
+bool IsDescriptionFolderProperty(std::wstring_view name);
+
 Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments);
 
 }  // namespace msisim

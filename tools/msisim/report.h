@@ -16,6 +16,7 @@ struct ReportTitle {
   std::string root;     // the host folder of the machine, when it is kept
 };
 
-std::string TextReport(const RunResult& result, const ReportTitle& title);
+// Without `withLog` the log section is left out.
+std::string TextReport(const RunResult& result, const ReportTitle& title, bool withLog = true);
 
 }  // namespace msisim

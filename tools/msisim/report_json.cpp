@@ -8,6 +8,21 @@ namespace msisim {
 
 using nlohmann::ordered_json;
 
+namespace {
+
+// What the actions printed, one object per line, apart from the log: the XML layer and the
+// access grant report there, not in the log.
+ordered_json Diagnostics(const RunResult& result) {
+  ordered_json diagnostics = ordered_json::array();
+  for (const ActionRun& run : result.actions) {
+    for (const std::string& line : SplitLines(run.output))
+      diagnostics.push_back({{"action", run.name}, {"text", line}});
+  }
+  return diagnostics;
+}
+
+}  // namespace
+
 std::string JsonReport(const RunResult& result) {
   ordered_json actions = ordered_json::array();
   for (const ActionRun& run : result.actions) {
@@ -34,8 +49,8 @@ std::string JsonReport(const RunResult& result) {
     files[path] = {{"encoding", EncodingName(text.encoding)}, {"text", text.text}};
   }
   ordered_json report{
-      {"actions", actions}, {"properties", properties},    {"files", files},
-      {"log", result.log},  {"output", AllOutput(result)},
+      {"actions", actions}, {"properties", properties},           {"files", files},
+      {"log", result.log},  {"diagnostics", Diagnostics(result)},
   };
   // Only a failed installation says so; a successful one is what every other report shows.
   if (result.failed) report["outcome"] = "failed";

@@ -88,7 +88,7 @@ void AppendFile(std::string& out, const FileChange& change, const std::wstring& 
 
 }  // namespace
 
-std::string TextReport(const RunResult& result, const ReportTitle& title) {
+std::string TextReport(const RunResult& result, const ReportTitle& title, bool withLog) {
   std::string out = "Scenario: " + title.source + "\n";
   if (!title.comment.empty()) out += Wrapped(title.comment, "  ");
   if (!title.root.empty()) out += "Machine kept at " + title.root + "\n";
@@ -102,6 +102,7 @@ std::string TextReport(const RunResult& result, const ReportTitle& title) {
   for (const FileChange& change : result.files) AppendFile(out, change, result.temp);
   if (result.files.empty()) out += "  none created, changed or deleted\n";
 
+  if (!withLog) return out;
   std::vector<std::string> logLines = SplitLines(result.log);
   out += "\nLog " + unicode::ToUtf8(result.logPath) + ": " + std::to_string(logLines.size()) + " lines added\n";
   for (const std::string& line : logLines) out += "  " + line + "\n";

@@ -52,8 +52,9 @@ class ScenarioError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads and checks a whole scenario before anything is run.
-Scenario ParseScenario(std::string_view jsonText);
+// Reads and checks a whole scenario before anything is run; a description named by file is read
+// from `folder`.
+Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& folder = {});
 // The same for a file; the message starts with the file's name.
 Scenario LoadScenario(const std::filesystem::path& file);
 

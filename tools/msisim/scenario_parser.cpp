@@ -13,6 +13,7 @@
 #include "clock_text.h"
 #include "file_text.h"
 #include "platform/unicode.h"
+#include "preview.h"
 #include "scenario.h"
 #include "windows_path.h"
 
@@ -268,15 +269,38 @@ std::optional<MSIRUNMODE> RunModeNamed(std::string_view name) {
   return std::nullopt;
 }
 
-Scenario ParseScenario(std::string_view jsonText) {
+namespace {
+
+// A description named by file goes where the prepare action looks first.
+void ReadDescription(const json& value, const Place& place, const std::filesystem::path& folder, Scenario& scenario) {
+  std::string name = unicode::ToUtf8(Text(value, place));
+  std::filesystem::path file = folder / std::filesystem::path(name);
+  for (const auto& [name, ignored] : scenario.properties) {
+    if (IsDescriptionFolderProperty(name)) {
+      Refuse(place, "properties." + unicode::ToUtf8(name) + " is set too; with a description file the simulator " +
+                        "decides where the description goes");
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) Refuse(place, json(name).dump() + " cannot be read (looked for at " + file.string() + ")");
+  PlaceDescription(scenario, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
+
+}  // namespace
+
+Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& folder) {
   json document = ParseRejectingDuplicateKeys(jsonText);
   Place top = Top();
-  Object(document, top, {"comment", "machine", "products", "properties", "actions", "outcome", "clock", "guid_seed"});
+  Object(document, top,
+         {"comment", "machine", "products", "properties", "description", "actions", "outcome", "clock", "guid_seed"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
   if (document.contains("products")) ReadProducts(document["products"], top.Key("products"), scenario);
   if (document.contains("properties")) scenario.properties = TextMap(document["properties"], top.Key("properties"));
+  if (document.contains("description")) {
+    ReadDescription(document["description"], top.Key("description"), folder, scenario);
+  }
   if (!document.contains("actions")) Refuse(top, "\"actions\" is missing");
   const json& actions = document["actions"];
   if (!actions.is_array()) WrongType(top.Key("actions"), actions, "an array of actions");
@@ -309,7 +333,7 @@ Scenario LoadScenario(const std::filesystem::path& file) {
   if (!in) throw ScenarioError(file.string() + ": cannot be read");
   std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   try {
-    return ParseScenario(text);
+    return ParseScenario(text, file.parent_path());
   } catch (const ScenarioError& error) {
     throw ScenarioError(file.string() + ": " + error.what());
   }

@@ -186,10 +186,4 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   return result;
 }
 
-std::string AllOutput(const RunResult& result) {
-  std::string output;
-  for (const ActionRun& run : result.actions) output += run.output;
-  return output;
-}
-
 }  // namespace msisim

@@ -48,7 +48,4 @@ struct RunResult {
 // the library at `library`. Throws std::runtime_error when the library or the machine fails.
 RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, const std::filesystem::path& library);
 
-// All the actions printed, in order.
-std::string AllOutput(const RunResult& result);
-
 }  // namespace msisim

@@ -7,6 +7,9 @@
 //   operand    := name | integer | "string" | % name | & name | ! name | $ name | ? name
 #include "msi/condition.h"
 
+#include <optional>
+#include <vector>
+
 #include "msi/condition_lexer.h"
 #include "msi/condition_operand.h"
 
@@ -58,18 +61,28 @@ ConditionOperand StateOperand(const std::optional<ItemState>& state, bool instal
 
 class ConditionParser {
  public:
-  ConditionParser(std::wstring_view text, const Session& session) : lexer_(text), session_(session) { Advance(); }
+  // Property names the condition reads go to `reads`, when given.
+  ConditionParser(std::wstring_view text, const Session& session, std::vector<std::wstring>* reads = nullptr)
+      : lexer_(text), session_(session), reads_(reads) {
+    Advance();
+  }
 
   MSICONDITION Evaluate() {
     bool result = ParseExpression(1, 0);
-    if (malformed_ || current_.kind != Kind::End) return MSICONDITION_ERROR;
+    if (!malformed_ && current_.kind != Kind::End) Malformed(current_.offset);
+    if (malformed_) return MSICONDITION_ERROR;
     return result ? MSICONDITION_TRUE : MSICONDITION_FALSE;
   }
+
+  // Where the parse gave up; nothing when it did not.
+  std::optional<std::size_t> FailedAt() const { return failedAt_; }
 
  private:
   void Advance() { current_ = lexer_.Next(); }
 
-  bool Malformed() {
+  // The first place the parser could not go on is the one that counts.
+  bool Malformed(std::size_t at) {
+    if (!malformed_) failedAt_ = at;
     malformed_ = true;
     return false;
   }
@@ -94,29 +107,31 @@ class ConditionParser {
 
   bool ParseTerm(int nesting) {
     if (current_.kind == Kind::OpenParen) {
-      if (nesting >= kMaxConditionNesting) return Malformed();
+      if (nesting >= kMaxConditionNesting) return Malformed(current_.offset);
       Advance();
       bool value = ParseExpression(1, nesting + 1);
       if (malformed_) return false;
-      if (current_.kind != Kind::CloseParen) return Malformed();
+      if (current_.kind != Kind::CloseParen) return Malformed(current_.offset);
       Advance();
       return value;
     }
     auto left = ParseOperand();
-    if (!left) return Malformed();
+    if (!left) return false;
     if (current_.kind != Kind::Comparison) return IsTrue(*left);
     ConditionToken comparison = current_;
     Advance();
     auto right = ParseOperand();
-    if (!right) return Malformed();
+    if (!right) return false;
     return Compare(*left, comparison.comparison, comparison.ignoreCase, *right);
   }
 
+  // Nothing, with the parse marked malformed, when no operand is there.
   std::optional<ConditionOperand> ParseOperand() {
     ConditionToken token = current_;
     Advance();
     switch (token.kind) {
       case Kind::Name:
+        if (reads_ != nullptr) reads_->emplace_back(token.text);
         return ValueOperand(session_.ReadProperty(token.text));
       case Kind::Integer:
         return IntegerOperand(token.integer);
@@ -129,9 +144,13 @@ class ConditionParser {
       case Kind::ComponentInstalled:
         break;
       default:
+        Malformed(token.offset);
         return std::nullopt;
     }
-    if (current_.kind != Kind::Name) return std::nullopt;
+    if (current_.kind != Kind::Name) {
+      Malformed(current_.offset);
+      return std::nullopt;
+    }
     std::wstring_view name = current_.text;
     Advance();
     switch (token.kind) {
@@ -150,8 +169,10 @@ class ConditionParser {
 
   ConditionLexer lexer_;
   const Session& session_;
+  std::vector<std::wstring>* reads_;
   ConditionToken current_;
   bool malformed_ = false;
+  std::optional<std::size_t> failedAt_;
 };
 
 }  // namespace
@@ -159,6 +180,16 @@ class ConditionParser {
 MSICONDITION EvaluateCondition(std::wstring_view condition, const Session& session) {
   if (condition.find_first_not_of(L' ') == std::wstring_view::npos) return MSICONDITION_NONE;
   return ConditionParser(condition, session).Evaluate();
+}
+
+ConditionSyntax InspectCondition(std::wstring_view condition) {
+  ConditionSyntax syntax;
+  if (condition.find_first_not_of(L' ') == std::wstring_view::npos) return syntax;
+  static const Session noProperties{SessionSetup{}};
+  ConditionParser parser(condition, noProperties, &syntax.properties);
+  parser.Evaluate();
+  syntax.errorOffset = parser.FailedAt();
+  return syntax;
 }
 
 }  // namespace standin

@@ -34,6 +34,13 @@ ConditionToken Simple(ConditionTokenKind kind) {
 
 ConditionToken ConditionLexer::Next() {
   while (position_ < text_.size() && text_[position_] == L' ') ++position_;
+  std::size_t start = position_;
+  ConditionToken token = NextAt();
+  token.offset = start;
+  return token;
+}
+
+ConditionToken ConditionLexer::NextAt() {
   if (position_ == text_.size()) return Simple(ConditionTokenKind::End);
 
   wchar_t c = text_[position_];

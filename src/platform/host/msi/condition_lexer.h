@@ -47,6 +47,7 @@ struct ConditionToken {
   std::int32_t integer = 0;
   ComparisonOperator comparison = ComparisonOperator::Equal;
   bool ignoreCase = false;  // the comparison carried the ~ prefix
+  std::size_t offset = 0;   // where the token starts in the text (its length for End)
 };
 
 // Splits a condition into tokens. Only the plain blank separates tokens; any other character that
@@ -57,6 +58,7 @@ class ConditionLexer {
   ConditionToken Next();
 
  private:
+  ConditionToken NextAt();
   ConditionToken LexName();
   ConditionToken LexNumber();
   ConditionToken LexString();

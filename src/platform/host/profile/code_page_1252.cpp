@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "control.h"
 #include "platform/unicode.h"
 #include "profile/code_page_1252_best_fit.h"
 
@@ -45,3 +46,11 @@ std::string ToCodePage1252(std::wstring_view text) {
 }
 
 }  // namespace standin::profile
+
+namespace standin {
+
+bool AnsiCodePageHolds(std::wstring_view text) {
+  return profile::FromCodePage1252(profile::ToCodePage1252(text)) == text;
+}
+
+}  // namespace standin

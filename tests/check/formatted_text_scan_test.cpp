@@ -1,0 +1,40 @@
+// What the check reads from formatted text, for the forms whose brackets are not references.
+#include "formatted_text_scan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using msisim::ScanFormattedText;
+
+struct ScanCase {
+  const wchar_t* text;
+  std::vector<std::wstring> properties;
+  long unbalancedAt;  // -1: balanced
+};
+
+class FormattedTextScanTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(FormattedTextScanTest, FindsPropertiesAndTheFirstUnpairedCharacter) {
+  const ScanCase& c = GetParam();
+  auto scan = ScanFormattedText(c.text);
+  std::vector<std::wstring> names;
+  for (const auto& reference : scan.properties) names.push_back(reference.name);
+  EXPECT_EQ(names, c.properties);
+  EXPECT_EQ(scan.unbalanced ? static_cast<long>(scan.unbalanced->offset) : -1, c.unbalancedAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormattedTextScanTest,
+    ::testing::Values(ScanCase{L"[DataFolder][PLM_LINEWEIGHTSNAME]", {L"DataFolder", L"PLM_LINEWEIGHTSNAME"}, -1},
+                      // Escapes, environment variables, files, components and fields name no property.
+                      ScanCase{L"[\\[]x[\\]]", {}, -1}, ScanCase{L"[%TEMP][#File][!File][$Comp][~][1]", {}, -1},
+                      // A name built from another reference: only the inner one is a property.
+                      ScanCase{L"[[NAME]]", {L"NAME"}, -1}, ScanCase{L"{[A]x}{{[B]}}", {L"A", L"B"}, -1},
+                      // The installer does not count a bracket after a backslash.
+                      ScanCase{L"C:\\[dir", {}, -1}, ScanCase{L"[A][B", {L"A"}, 3}, ScanCase{L"[A]]", {L"A"}, 3},
+                      ScanCase{L"x}[A]", {L"A"}, 1},
+                      // An unclosed group inside a reference is the first unpaired character.
+                      ScanCase{L"[A{B]", {}, 2}));
+
+}  // namespace

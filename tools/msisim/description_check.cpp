@@ -1,0 +1,398 @@
+#include "description_check.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <tuple>
+
+#include "actions/exports.h"
+#include "description_positions.h"
+#include "file_text.h"
+#include "formatted_text_scan.h"
+#include "inideploy/dom_helpers.h"
+#include "inideploy/element_list.h"
+#include "inideploy/resolve_description.h"
+#include "installer_properties.h"
+#include "machine_files.h"
+#include "machine_root.h"
+#include "output_capture.h"
+#include "platform/host/control.h"
+#include "platform/unicode.h"
+#include "preview.h"
+#include "runtime/custom_action_session.h"
+#include "xmldoc/xml_document_file.h"
+#include "xmldoc/xml_text.h"
+
+namespace msisim {
+
+namespace {
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+using Severity = Diagnostic::Severity;
+
+constexpr char16_t kPlaceKey[] = u"msisim-place";
+
+// Language tokens of section names and values: the resolution replaces them, they name no property.
+bool IsLanguageToken(std::wstring_view name) { return name == L"ALL_LANGUAGES" || name == L"ALL_LANGNAMES"; }
+
+std::string Quoted(std::wstring_view text) { return "\"" + unicode::ToUtf8(text) + "\""; }
+
+std::string AsciiLower(std::wstring_view text) {
+  std::string out = unicode::ToUtf8(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+  return out;
+}
+
+std::wstring Trimmed(std::wstring_view text) {
+  std::size_t first = text.find_first_not_of(L" \t\r\n");
+  if (first == std::wstring_view::npos) return {};
+  return std::wstring(text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1));
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ScenarioError(file.string() + ": cannot be read");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Clones made by the language expansion carry the place of the element they were cloned from.
+class PlaceOnClone : public xercesc::DOMUserDataHandler {
+ public:
+  void handle(DOMOperationType operation, const XMLCh* const key, void* data, const DOMNode*, DOMNode* dst) override {
+    if (operation == NODE_CLONED && dst != nullptr) dst->setUserData(key, data, this);
+  }
+};
+
+void CollectElements(DOMNode* node, std::vector<DOMElement*>& elements) {
+  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (child->getNodeType() == DOMNode::ELEMENT_NODE) elements.push_back(static_cast<DOMElement*>(child));
+    CollectElements(child, elements);
+  }
+}
+
+// The properties the library's actions set on this run, from the "Set:" lines of their log.
+std::set<std::wstring> PropertiesSetInLog(const std::wstring& logPath) {
+  std::set<std::wstring> names;
+  std::ifstream in(standin::HostPath(logPath), std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const std::string& line : SplitLines(DecodeFile(bytes).text)) {
+    constexpr std::string_view kSet = "=> Set: ";
+    std::size_t at = line.find(kSet);
+    if (at == std::string::npos) continue;
+    std::size_t start = at + kSet.size();
+    names.insert(unicode::FromUtf8(line.substr(start, line.find(": ", start) - start)));
+  }
+  return names;
+}
+
+class Checker {
+ public:
+  Checker(std::string file, DescriptionText text) : file_(std::move(file)), text_(std::move(text)) {}
+
+  std::vector<Diagnostic> Run(const Scenario& scenario, CheckScope scope) {
+    MachineRoot root;
+    standin::MachineSetup setup;
+    setup.root = root.Path();
+    setup.tempFolder = scenario.temp;
+    standin::ResetMachine(setup);
+    for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
+    for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
+    const std::wstring& copy = scenario.files.begin()->first;
+
+    standin::SessionSetup sessionSetup;
+    sessionSetup.properties = scenario.properties;
+    MSIHANDLE installation = standin::OpenSession(sessionSetup);
+    for (const auto& [name, value] : scenario.properties) known_.insert(name);
+
+    // The library prints the loader's messages; the check reports them in its own form.
+    OutputCapture capture;
+    capture.Start();
+    try {
+      Load(installation, copy, scope);
+    } catch (...) {
+      capture.Stop();
+      MsiCloseHandle(installation);
+      throw;
+    }
+    capture.Stop();
+    MsiCloseHandle(installation);
+
+    std::sort(diagnostics_.begin(), diagnostics_.end(), [](const Diagnostic& a, const Diagnostic& b) {
+      return std::tie(a.line, a.column, a.message) < std::tie(b.line, b.column, b.message);
+    });
+    diagnostics_.erase(std::unique(diagnostics_.begin(), diagnostics_.end(),
+                                   [](const Diagnostic& a, const Diagnostic& b) {
+                                     return std::tie(a.line, a.column, a.message) ==
+                                            std::tie(b.line, b.column, b.message);
+                                   }),
+                       diagnostics_.end());
+    return std::move(diagnostics_);
+  }
+
+ private:
+  void Load(MSIHANDLE installation, const std::wstring& copy, CheckScope scope) {
+    // As in the package: the custom properties first, then the prepare action's resolution.
+    PlmSetCustomProperties(installation);
+    runtime::CustomActionSession& session = runtime::TheSession();
+    session.Begin(installation, L"Check", L"PelmoCustom.log");
+    for (const std::wstring& name : PropertiesSetInLog(session.logPath)) known_.insert(name);
+
+    xmldoc::XmlDocumentFile file;
+    xercesc::DOMDocument* document = nullptr;
+    if (!xmldoc::OpenXmlDocument(file, copy, document)) {
+      ReportLoadFailure(file.LastErrorText());
+      return;
+    }
+    if (scope == CheckScope::Load) return;
+    PlaceElements(document);
+    if (document->getDoctype() == nullptr) {
+      Add(Place(document->getDocumentElement()), Severity::Error,
+          "no DOCTYPE: the attribute defaults live in the document type declaration (Product \"ALL\", Overwrite "
+          "\"yes\", Unicode and AddACE \"no\"); without it every key without a Product attribute is dropped");
+    }
+    CheckSyntax(document);
+    CheckTwins(document);
+    inideploy::ResolutionContext context;
+    context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
+    context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
+    inideploy::ResolveDescription(session, document, context);
+    CheckResolved(document);
+  }
+
+  void ReportLoadFailure(const std::wstring& loaderText) {
+    std::string text = unicode::ToUtf8(loaderText);
+    std::size_t lineBreak = text.find('\n');
+    std::string message = lineBreak == std::string::npos ? "" : text.substr(lineBreak + 1);
+    std::smatch match;
+    std::string head = text.substr(0, lineBreak);
+    std::optional<int> line;
+    if (std::regex_search(head, match, std::regex("on line ([0-9]+)"))) line = std::stoi(match[1]);
+    FilePosition at{line.value_or(1), 1};
+    const auto& parser = text_.FirstError();
+    if (parser && (!line || parser->position.line == *line)) at = parser->position;
+    if (message.empty()) message = parser ? parser->message : "the library's loader gives no reason";
+    // The prepare action loads a copy in the temporary folder, where no DTD file beside the
+    // original is found, on the simulated machine as on a real one.
+    if (message.find("unable to open DTD") != std::string::npos) {
+      message +=
+          "; the installation loads a copy of the description from the temporary folder, so keep the DTD "
+          "inside the document";
+    }
+    Add(at, Severity::Error, "does not load: " + message);
+  }
+
+  void PlaceElements(xercesc::DOMDocument* document) {
+    std::vector<DOMElement*> elements;
+    CollectElements(document, elements);
+    const auto& places = text_.Elements();
+    if (elements.size() != places.size()) return;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      if (xmldoc::ToWide(elements[i]->getTagName()) != places[i].tag) return;
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      elements[i]->setUserData(reinterpret_cast<const XMLCh*>(kPlaceKey), reinterpret_cast<void*>(i + 1), &onClone_);
+    }
+  }
+
+  const ElementPlace* PlaceOf(const DOMNode* element) const {
+    auto index = reinterpret_cast<std::size_t>(element->getUserData(reinterpret_cast<const XMLCh*>(kPlaceKey)));
+    return index == 0 ? nullptr : &text_.Elements()[index - 1];
+  }
+
+  FilePosition Place(const DOMNode* element) const {
+    const ElementPlace* place = PlaceOf(element);
+    return place != nullptr ? text_.PositionOf(place->start) : FilePosition{};
+  }
+
+  // Where a character of an element's text, or of one of its attributes, is; the element itself
+  // when the text cannot be found.
+  FilePosition PlaceInText(const DOMElement* element, std::wstring_view value, std::size_t index) const {
+    const ElementPlace* place = PlaceOf(element);
+    if (place == nullptr) return {};
+    auto offset = text_.OffsetInContent(*place, value, index);
+    return text_.PositionOf(offset.value_or(place->start));
+  }
+  FilePosition PlaceInAttribute(const DOMElement* element, std::wstring_view attribute, std::size_t index) const {
+    const ElementPlace* place = PlaceOf(element);
+    if (place == nullptr) return {};
+    auto offset = text_.OffsetInAttribute(*place, attribute, index);
+    return text_.PositionOf(offset.value_or(place->start));
+  }
+
+  void Add(FilePosition at, Severity severity, std::string message) {
+    diagnostics_.push_back({file_, at.line, at.column, severity, std::move(message)});
+  }
+
+  // Formatted text: a path or a value. `where` tells a character's place.
+  template <typename Where>
+  void CheckFormattedText(std::wstring_view text, const std::string& what, Where where) {
+    FormattedTextScan scan = ScanFormattedText(text);
+    if (scan.unbalanced) {
+      wchar_t c = scan.unbalanced->character;
+      std::string effect = c == L'['   ? "the installer writes the whole text as it stands, expanding no property"
+                           : c == L']' ? "it closes nothing and stays in the text"
+                                       : "the brace stays in the text as written";
+      Add(where(scan.unbalanced->offset), Severity::Error,
+          "unbalanced \"" + unicode::ToUtf8(std::wstring(1, c)) + "\" in " + what + " " + Quoted(text) + ": " + effect);
+    }
+    for (const auto& reference : scan.properties) {
+      if (!IsLanguageToken(reference.name)) {
+        CheckProperty(reference.name, where(reference.offset + 1), "expands to nothing");
+      }
+    }
+  }
+
+  void CheckProperty(const std::wstring& name, FilePosition at, const std::string& effect) {
+    if (known_.contains(name) || IsInstallerProperty(name)) return;
+    Add(at, Severity::Warning,
+        "nothing sets the property " + unicode::ToUtf8(name) +
+            " (not the first installation, not --property, not the library's actions, not the installer), so it " +
+            effect);
+  }
+
+  // Two keys of one section with the same condition and overlapping product filters are written
+  // together whenever one of them is, whatever the installation.
+  void CheckTwins(const xercesc::DOMDocument* document) {
+    for (DOMElement* section : inideploy::ElementsNamed(document, L"Section")) {
+      std::vector<DOMElement*> data = inideploy::ElementsNamed(section, L"Data");
+      for (std::size_t later = 0; later < data.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+          if (Twins(data[earlier], data[later])) {
+            ReportKeyTwice(inideploy::GetAttribute(data[later], L"Key"), inideploy::GetAttribute(section, L"Name"),
+                           data[earlier], data[later]);
+            break;
+          }
+        }
+      }
+    }
+  }
+
+  static bool Twins(const DOMElement* a, const DOMElement* b) {
+    auto condition = [](const DOMElement* data) {
+      const DOMElement* element = inideploy::FindChildElement(data, L"Condition");
+      return element != nullptr ? inideploy::GetElementText(element) : std::wstring();
+    };
+    std::wstring productA = inideploy::GetAttribute(a, L"Product");
+    std::wstring productB = inideploy::GetAttribute(b, L"Product");
+    bool productsOverlap = productA == productB || productA == L"ALL" || productB == L"ALL";
+    return AsciiLower(Trimmed(inideploy::GetAttribute(a, L"Key"))) ==
+               AsciiLower(Trimmed(inideploy::GetAttribute(b, L"Key"))) &&
+           condition(a) == condition(b) && productsOverlap;
+  }
+
+  void CheckSyntax(const xercesc::DOMDocument* document) {
+    for (DOMElement* file : inideploy::ElementsNamed(document, L"File")) {
+      std::wstring path = inideploy::GetAttribute(file, L"Path");
+      CheckFormattedText(path, "the Path", [&](std::size_t i) { return PlaceInAttribute(file, L"Path", i); });
+      for (DOMElement* data : inideploy::ElementsNamed(file, L"Data")) {
+        std::wstring value = inideploy::GetElementText(data);
+        CheckFormattedText(value, "the value", [&](std::size_t i) { return PlaceInText(data, value, i); });
+        if (DOMElement* condition = inideploy::FindChildElement(data, L"Condition")) CheckCondition(condition);
+      }
+    }
+  }
+
+  void CheckCondition(const DOMElement* element) {
+    std::wstring condition = inideploy::GetElementText(element);
+    if (condition.empty()) return;
+    standin::ConditionSyntax syntax = standin::InspectCondition(condition);
+    for (const std::wstring& name : syntax.properties) {
+      CheckProperty(name, PlaceInText(element, condition, condition.find(name)), "reads as empty");
+    }
+    if (!syntax.errorOffset) return;
+    std::size_t at = *syntax.errorOffset;
+    // Conditions quote their strings in double quotes; single ones set them apart here.
+    std::string where = at >= condition.size() ? ": it ends too early"
+                                               : " at character " + std::to_string(at + 1) + " ('" +
+                                                     unicode::ToUtf8(condition.substr(at)) + "')";
+    Add(PlaceInText(element, condition, at), Severity::Error,
+        "the installer cannot parse the condition '" + unicode::ToUtf8(condition) + "'" + where +
+            "; it takes it as false, so the key is never written");
+  }
+
+  void CheckResolved(const xercesc::DOMDocument* document) {
+    for (DOMElement* file : inideploy::ElementsNamed(document, L"File")) {
+      std::wstring name = inideploy::GetAttribute(file, L"Name");
+      if (Trimmed(inideploy::GetAttribute(file, L"Path")).empty()) {
+        Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
+            "the Path of " + Quoted(name) + " resolves to nothing, so the file lands at the root of the drive (\\" +
+                unicode::ToUtf8(name) + ")");
+      }
+      bool eightBit = inideploy::GetAttribute(file, L"Unicode") != L"yes";
+      std::map<std::string, std::map<std::string, const DOMElement*>> keys;
+      for (DOMElement* section : inideploy::ElementsNamed(file, L"Section")) {
+        std::wstring sectionName = inideploy::GetAttribute(section, L"Name");
+        if (eightBit) CheckEightBit(sectionName, name, section, L"section name");
+        auto& sectionKeys = keys[AsciiLower(Trimmed(sectionName))];
+        for (DOMElement* data : inideploy::ElementsNamed(section, L"Data")) {
+          std::wstring key = inideploy::GetAttribute(data, L"Key");
+          if (eightBit) {
+            CheckEightBit(key, name, data, L"key");
+            CheckEightBit(inideploy::GetElementText(data), name, data, L"value");
+          }
+          auto [earlier, first] = sectionKeys.emplace(AsciiLower(Trimmed(key)), data);
+          if (!first) ReportKeyTwice(key, sectionName, earlier->second, data);
+        }
+      }
+    }
+  }
+
+  void ReportKeyTwice(const std::wstring& key, const std::wstring& section, const DOMElement* earlier,
+                      const DOMElement* later) {
+    Add(Place(later), Severity::Warning,
+        "key " + Quoted(key) + " appears twice in section " + Quoted(section) + " (also at line " +
+            std::to_string(Place(earlier).line) +
+            ") and both can be written; the later value replaces the earlier one");
+  }
+
+  void CheckEightBit(const std::wstring& text, const std::wstring& fileName, const DOMElement* element,
+                     const wchar_t* what) {
+    if (standin::AnsiCodePageHolds(text)) return;
+    Add(Place(element), Severity::Warning,
+        "the " + unicode::ToUtf8(what) + " " + Quoted(text) + " holds characters that an 8-bit file cannot hold; " +
+            unicode::ToUtf8(fileName) + " has no Unicode=\"yes\", so they become look-alikes or \"?\"");
+  }
+
+  std::string file_;
+  DescriptionText text_;
+  PlaceOnClone onClone_;
+  std::set<std::wstring> known_;
+  std::vector<Diagnostic> diagnostics_;
+};
+
+}  // namespace
+
+std::vector<Diagnostic> CheckDescription(const std::filesystem::path& description,
+                                         const std::vector<std::string>& propertyAssignments, CheckScope scope) {
+  DescriptionText text(ReadBytes(description));
+  Scenario scenario = PreviewScenario(description, propertyAssignments);
+  return Checker(description.string(), std::move(text)).Run(scenario, scope);
+}
+
+std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
+  std::string out;
+  for (const Diagnostic& d : diagnostics) {
+    out += d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " +
+           (d.severity == Severity::Error ? "error" : "warning") + ": " + d.message + "\n";
+  }
+  return out;
+}
+
+std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const Diagnostic& d : diagnostics) {
+    array.push_back({{"file", d.file},
+                     {"line", d.line},
+                     {"column", d.column},
+                     {"severity", d.severity == Severity::Error ? "error" : "warning"},
+                     {"message", d.message}});
+  }
+  return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace msisim
