@@ -21,12 +21,23 @@ void SetSlpInstallDir(runtime::CustomActionSession& session) {
   session.SetProperty(L"INSTALLDIR", parent.InstallFolder());
 }
 
-// Installer folder properties end in a backslash, so the file name is appended as it is. An empty
-// language names the section that all languages share. A missing file or section is no failure.
+// Installer folder properties end in a backslash, so the file name is appended as it is. Without
+// a language the section name would be "Directories" itself, which every language shares and
+// which holds the user's project path: nothing is removed then. A missing file or section is no
+// failure.
 void SlpUninstall(runtime::CustomActionSession& session) {
   std::wstring iniFile = session.GetProperty(L"UserDataCacheFolder") + L"Pelmo.ini";
-  std::wstring section = L"Directories" + session.GetProperty(L"PELMOLANGUAGE");
-  WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str());
+  std::wstring language = session.GetProperty(L"PELMOLANGUAGE");
+  if (language.empty()) {
+    session.LogLine(L" !=> No language given, nothing removed from %s", iniFile);
+    return;
+  }
+  std::wstring section = L"Directories" + language;
+  if (!WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str())) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
+  }
 }
 
 }  // namespace actions

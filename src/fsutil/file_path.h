@@ -47,7 +47,8 @@ class FilePath {
   // Full paths in pre-order; folders end with a backslash.
   std::vector<std::wstring> List(ListMode mode, bool recursive) const;
   BOOL Copy(const std::wstring& destination, bool overwrite) const;
-  // Replaces the extension in place, and renames the file or folder on disk when asked.
+  // Replaces the extension in place, and renames the file or folder on disk when asked; when that
+  // rename fails (the new name is taken) the path stays as it was.
   void ChangeExtension(const std::wstring& extension, bool renameOnDisk);
 
  private:

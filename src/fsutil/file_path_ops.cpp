@@ -28,11 +28,16 @@ void FilePath::ChangeExtension(const std::wstring& extension, bool renameOnDisk)
   if (firstKept != std::wstring::npos) renamed += extension.substr(firstKept);
 
   if (renameOnDisk) {
+    BOOL moved = FALSE;
     if (IsFolder(text_) && Root() != FilePath(renamed).Root()) {
-      if (Copy(renamed, false)) Delete(true);
+      moved = Copy(renamed, false);
+      if (moved) Delete(true);
     } else {
-      MoveFileW(text_.c_str(), renamed.c_str());
+      moved = MoveFileW(text_.c_str(), renamed.c_str());
     }
+    // The new name may belong to someone else's file (a temporary file of an earlier run): a
+    // path that took it would hand that file out as this one. The path keeps its own name.
+    if (!moved) return;
   }
   text_ = std::move(renamed);
 }

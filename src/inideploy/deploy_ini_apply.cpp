@@ -1,6 +1,8 @@
 #include "inideploy/deploy_ini_apply.h"
 
+#include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
+#include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
 #include "platform/win32.h"
@@ -20,26 +22,45 @@ bool CopyAndLog(runtime::CustomActionSession& session, const std::wstring& sourc
   return false;
 }
 
+void GrantRead(runtime::CustomActionSession& session, const std::wstring& path) {
+  DWORD granted = fsutil::GrantFileAccess(path, GENERIC_READ);
+  if (granted != ERROR_SUCCESS) session.LogLine(L"  !=> Failed to grant GENERIC_READ on %s, error %u", path, granted);
+}
+
 // A deployment file must not carry the administrator's own user into every installation.
-void RemoveStoredUsername(const std::wstring& productIni) {
+void RemoveStoredUsername(runtime::CustomActionSession& session, const std::wstring& productIni) {
   if (ReadProfileString(productIni, L"Partitions", L"Username", nullptr).empty()) return;
-  WritePrivateProfileStringW(L"Partitions", L"Username", nullptr, productIni.c_str());
+  if (!WritePrivateProfileStringW(L"Partitions", L"Username", nullptr, productIni.c_str())) {
+    DWORD error = GetLastError();
+    session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni, error);
+  }
 }
 
 }  // namespace
 
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
                         const std::wstring& productIni, BackupSet& backups) {
-  fsutil::GrantFileAccess(deployIniCopy, GENERIC_READ);
+  // Every file of this step is read, copied over or opened to every user: each must be the file
+  // it names.
+  if (RefusedThroughLink(session, deployIniCopy) || RefusedThroughLink(session, productIni) ||
+      RefusedThroughLink(session, productIni + L".gen")) {
+    return;
+  }
   backups.KeepFile(productIni + L".gen");
   backups.KeepFile(productIni);
+  GrantRead(session, deployIniCopy);
   CopyAndLog(session, productIni, productIni + L".gen");
-  if (IsEmptyFile(deployIniCopy)) {
+  if (!HoldsAnyKey(deployIniCopy)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
   } else if (CopyAndLog(session, deployIniCopy, productIni)) {
-    RemoveStoredUsername(productIni);
+    RemoveStoredUsername(session, productIni);
   }
-  fsutil::GrantFileAccess(productIni, GENERIC_READ);
+  GrantRead(session, productIni);
+  // The copy holds the administrator's settings with their "Username" and every user may read
+  // it; once laid over (or refused) nothing needs it any more.
+  if (!fsutil::FilePath(deployIniCopy).Delete(false) && Exists(deployIniCopy)) {
+    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, GetLastError());
+  }
 }
 
 }  // namespace inideploy

@@ -9,9 +9,10 @@
 namespace inideploy {
 
 // Keeps the generated product INI file beside it as ".gen", replaces it with the deployment copy
-// (without a stored "Username" of "Partitions") and lets every user read both. An empty
-// deployment copy (the administrator's file was missing or could not be copied) is not laid
-// over the product INI file: the generated file stays. Both files go into the backup set first.
+// (without a stored "Username" of "Partitions") and lets every user read it, then deletes the
+// deployment copy. A deployment copy without a key (the administrator's file was missing, could
+// not be copied, or holds only a byte-order mark, blank lines or comments) is not laid over the
+// product INI file: the generated file stays. Both product files go into the backup set first.
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
                         const std::wstring& productIni, BackupSet& backups);
 

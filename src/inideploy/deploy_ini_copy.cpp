@@ -44,7 +44,11 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
   std::wstring deployIni = session.FormatText(DeployIniPath(database, deployIniName, !vorq.empty()));
   std::wstring copy = NewTempFile(L"ini");
   session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
-  if (!copy.empty()) fsutil::FilePath(deployIni).Copy(copy, true);
+  if (copy.empty()) {
+    session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());
+  } else if (!fsutil::FilePath(deployIni).Copy(copy, true)) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, GetLastError());
+  }
   return copy;
 }
 

@@ -5,6 +5,7 @@
 #include "inideploy/dom_helpers.h"
 #include "inideploy/element_list.h"
 #include "inideploy/ini_names.h"
+#include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/section_writer.h"
 
@@ -20,7 +21,9 @@ constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 // Creates a missing Unicode file; false when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstring& path) {
   if (!WriteWholeFile(path, kUnicodeMark)) {
+    DWORD error = GetLastError();
     session.LogLine(L"  !=> Failed to create %s", path);
+    session.LogLine(L"  !=> Error %u creating %s", error, path);
     return false;
   }
   session.LogLine(L"  => Created Unicode %s", path);
@@ -35,10 +38,10 @@ void DeleteForRebuild(runtime::CustomActionSession& session, const std::wstring&
   }
   if (kept != BackupSet::Keep::kTaken || !Exists(path)) return;
   if (fsutil::FilePath(path).Delete(false) == FALSE) {
-    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u: its keys are written over it", path, GetLastError());
+    session.LogLine(L"  !=> Failed to delete %s, error %u", path, GetLastError());
     return;
   }
-  session.LogLine(L"  => Deleted %s to write it afresh", path);
+  session.LogLine(L"  => Deleted %s", path);
 }
 
 }  // namespace
@@ -55,11 +58,14 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
       continue;
     }
     session.LogLine(L"  ==> File: %s", path);
+    if (RefusedThroughLink(session, path)) continue;
     BackupSet::Keep kept = backups.KeepFile(path);
     if (rebuild) DeleteForRebuild(session, path, kept);
 
-    // A language pack adds to the parent product's file; it never starts one of its own.
-    if (GetAttribute(file, L"Unicode") == L"yes" && !Exists(path) && !standaloneLanguagePack &&
+    // A language pack adds to the parent product's file; it never starts one of its own. A file
+    // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
+    // missing one is, or its keys would be written as 8-bit text.
+    if (GetAttribute(file, L"Unicode") == L"yes" && (!Exists(path) || IsEmptyFile(path)) && !standaloneLanguagePack &&
         !PrepareUnicodeFile(session, path)) {
       continue;
     }
@@ -71,8 +77,13 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
 
     if (GetAttribute(file, L"AddACE") == L"yes") {
-      fsutil::GrantFileAccess(path, GENERIC_WRITE);
-      session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      // A refused grant must not read as granted: the users would find the file locked.
+      DWORD granted = fsutil::GrantFileAccess(path, GENERIC_WRITE);
+      if (granted == ERROR_SUCCESS) {
+        session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      } else {
+        session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", path, granted);
+      }
     }
   }
   return productIni;

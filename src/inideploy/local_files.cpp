@@ -28,6 +28,9 @@ class FileHandle {
   HANDLE handle_;
 };
 
+// How many temporary names a new temporary file may try before it gives up.
+constexpr std::size_t kTempNameAttempts = 100;
+
 std::wstring TempFolder() {
   std::vector<wchar_t> buffer(MAX_PATH, L'\0');
   GetTempPathW(MAX_PATH, buffer.data());
@@ -42,9 +45,18 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
   FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.IsOpen()) return false;
   DWORD written = 0;
-  bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE &&
-            written == bytes.size();
-  return file.Close() && ok;
+  bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
+  if (ok && written != bytes.size()) {
+    ok = false;
+    SetLastError(ERROR_DISK_FULL);
+  }
+  DWORD error = GetLastError();
+  ok = file.Close() && ok;
+  if (ok) return true;
+  // Half a file (a Unicode file without its whole byte-order mark) would be read as something else.
+  DeleteFileW(path.c_str());
+  SetLastError(error);
+  return false;
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
@@ -73,11 +85,27 @@ bool IsEmptyFile(const std::wstring& path) {
 std::wstring NewTempFile(const std::wstring& extension) {
   std::wstring folder = TempFolder();
   if (folder.empty()) return {};
-  std::wstring name = fsutil::FilePath(folder).TempFileName();
-  if (name.empty()) return {};
-  fsutil::FilePath file(name);
-  file.ChangeExtension(extension, true);
-  return file.Text();
+  // A temporary name is unique only as ".tmp": the same number may be left under this extension
+  // by an earlier run, and then the rename fails. Such names are held until a free one is found,
+  // so that the next temporary name is another number, and removed afterwards.
+  std::vector<std::wstring> taken;
+  std::wstring result;
+  while (result.empty() && taken.size() < kTempNameAttempts) {
+    std::wstring name = fsutil::FilePath(folder).TempFileName();
+    if (name.empty()) break;
+    fsutil::FilePath file(name);
+    file.ChangeExtension(extension, true);
+    if (file.Text() == name) {
+      taken.push_back(name);
+    } else {
+      result = file.Text();
+    }
+  }
+  DWORD error = result.empty() ? GetLastError() : ERROR_SUCCESS;
+  for (const std::wstring& name : taken) DeleteFileW(name.c_str());
+  if (result.empty() && error == ERROR_SUCCESS) error = ERROR_FILE_EXISTS;
+  SetLastError(error);
+  return result;
 }
 
 }  // namespace inideploy

@@ -20,7 +20,8 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path);
 bool IsEmptyFile(const std::wstring& path);
 
 // A new, uniquely named, empty file in the temporary folder with this extension (for example
-// "xml"); empty when the temporary folder cannot be found.
+// "xml"), never a file that was there before; empty, with the Win32 error as the last error, when
+// none can be made.
 std::wstring NewTempFile(const std::wstring& extension);
 
 }  // namespace inideploy

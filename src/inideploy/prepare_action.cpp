@@ -23,12 +23,14 @@ bool WritesIniFiles(runtime::CustomActionSession& session) {
   return (installType & (runtime::IT_NEWINSTALL | runtime::IT_ADDREMOVE)) != 0 || runtime::IsRepair(installType);
 }
 
+// The working copy is a temporary file; a failure names the description the engineer wrote.
 void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstring& tempDocument,
-                        const std::wstring& slpValue) {
+                        const std::wstring& slpValue, const std::wstring& descriptionPath) {
   xmldoc::XmlDocumentFile file;
   xercesc::DOMDocument* document = nullptr;
   if (!xmldoc::OpenXmlDocument(file, tempDocument, document)) {
     session.LogLine(L" !=> Failed to open %s", tempDocument);
+    session.LogLine(L" !=> Failed to load %s: %s", descriptionPath, file.Problem());
     return;
   }
   ResolutionContext context;
@@ -36,7 +38,22 @@ void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstrin
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
-  file.Save(L"UTF-16", L"\r\n");
+  // The working copy on disk is still the unresolved description: applied, it would write
+  // unexpanded folders and values (and, on a repair, leave the deleted INI files unbuilt).
+  if (!file.Save(L"UTF-16", L"\r\n")) {
+    session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, file.Problem());
+    session.SetProperty(L"PlmWriteIni", std::wstring_view{});
+  }
+}
+
+void CopyDescription(runtime::CustomActionSession& session, const std::wstring& description, const std::wstring& copy) {
+  if (description.empty()) {
+    session.LogLine(L" !=> No description found to copy to %s", copy);
+  } else if (copy.empty()) {
+    session.LogLine(L" !=> No temporary file for the description %s, error %u", description, GetLastError());
+  } else if (!fsutil::FilePath(description).Copy(copy, true)) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", description, copy, GetLastError());
+  }
 }
 
 }  // namespace
@@ -59,11 +76,13 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
 
   LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue);
   data.tempDocument = NewTempFile(L"xml");
-  if (!description.path.empty() && !data.tempDocument.empty()) {
-    fsutil::FilePath(description.path).Copy(data.tempDocument, true);
-  }
+  CopyDescription(session, description.path, data.tempDocument);
   data.deployIniCopy = CopyDeploymentIni(session);
-  if (description.foundInSourceFolder) data.targetDocument = firstPath;
+  if (description.foundInSourceFolder) {
+    data.targetDocument = firstPath;
+    data.descriptionCopy = NewTempFile(L"xml");
+    CopyDescription(session, description.path, data.descriptionCopy);
+  }
   // A repair builds the INI files afresh; the write action deletes each one once its backup is taken.
   data.rebuild = runtime::IsRepair(session.dwInstallType) && data.slpValue != L"1";
 
@@ -78,7 +97,7 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
     session.SetProperty(action, std::wstring_view{backupSet});
   }
 
-  ResolveWorkingCopy(session, data.tempDocument, data.slpValue);
+  ResolveWorkingCopy(session, data.tempDocument, data.slpValue, description.path);
 }
 
 }  // namespace inideploy

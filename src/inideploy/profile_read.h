@@ -13,4 +13,12 @@ std::wstring ReadProfileString(const std::wstring& filePath, const std::wstring&
 // the section is missing or has none.
 std::wstring FirstSectionEntry(const std::wstring& filePath, const std::wstring& section);
 
+// Whether the file has a section of this name (names compare without regard to case), with or
+// without entries; false when the file is missing.
+bool HasSection(const std::wstring& filePath, const std::wstring& section);
+
+// Whether any section of the file holds a key (comment lines do not count); false when the file
+// is missing, empty or holds only blank lines, comments or section headers.
+bool HoldsAnyKey(const std::wstring& filePath);
+
 }  // namespace inideploy

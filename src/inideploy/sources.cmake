@@ -9,6 +9,7 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/embedded_description.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ini_file_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/language_expansion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/link_guard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prepare_action.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_key.cpp

@@ -9,6 +9,21 @@
 
 namespace inideploy {
 
+namespace {
+
+// The description goes beside the package's other documents as it was found, unresolved, so
+// that later runs (another user's, a repair, a change of features) resolve it for themselves.
+void PlaceDescription(runtime::CustomActionSession& session, const std::wstring& descriptionCopy,
+                      const std::wstring& targetDocument) {
+  if (descriptionCopy.empty()) {
+    session.LogLine(L" !=> No unresolved description to copy to %s", targetDocument);
+  } else if (!fsutil::FilePath(descriptionCopy).Copy(targetDocument, true)) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", descriptionCopy, targetDocument, GetLastError());
+  }
+}
+
+}  // namespace
+
 void WriteIni(runtime::CustomActionSession& session) {
   WriteIniActionData data = ReadWriteIniActionData(session);
   session.LogLine(L" => Inifile Temp Document: %s", data.tempDocument);
@@ -25,6 +40,7 @@ void WriteIni(runtime::CustomActionSession& session) {
   xercesc::DOMDocument* document = nullptr;
   if (!xmldoc::OpenXmlDocument(file, data.tempDocument, document)) {
     session.LogLine(L" !=> Failed to open %s", data.tempDocument);
+    session.LogLine(L" !=> Failed to load %s: %s", data.tempDocument, file.Problem());
     return;
   }
 
@@ -33,7 +49,7 @@ void WriteIni(runtime::CustomActionSession& session) {
   if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni, backups);
   if (!data.targetDocument.empty()) {
     backups.KeepFile(data.targetDocument);
-    fsutil::FilePath(data.tempDocument).Copy(data.targetDocument, true);
+    PlaceDescription(session, data.descriptionCopy, data.targetDocument);
   }
   session.LogLine(L"PlmWriteIni complete");
 }

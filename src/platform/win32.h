@@ -72,6 +72,7 @@ constexpr DWORD ERROR_SHARING_VIOLATION = 32;
 constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
@@ -122,6 +123,15 @@ enum MSICONDITION {
   MSICONDITION_ERROR = 3,
 };
 
+// Message types of MsiProcessMessage (the high byte of its type argument).
+enum INSTALLMESSAGE : long {
+  INSTALLMESSAGE_FATALEXIT = 0x00000000L,
+  INSTALLMESSAGE_ERROR = 0x01000000L,
+  INSTALLMESSAGE_WARNING = 0x02000000L,
+  INSTALLMESSAGE_USER = 0x03000000L,
+  INSTALLMESSAGE_INFO = 0x04000000L,
+};
+
 enum INSTALLSTATE {
   INSTALLSTATE_UNKNOWN = -1,
   INSTALLSTATE_ADVERTISED = 1,
@@ -148,6 +158,10 @@ constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// Reparse tags (WIN32_FIND_DATAW::dwReserved0 of a reparse point): junctions and symbolic links.
+constexpr DWORD IO_REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
+constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
 constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFFu;
 constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
@@ -230,6 +244,7 @@ enum SE_OBJECT_TYPE { SE_UNKNOWN_OBJECT_TYPE = 0, SE_FILE_OBJECT = 1 };
 enum WELL_KNOWN_SID_TYPE {
   WinWorldSid = 1,
   WinAuthenticatedUserSid = 17,
+  WinLocalSystemSid = 22,
   WinBuiltinAdministratorsSid = 26,
   WinBuiltinUsersSid = 27,
 };
@@ -311,6 +326,7 @@ UINT MsiFormatRecordW(MSIHANDLE hInstall, MSIHANDLE hRecord, LPWSTR szResultBuf,
 UINT MsiOpenProductW(LPCWSTR szProduct, MSIHANDLE* phProduct);
 UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf, DWORD* pcchValueBuf);
 UINT MsiCloseHandle(MSIHANDLE hAny);
+int MsiProcessMessage(MSIHANDLE hInstall, INSTALLMESSAGE eMessageType, MSIHANDLE hRecord);
 
 // Errors, time, memory.
 DWORD GetLastError();
@@ -373,6 +389,7 @@ DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECU
 DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                             PSID psidOwner, PSID psidGroup, PACL pDacl, PACL pSacl);
 BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE WellKnownSidType, PSID DomainSid, PSID pSid, DWORD* cbSid);
+BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, BOOL* IsMember);
 BOOL ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid);
 DWORD SetEntriesInAclW(ULONG cCountOfExplicitEntries, PEXPLICIT_ACCESS_W pListOfExplicitEntries, PACL OldAcl,
                        PACL* NewAcl);

@@ -33,8 +33,8 @@ void BexIoFile::Close() {
 
 HRESULT BexIoFile::Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition) {
   Close();
-  HANDLE handle = CreateFileW(path.c_str(), desiredAccess, 0, nullptr, creationDisposition, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  HANDLE handle =
+      CreateFileW(path.c_str(), desiredAccess, 0, nullptr, creationDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!ValidHandle(handle)) return HRESULT_FROM_WIN32(GetLastError());
   handle_ = handle;
 

@@ -1,9 +1,11 @@
 #include "runtime/custom_action_session.h"
 
+#include <algorithm>
 #include <array>
 
 #include "runtime/action_log.h"
 #include "runtime/install_type.h"
+#include "runtime/library_version.h"
 
 namespace runtime {
 
@@ -11,27 +13,96 @@ namespace {
 
 CustomActionSession session;
 
-constexpr std::wstring_view kRule =
-    L"________________________________________________________________________________";
+constexpr DWORD kFirstPropertyBuffer = 260;
+constexpr DWORD kFormatBuffer = 2080;
+
+constexpr std::wstring_view kRule = L"________________________________________________________________________________";
 
 constexpr std::array<const wchar_t*, 19> kRunModeTexts{
-    L"MSIRUNMODE_ADMIN ",           L"MSIRUNMODE_ADVERTISE ",        L"MSIRUNMODE_MAINTENANCE ",
-    L"MSIRUNMODE_ROLLBACKENABLED ", L"MSIRUNMODE_LOGENABLED ",       L"MSIRUNMODE_OPERATIONS ",
-    L"MSIRUNMODE_REBOOTATEND ",     L"MSIRUNMODE_REBOOTNOW ",        L"MSIRUNMODE_CABINET ",
-    L"MSIRUNMODE_SOURCESHORTNAMES ", L"MSIRUNMODE_TARGETSHORTNAMES ", L"MSIRUNMODE_RESERVED11 ",
-    L"MSIRUNMODE_WINDOWS9X ",       L"MSIRUNMODE_ZAWENABLED ",       L"MSIRUNMODE_RESERVED14 ",
-    L"MSIRUNMODE_RESERVED15 ",      L"MSIRUNMODE_SCHEDULED ",        L"MSIRUNMODE_ROLLBACK ",
+    L"MSIRUNMODE_ADMIN ",
+    L"MSIRUNMODE_ADVERTISE ",
+    L"MSIRUNMODE_MAINTENANCE ",
+    L"MSIRUNMODE_ROLLBACKENABLED ",
+    L"MSIRUNMODE_LOGENABLED ",
+    L"MSIRUNMODE_OPERATIONS ",
+    L"MSIRUNMODE_REBOOTATEND ",
+    L"MSIRUNMODE_REBOOTNOW ",
+    L"MSIRUNMODE_CABINET ",
+    L"MSIRUNMODE_SOURCESHORTNAMES ",
+    L"MSIRUNMODE_TARGETSHORTNAMES ",
+    L"MSIRUNMODE_RESERVED11 ",
+    L"MSIRUNMODE_WINDOWS9X ",
+    L"MSIRUNMODE_ZAWENABLED ",
+    L"MSIRUNMODE_RESERVED14 ",
+    L"MSIRUNMODE_RESERVED15 ",
+    L"MSIRUNMODE_SCHEDULED ",
+    L"MSIRUNMODE_ROLLBACK ",
     L"MSIRUNMODE_COMMIT ",
 };
 
-constexpr DWORD kFirstPropertyBuffer = 260;
-constexpr DWORD kFormatBuffer = 2080;
+// What the log shows in place of a value the installer was asked to keep out of logs.
+constexpr wchar_t kHiddenValue[] = L"**********";
 
 // The text of a buffer up to its first null.
 std::wstring BufferText(const std::vector<wchar_t>& buffer) {
   std::size_t length = 0;
   while (length < buffer.size() && buffer[length] != L'\0') ++length;
   return std::wstring(buffer.data(), length);
+}
+
+// A property read that leaves no line: the frame's own look-ups are not part of an action's trace.
+std::wstring ReadPropertyUnlogged(MSIHANDLE handle, const std::wstring& name) {
+  std::vector<wchar_t> buffer(kFirstPropertyBuffer, L'\0');
+  DWORD length = kFirstPropertyBuffer;
+  if (MsiGetPropertyW(handle, name.c_str(), buffer.data(), &length) == ERROR_MORE_DATA) {
+    ++length;
+    buffer.assign(length, L'\0');
+    MsiGetPropertyW(handle, name.c_str(), buffer.data(), &length);
+  }
+  return BufferText(buffer);
+}
+
+// The installer's list of properties whose values stay out of logs: names separated by ";".
+std::vector<std::wstring> HiddenPropertyNames(std::wstring_view list) {
+  std::vector<std::wstring> names;
+  while (!list.empty()) {
+    std::wstring_view name = list.substr(0, list.find(L';'));
+    list.remove_prefix(std::min(list.size(), name.size() + 1));
+    while (!name.empty() && name.front() == L' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+    if (!name.empty()) names.emplace_back(name);
+  }
+  return names;
+}
+
+// The installer formats a record's template and, one level deep, the values of its fields, so
+// every bracket and brace of a log line is escaped: the line arrives as written, and a
+// "[PROPERTY]" in it is never expanded (a hidden property's value would reach the log).
+std::wstring EscapedForFormatting(const std::wstring& text) {
+  std::wstring escaped;
+  escaped.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c == L'[' || c == L']' || c == L'{' || c == L'}') {
+      escaped += L"[\\";
+      escaped += c;
+      escaped += L']';
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The installer's own log gets every line too (msiexec /l*v), so one trace covers the immediate
+// and the deferred actions, whichever account's temporary folder holds PelmoCustom.log.
+void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
+  if (handle == 0) return;
+  MSIHANDLE record = MsiCreateRecord(1);
+  if (record == 0) return;
+  MsiRecordSetStringW(record, 0, L"[1]");
+  MsiRecordSetStringW(record, 1, EscapedForFormatting(message).c_str());
+  MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record);
+  MsiCloseHandle(record);
 }
 
 }  // namespace
@@ -52,10 +123,8 @@ std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
   return fields;
 }
 
-void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName,
-                                const std::wstring& logFileName) {
-  std::wstring header =
-      Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
+void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName) {
+  std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
   if (hInstall != 0) installHandle = hInstall;
 
   std::vector<wchar_t> folder(MAX_PATH, L'\0');
@@ -64,11 +133,19 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   logPath = temp + (!temp.empty() && temp.back() == L'\\' ? L"" : L"\\") + logFileName;
 
   PrepareActionLog(logPath);
+  logFailureReported_ = false;
 
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  WriteLogLine(Printf(L"-> %s Start: %02d:%02d:%02d:%03d", actionName, now.wHour, now.wMinute, now.wSecond,
-                      now.wMilliseconds));
+  WriteLogLine(
+      Printf(L"-> %s Start: %02d:%02d:%02d:%03d", actionName, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds));
+  // A log that comes back from a machine nobody sees must say when, which build and which product.
+  std::wstring productCode = ReadPropertyUnlogged(hInstall, L"ProductCode");
+  std::wstring productPart = productCode.empty() ? std::wstring() : Printf(L", ProductCode %s", productCode);
+  WriteLogLine(Printf(L"  => %04d-%02d-%02dT%02d:%02d:%02d.%03dZ, library %s%s", now.wYear, now.wMonth, now.wDay,
+                      now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, std::wstring(kLibraryVersionW),
+                      productPart));
+  hiddenProperties_ = HiddenPropertyNames(ReadPropertyUnlogged(hInstall, L"MsiHiddenProperties"));
 
   std::wstring runModes;
   for (std::size_t mode = 0; mode < kRunModeTexts.size(); ++mode) {
@@ -84,7 +161,25 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   customActionData = SplitCustomActionData(data);
 }
 
-void CustomActionSession::WriteLogLine(const std::wstring& message) { AppendLogLine(logPath, message); }
+void CustomActionSession::WriteLogLine(const std::wstring& message) {
+  DWORD error = AppendLogLine(logPath, message);
+  // The installer's log is then the only trace: it says once per action why the other one is short.
+  if (error != ERROR_SUCCESS && !logFailureReported_) {
+    logFailureReported_ = true;
+    SendToInstallerLog(installHandle, Printf(L" !=> Failed to write %s, error %u", logPath, error));
+  }
+  SendToInstallerLog(installHandle, message);
+}
+
+bool CustomActionSession::IsHidden(std::wstring_view name) const {
+  return std::find(hiddenProperties_.begin(), hiddenProperties_.end(), name) != hiddenProperties_.end();
+}
+
+bool CustomActionSession::ExpandsHidden(std::wstring_view text) const {
+  return std::any_of(hiddenProperties_.begin(), hiddenProperties_.end(), [text](const std::wstring& name) {
+    return text.find(L"[" + name + L"]") != std::wstring_view::npos;
+  });
+}
 
 const std::wstring* CustomActionSession::CustomActionDataField(std::size_t index) const {
   return index < customActionData.size() ? &customActionData[index] : nullptr;
@@ -93,16 +188,8 @@ const std::wstring* CustomActionSession::CustomActionDataField(std::size_t index
 std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
   if (!active) return {};
   std::wstring key(name);
-  std::vector<wchar_t> buffer(kFirstPropertyBuffer, L'\0');
-  DWORD length = kFirstPropertyBuffer;
-  UINT result = MsiGetPropertyW(installHandle, key.c_str(), buffer.data(), &length);
-  if (result == ERROR_MORE_DATA) {
-    ++length;
-    buffer.assign(length, L'\0');
-    MsiGetPropertyW(installHandle, key.c_str(), buffer.data(), &length);
-  }
-  std::wstring value = BufferText(buffer);
-  LogLine(L"    => Get: %s: %s", key, value);
+  std::wstring value = ReadPropertyUnlogged(installHandle, key);
+  LogLine(L"    => Get: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : value);
   return value;
 }
 
@@ -110,7 +197,7 @@ UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view 
   if (!active) return 0xFFFFFFFFu;
   std::wstring key(name);
   std::wstring text(value);
-  LogLine(L"    => Set: %s: %s", key, text);
+  LogLine(L"    => Set: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : text);
   return MsiSetPropertyW(installHandle, key.c_str(), text.c_str());
 }
 
@@ -141,7 +228,8 @@ std::wstring CustomActionSession::FormatText(const std::wstring& text) {
     MsiFormatRecordW(installHandle, record.handle, buffer.data(), &length);
   }
   std::wstring expanded = BufferText(buffer);
-  LogLine(L"    => msiString: \"%s\" formatted to: %s", text, expanded);
+  LogLine(L"    => msiString: \"%s\" formatted to: %s", text,
+          ExpandsHidden(text) ? std::wstring(kHiddenValue) : expanded);
   return expanded;
 }
 

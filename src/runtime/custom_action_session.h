@@ -30,16 +30,14 @@ class CustomActionSession {
   // Sets a property to a finished value (used verbatim), or to a value built from a format.
   UINT SetProperty(std::wstring_view name, std::wstring_view value);
   template <typename... Args>
-    requires(sizeof...(Args) > 0)
-  UINT SetProperty(std::wstring_view name, const wchar_t* format, const Args&... args) {
+  requires(sizeof...(Args) > 0) UINT SetProperty(std::wstring_view name, const wchar_t* format, const Args&... args) {
     return SetProperty(name, std::wstring_view{Printf(format, args...)});
   }
 
   // Evaluates a finished condition (used verbatim), or one built from a format.
   BOOL EvaluateCondition(std::wstring_view condition);
   template <typename... Args>
-    requires(sizeof...(Args) > 0)
-  BOOL EvaluateCondition(const wchar_t* format, const Args&... args) {
+  requires(sizeof...(Args) > 0) BOOL EvaluateCondition(const wchar_t* format, const Args&... args) {
     if (!active) return FALSE;
     return EvaluateCondition(std::wstring_view{Printf(format, args...)});
   }
@@ -65,7 +63,16 @@ class CustomActionSession {
   BOOL active = FALSE;
 
  private:
+  // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
+  // Properties named in MsiHiddenProperties, and texts that expand one of them.
+  bool IsHidden(std::wstring_view name) const;
+  bool ExpandsHidden(std::wstring_view text) const;
+
+  // The installer's MsiHiddenProperties as this action's Begin found it.
+  std::vector<std::wstring> hiddenProperties_;
+  // Whether this action already told the installer's log that the action log cannot be written.
+  bool logFailureReported_ = false;
 };
 
 // The one session of this load of the library.

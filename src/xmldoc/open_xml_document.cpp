@@ -8,11 +8,27 @@
 
 namespace xmldoc {
 
+namespace {
+// The Win32 error of a failed attribute query, which the C runtime's access check does not keep.
+DWORD ErrorOf(DWORD attributes) { return attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS; }
+}  // namespace
+
 bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document) {
   if (_waccess(path.c_str(), 0) != 0) {
     WriteToStandardOutput(runtime::Printf(L"   !=> File not avaliable to parse: %s\n", path));
+    file.NoteProblem(runtime::Printf(L"the file is not there, error %u", ErrorOf(GetFileAttributesW(path.c_str()))));
     return false;
   }
+  // The parser only says that it could not open the document; the engineer needs the reason.
+  HANDLE probe =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    file.NoteProblem(runtime::Printf(L"the file cannot be read, error %u", GetLastError()));
+    WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", path));
+    WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.Problem()));
+    return false;
+  }
+  CloseHandle(probe);
 
   const XmlDocumentFile::ParameterNames parameters = {
       L"namespaces",
@@ -29,6 +45,7 @@ bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::D
   }
 
   if (document == nullptr) {
+    if (file.Problem().empty()) file.NoteProblem(file.LastErrorText());
     WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", path));
     WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.LastErrorText()));
     return false;

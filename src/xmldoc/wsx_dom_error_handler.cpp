@@ -30,11 +30,13 @@ bool wsxDOMErrorHandler::handleError(const xercesc::DOMError& error) {
   const xercesc::DOMLocator* location = error.getLocation();
   const xercesc::DOMNode* node = location != nullptr ? location->getRelatedNode() : nullptr;
   std::uint64_t line = location != nullptr ? location->getLineNumber() : 0;
+  line_ = line;
+  column_ = location != nullptr ? location->getColumnNumber() : 0;
+  text_ = ToWide(error.getMessage());
   short severity = error.getSeverity();
 
   std::wstring nodePart = node != nullptr ? runtime::Printf(L", node %s", ToWide(node->getNodeName())) : L"";
-  message_ =
-      runtime::Printf(L"%s on line %d%s\n%s", SeverityWord(severity), line, nodePart, ToWide(error.getMessage()));
+  message_ = runtime::Printf(L"%s on line %d%s\n%s", SeverityWord(severity), line, nodePart, text_);
 
   bool warning = severity == xercesc::DOMError::DOM_SEVERITY_WARNING;
   failed_ = warning ? 0 : 1;

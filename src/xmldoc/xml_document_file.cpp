@@ -40,7 +40,8 @@ XmlDocumentFile::XmlDocumentFile() {
     UsePlatformFileManager();
     initialised_ = 1;
   } catch (const XMLException& exception) {
-    WriteToStandardOutput(ToWide(exception.getMessage()) + L"\n");
+    problem_ = ToWide(exception.getMessage());
+    WriteToStandardOutput(problem_ + L"\n");
   }
 }
 
@@ -65,6 +66,7 @@ void XmlDocumentFile::ReleaseParser() {
 DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNames& parameters) {
   if (initialised_ == 0) return nullptr;
   path_ = path;
+  problem_.clear();
   // One object is meant for one parse; a second one starts over rather than leaking the first.
   ReleaseParser();
 
@@ -79,6 +81,7 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
   }
   securityManager_.setEntityExpansionLimit(kEntityExpansionLimit);
   config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(&securityManager_));
+  config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(&localEntities_));
   nestingLimit_ = new NestingLimit(*errorHandler_);
   parser_->setFilter(nestingLimit_);
 
@@ -98,11 +101,13 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
       document_ = parser_->parseURI(uri.c_str());
     } catch (const XMLException& exception) {
       document_ = nullptr;
-      WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", ToWide(exception.getMessage())));
+      problem_ = ToWide(exception.getMessage());
+      WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", problem_));
       return nullptr;
     } catch (const DOMException& exception) {
       document_ = nullptr;
-      WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", ToWide(exception.getMessage())));
+      problem_ = ToWide(exception.getMessage());
+      WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", problem_));
       return nullptr;
     } catch (const OutOfMemoryException&) {
       // Left to the caller like any other exception, with the reason where the caller reads it.
@@ -112,10 +117,14 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
             runtime::Printf(L"FATAL ERROR, node #document\nthe document needs more than %d MB of memory",
                             BoundedMemory::kLimitBytes >> 20));
       }
+      problem_ = memory_.Exhausted() ? errorHandler_->Text() : L"out of memory";
       throw;
     }
     if (!errorHandler_->Failed()) break;
     document_ = nullptr;
+    problem_ = errorHandler_->Line() != 0 ? runtime::Printf(L"line %u, column %u: %s", errorHandler_->Line(),
+                                                            errorHandler_->Column(), errorHandler_->Text())
+                                          : errorHandler_->Text();
     if (!IsUnresolvedGrammar(errorHandler_->Message())) break;
     schemaUnresolved = 1;
   }

@@ -10,6 +10,7 @@
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "xmldoc/bounded_memory.h"
+#include "xmldoc/local_entities.h"
 
 namespace xmldoc {
 
@@ -39,6 +40,10 @@ class XmlDocumentFile {
   xercesc::DOMDocument* Parse(const std::wstring& path, const ParameterNames& parameters);
   // The text of the parser's latest report, empty when nothing was parsed.
   std::wstring LastErrorText() const;
+  // Why the latest load or save failed, in words for the action log: the parser's line, column
+  // and message, an exception's message or a Win32 error code. Empty while nothing failed.
+  const std::wstring& Problem() const { return problem_; }
+  void NoteProblem(std::wstring problem) { problem_ = std::move(problem); }
   // Writes the document back over the parsed file; an empty encoding or line end keeps the
   // serializer's default.
   bool Save(const std::wstring& encoding, const std::wstring& lineEnd);
@@ -54,15 +59,19 @@ class XmlDocumentFile {
   xercesc::DOMDocument* document_ = nullptr;
   wsxDOMErrorHandler* errorHandler_ = nullptr;
   std::wstring path_;
+  std::wstring problem_;
   // Bound entity expansion, memory and nesting, so that a hostile document cannot exhaust the
   // installer's memory or time. The memory outlives the parser and its documents.
   BoundedMemory memory_;
   xercesc::SecurityManager securityManager_;
   NestingLimit* nestingLimit_ = nullptr;
+  // No network access while loading: external grammars and entities come from local files only.
+  LocalEntitiesOnly localEntities_;
 };
 
 // Loads and validates the file for an action: writes the failure messages to standard output and
-// returns false when the file is missing or does not load. The caller sets document to null first.
+// returns false when the file is missing or does not load, with the reason in file.Problem(). The
+// caller sets document to null first.
 bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document);
 
 }  // namespace xmldoc

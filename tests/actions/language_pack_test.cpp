@@ -98,13 +98,16 @@ std::wstring ProfileValue(const std::wstring& file, const wchar_t* section, cons
 struct UninstallCase {
   std::optional<std::wstring> language;
   std::vector<std::wstring> remaining;
+  // Without a language nothing is removed, and the log says so.
+  bool refused = false;
 };
 
 TEST_F(LanguagePackTest, UninstallRemovesTheLanguageFolderSectionWithItsKeys) {
   const UninstallCase cases[] = {
       {L"DEU", {L"Directories", L"DirectoriesENU", L"InstallationSettings"}},
       {L"deu", {L"Directories", L"DirectoriesENU", L"InstallationSettings"}},
-      {std::nullopt, {L"DirectoriesDEU", L"DirectoriesENU", L"InstallationSettings"}},
+      {std::nullopt, {L"Directories", L"DirectoriesDEU", L"DirectoriesENU", L"InstallationSettings"}, true},
+      {L"", {L"Directories", L"DirectoriesDEU", L"DirectoriesENU", L"InstallationSettings"}, true},
       {L"FRA", {L"Directories", L"DirectoriesDEU", L"DirectoriesENU", L"InstallationSettings"}},
   };
   for (const UninstallCase& c : cases) {
@@ -123,8 +126,11 @@ TEST_F(LanguagePackTest, UninstallRemovesTheLanguageFolderSectionWithItsKeys) {
     EXPECT_EQ(SectionNames(kProductIni), c.remaining);
     EXPECT_EQ(ProfileValue(kProductIni, L"DirectoriesENU", L"Templates"), L"C:\\T\\ENU");
     EXPECT_EQ(ProfileValue(kProductIni, L"InstallationSettings", L"Usage"), L"All");
-    EXPECT_THAT(ActionLogLines(), ElementsAre(std::wstring(L"    => Get: UserDataCacheFolder: ") + kCacheFolder,
-                                              L"    => Get: PELMOLANGUAGE: " + c.language.value_or(L"")));
+    EXPECT_EQ(ProfileValue(kProductIni, L"Directories", L"ProjectPath"), L"C:\\P");
+    std::vector<std::wstring> expectedLog{std::wstring(L"    => Get: UserDataCacheFolder: ") + kCacheFolder,
+                                          L"    => Get: PELMOLANGUAGE: " + c.language.value_or(L"")};
+    if (c.refused) expectedLog.push_back(std::wstring(L" !=> No language given, nothing removed from ") + kProductIni);
+    EXPECT_EQ(ActionLogLines(), expectedLog);
   }
 }
 

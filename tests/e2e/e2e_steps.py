@@ -279,6 +279,59 @@ DEPLOYMENT = (
 )
 
 
+def installer_log_text(c: Context, name) -> str:
+    """The verbose installer log of one run, in whichever encoding Wine wrote it."""
+    data = (c.prefix.logs / f"{name}.log").read_bytes()
+    if data.startswith(b"\xff\xfe") or data[1:2] == b"\x00":
+        return data.decode("utf-16-le", errors="replace")
+    return data.decode("utf-8", errors="replace")
+
+
+def field_logs(c: Context):
+    """A machine in the field: the temporary folder holds ".ini" files of earlier runs under every
+    temporary number, and the run names a deployment INI file that is not there. No stale file may
+    stand in for this run's deployment copy, so Pelmo.ini keeps what was generated. Every line also
+    reaches the verbose installer log, and a hidden property's value reaches neither log."""
+    temp = c.prefix.host(c.prefix.user_folder("Temp"))
+    temp.mkdir(parents=True, exist_ok=True)
+    stale = [temp / f"bex{number:X}.ini" for number in range(1, 0x10000)]
+    for path in stale:
+        path.write_bytes(b"[Partitions]\r\nServer=stale\r\n")
+    try:
+        log = c.run(
+            "field-logs",
+            "/i",
+            PRODUCT_MSI,
+            "PELMOINIDEPLOY=missing.ini",
+            "MsiHiddenProperties=PLM_LINEWEIGHTSNAME",
+        )
+    finally:
+        for path in stale:
+            path.unlink(missing_ok=True)
+    assert_lines(
+        log,
+        [
+            r"-> PlmSetCustomProperties Start: .*",
+            r"  => \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z, library \d+\.\d+\.\d+, ProductCode " + esc(PRODUCT_CODE),
+            r" !=> No temporary file for the deployment INI file .*missing\.ini, error \d+",
+            r"PlmWriteIni complete",
+        ],
+    )
+    ini = c.ini(c.product_ini())
+    assert_equal(ini.section_names(), PRODUCT_SECTIONS, "sections of Pelmo.ini")
+    assert not ini.has_section("Partitions"), "a stale deployment copy was laid over Pelmo.ini"
+    leftovers = sorted(p.name for p in temp.glob("bex*.tmp"))
+    assert not leftovers, f"temporary names left behind: {leftovers[:5]}"
+
+    verbose = installer_log_text(c, "field-logs")
+    for line in ["  => Writing ini files for Pelmo", "PlmWriteIni complete"]:
+        assert line in verbose, f"{line!r} is not in the verbose installer log"
+    for text, what in [(log, "PelmoCustom.log"), (verbose, "the verbose installer log")]:
+        assert "lineweights.txt" not in text, f"the hidden value is in {what}"
+        assert "formatted to: **********" in text, f"no masked expansion in {what}"
+    c.run("field-logs-removal", "/x", PRODUCT_MSI)
+
+
 def deployment_ini(c: Context):
     deploy = c.prefix.host(DEPLOY_INI)
     deploy.parent.mkdir(parents=True, exist_ok=True)
@@ -440,6 +493,7 @@ STEPS = [
     first_installation,
     repair,
     uninstall,
+    field_logs,
     deployment_ini,
     language_pack,
     language_pack_removal,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "test_machine.h"
 
@@ -74,14 +75,34 @@ TEST_F(FolderCallsTest, CopyFileRefusesHeldReadOnlyAndExistingDestinations) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Host(L"C:\\")), fs::directory_iterator()), 5);
 }
 
-TEST_F(FolderCallsTest, CopyFileReplacesALinkPlantedUnderTheDestinationName) {
+// Windows follows a link under the destination name: the copy lands on the link's target.
+TEST_F(FolderCallsTest, CopyFileFollowsALinkUnderTheDestinationName) {
   WriteBytes(L"C:\\s.txt", "source");
   WriteBytes(L"C:\\elsewhere.txt", "precious");
   fs::create_symlink(Host(L"C:\\elsewhere.txt"), Host(L"C:\\d.txt"));
   EXPECT_EQ(Call([] { return CopyFileW(L"C:\\s.txt", L"C:\\d.txt", FALSE); }), (Outcome{TRUE, 0}));
-  EXPECT_FALSE(fs::is_symlink(Host(L"C:\\d.txt")));
-  EXPECT_EQ(ReadBytes(L"C:\\d.txt"), "source");
-  EXPECT_EQ(ReadBytes(L"C:\\elsewhere.txt"), "precious");
+  EXPECT_TRUE(fs::is_symlink(Host(L"C:\\d.txt")));
+  EXPECT_EQ(ReadBytes(L"C:\\elsewhere.txt"), "source");
+  EXPECT_EQ(Call([] { return CopyFileW(L"C:\\s.txt", L"C:\\d.txt", TRUE); }), (Outcome{FALSE, ERROR_FILE_EXISTS}));
+}
+
+TEST_F(FolderCallsTest, MoveFileExReplacesOnlyADeletableFileWhenAsked) {
+  WriteBytes(L"C:\\a.txt", "a");
+  WriteBytes(L"C:\\b.txt", "b");
+  EXPECT_EQ(Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", 0); }), (Outcome{FALSE, ERROR_ALREADY_EXISTS}));
+  HANDLE held = Hold(L"C:\\b.txt");
+  EXPECT_EQ(Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", MOVEFILE_REPLACE_EXISTING); }),
+            (Outcome{FALSE, ERROR_SHARING_VIOLATION}));
+  CloseHandle(held);
+  ASSERT_TRUE(SetFileAttributesW(L"C:\\b.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", MOVEFILE_REPLACE_EXISTING); }),
+            (Outcome{FALSE, ERROR_ACCESS_DENIED}));
+  ASSERT_TRUE(SetFileAttributesW(L"C:\\b.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(
+      Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); }),
+      (Outcome{TRUE, 0}));
+  EXPECT_EQ(ReadBytes(L"C:\\b.txt"), "a");
+  EXPECT_FALSE(Exists(L"C:\\a.txt"));
 }
 
 TEST_F(FolderCallsTest, MoveFileNeverReplacesAndRespectsHolders) {
@@ -98,7 +119,38 @@ TEST_F(FolderCallsTest, MoveFileNeverReplacesAndRespectsHolders) {
   EXPECT_FALSE(fs::exists(root_ / "c" / "a.txt"));
 }
 
+// Windows takes the first number from its tick count; the stand-in from the machine's clock, so
+// a run at the same time names its files alike, and goes up past ".tmp" names that exist,
+// wrapping from FFFF to 1.
+TEST_F(FolderCallsTest, TempFileNameStartsFromTheClockAndGoesUpPastTakenNames) {
+  struct Case {
+    SYSTEMTIME clock;
+    std::vector<std::wstring> taken;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {{2026, 1, 4, 1, 12, 0, 0, 0}, {}, L"C:\\Temp\\bex2E00.tmp"},
+      {{2026, 1, 4, 1, 12, 0, 0, 0}, {L"bex2E00.tmp", L"bex2E01.tmp"}, L"C:\\Temp\\bex2E02.tmp"},
+      {{2026, 1, 4, 1, 0, 1, 5, 535}, {L"bexFFFF.tmp"}, L"C:\\Temp\\bex1.tmp"},
+      {{2026, 1, 4, 1, 0, 1, 5, 536}, {}, L"C:\\Temp\\bex1.tmp"},
+  };
+  for (const Case& c : cases) {
+    standin::MachineSetup setup = setup_;
+    setup.clock = c.clock;
+    ResetMachine(setup);
+    for (const std::wstring& name : c.taken) WriteBytes(L"C:\\Temp\\" + name, "");
+    wchar_t name[MAX_PATH] = {};
+    EXPECT_NE(GetTempFileNameW(L"C:\\Temp", L"bex", 0, name), 0u);
+    EXPECT_EQ(std::wstring(name), c.expected);
+    fs::remove_all(Host(L"C:\\Temp"));
+  }
+}
+
 TEST_F(FolderCallsTest, TempFileNameCreatesExclusivelyAndNeverThroughALink) {
+  // The search starts at a number from the clock: here 1, the millisecond of the day.
+  standin::MachineSetup setup = setup_;
+  setup.clock = SYSTEMTIME{2026, 1, 4, 1, 0, 0, 0, 1};
+  ResetMachine(setup);
   WriteBytes(L"C:\\elsewhere.txt", "precious");
   fs::create_symlink(Host(L"C:\\elsewhere.txt"), Host(L"C:\\Temp\\bex1.tmp"));
   wchar_t name[MAX_PATH] = {};
@@ -107,10 +159,11 @@ TEST_F(FolderCallsTest, TempFileNameCreatesExclusivelyAndNeverThroughALink) {
   EXPECT_EQ(ReadBytes(L"C:\\Temp\\bex2.tmp"), "");
   EXPECT_EQ(ReadBytes(L"C:\\elsewhere.txt"), "precious");
 
-  // A number whose name is taken under another extension is skipped too.
+  // As on Windows, only a ".tmp" name counts: one taken under another extension does not.
   WriteBytes(L"C:\\Temp\\BEX3.xml", "renamed earlier");
-  EXPECT_EQ(GetTempFileNameW(L"C:\\Temp", L"bex", 0, name), 4u);
-  EXPECT_EQ(std::wstring(name), L"C:\\Temp\\bex4.tmp");
+  EXPECT_EQ(GetTempFileNameW(L"C:\\Temp", L"bex", 0, name), 3u);
+  EXPECT_EQ(std::wstring(name), L"C:\\Temp\\bex3.tmp");
+  EXPECT_EQ(ReadBytes(L"C:\\Temp\\BEX3.xml"), "renamed earlier");
 
   // A number of one's own is only formatted, in hexadecimal, and nothing is created.
   EXPECT_EQ(GetTempFileNameW(L"C:\\Temp\\", L"ab", 0x12ABC, name), 0x2ABCu);

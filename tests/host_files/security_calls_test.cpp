@@ -2,6 +2,7 @@
 // the host's permission bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "access_entries.h"
@@ -121,22 +122,55 @@ TEST_F(SecurityCallsTest, DenialsAndRevocationsNarrowThePermissionBits) {
   EXPECT_EQ(GetFileAttributesW(L"C:\\f.ini"), FILE_ATTRIBUTE_READONLY);
 }
 
-TEST_F(SecurityCallsTest, TheListFollowsTheFileAndLinksAreRefused) {
+TEST_F(SecurityCallsTest, TheListFollowsTheFileAndLinksLeadToIt) {
   WriteBytes(L"C:\\f.ini", "x");
   Sid everyone(WinWorldSid);
   ASSERT_EQ(Change(L"C:\\f.ini", {Request(everyone, GRANT_ACCESS, GENERIC_ALL, 3)}), ERROR_SUCCESS);
   ASSERT_TRUE(MoveFileW(L"C:\\f.ini", L"C:\\g.ini"));
   EXPECT_EQ(AccessEntries(L"C:\\g.ini").back(), (AccessEntry{L"S-1-1-0", GRANT_ACCESS, GENERIC_ALL, 3}));
 
+  // As on Windows, a link under the name is followed: its target's list is read and written.
   fs::create_symlink(Host(L"C:\\g.ini"), Host(L"C:\\link.ini"));
+  EXPECT_EQ(AccessEntries(L"C:\\link.ini"), AccessEntries(L"C:\\g.ini"));
+  Sid users(WinBuiltinUsersSid);
+  ASSERT_EQ(Change(L"C:\\link.ini", {Request(users, GRANT_ACCESS, GENERIC_READ)}), ERROR_SUCCESS);
+  std::vector<AccessEntry> entries = AccessEntries(L"C:\\g.ini");
+  EXPECT_NE(std::find(entries.begin(), entries.end(), AccessEntry{L"S-1-5-32-545", GRANT_ACCESS, GENERIC_READ, 0}),
+            entries.end());
+  EXPECT_TRUE(fs::is_symlink(Host(L"C:\\link.ini")));
   PACL dacl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  EXPECT_EQ(GetNamedSecurityInfoW(L"C:\\link.ini", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                  nullptr, &descriptor),
-            ERROR_ACCESS_DENIED);
   EXPECT_EQ(GetNamedSecurityInfoW(L"C:\\none.ini", SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                                   nullptr, &descriptor),
             ERROR_FILE_NOT_FOUND);
+}
+
+// The process runs as the machine's user or, for a deferred action that does not impersonate, as
+// the system account.
+TEST_F(SecurityCallsTest, TokenMembershipFollowsTheAccount) {
+  struct MembershipCase {
+    bool systemAccount;
+    WELL_KNOWN_SID_TYPE sid;
+    BOOL member;
+  };
+  const MembershipCase cases[] = {
+      {false, WinLocalSystemSid, FALSE}, {true, WinLocalSystemSid, TRUE},        {false, WinBuiltinUsersSid, TRUE},
+      {true, WinBuiltinUsersSid, FALSE}, {false, WinAuthenticatedUserSid, TRUE}, {true, WinWorldSid, TRUE},
+  };
+  for (const MembershipCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "system account " << c.systemAccount << ", SID type " << c.sid);
+    standin::MachineSetup setup = setup_;
+    setup.systemAccount = c.systemAccount;
+    ResetMachine(setup);
+    Sid sid(c.sid);
+    BOOL member = 2;
+    EXPECT_TRUE(CheckTokenMembership(nullptr, sid.bytes, &member));
+    EXPECT_EQ(member, c.member);
+  }
+  Sid system(WinLocalSystemSid);
+  BOOL member = FALSE;
+  EXPECT_FALSE(CheckTokenMembership(reinterpret_cast<HANDLE>(1), system.bytes, &member));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct DescriptionCase {
   const char* name;
   friend void PrintTo(const DescriptionCase& c, std::ostream* out) { *out << c.name; }
   std::string document;
+  // How the failure line gives the parser's reason: where, and what.
+  std::wstring reason;
 };
 
 class BadDescriptionTest : public IniDeploymentTest, public ::testing::WithParamInterface<DescriptionCase> {};
@@ -29,7 +31,10 @@ TEST_P(BadDescriptionTest, IsReportedAndWritesNothing) {
 
   std::wstring log = Log();
   EXPECT_THAT(log, HasSubstr(L"  => Setting CustomActionData for PlmWriteIni to " + actionData + L"\r\n"));
-  EXPECT_THAT(log, HasSubstr(L" !=> Failed to open " + tempDocument + L"\r\n-> WriteIni"));
+  // The working copy failed to load; the engineer learns why, and about the file they wrote.
+  EXPECT_THAT(log, HasSubstr(L" !=> Failed to open " + tempDocument +
+                             L"\r\n !=> Failed to load C:\\Docs\\inifile.xml: " + GetParam().reason));
+  EXPECT_THAT(log, HasSubstr(L"\r\n-> WriteIni"));
   EXPECT_THAT(log, HasSubstr(L" => Inifile Temp Document: " + tempDocument + L"\r\n"));
   EXPECT_THAT(log.substr(log.find(L"WriteIni()")), HasSubstr(L" !=> Failed to open " + tempDocument));
   EXPECT_THAT(log, Not(HasSubstr(L"PlmWriteIni complete")));
@@ -38,13 +43,15 @@ TEST_P(BadDescriptionTest, IsReportedAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, BadDescriptionTest,
-    ::testing::Values(DescriptionCase{"NotXml", "<IniFile><File Name="},
+    ::testing::Values(DescriptionCase{"NotXml", "<IniFile><File Name=", L"line 1, column 21: attribute value expected"},
                       DescriptionCase{"FileWithoutSection",
-                                      DescriptionDocument(R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]"/>)")},
+                                      DescriptionDocument(R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]"/>)"),
+                                      L"line 15, column "},
                       DescriptionCase{"UnknownProduct", DescriptionDocument(R"(
   <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
     <Section Name="S"><Data Key="K" Product="plx">new</Data></Section>
-  </File>)")}),
+  </File>)"),
+                                      L"line 17, column "}),
     CaseName<DescriptionCase>);
 
 struct ActionDataCase {
@@ -90,7 +97,7 @@ TEST_F(IniDeploymentTest, MissingFolderSkipsOnlyThatFile) {
 
   EXPECT_THAT(Log(),
               HasSubstr(L"  ==> File: C:\\Nowhere\\Pelmo.ini\r\n  !=> Failed to create C:\\Nowhere\\Pelmo.ini\r\n"
-                        L"  ==> File: "));
+                        L"  !=> Error 3 creating C:\\Nowhere\\Pelmo.ini\r\n  ==> File: "));
   EXPECT_FALSE(Exists(L"C:\\Nowhere"));
   EXPECT_EQ(IniText(std::wstring(kInstallFolder) + L"Identity.ini"), L"[S]\nK=new\n");
   EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));

@@ -81,7 +81,8 @@ TEST_P(DeployIniApplyTest, ReplacesTheProductIniAndKeepsTheGeneratedOneBeside) {
   WriteBytes(L"D:\\Media\\CustomSettings\\deploy.ini", c.deployIni);
   std::wstring actionData =
       Prepare(FirstInstall({{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"D:\\Media\\A\\B\\x.msi"}}));
-  // The copy starts readable by its owner only, so that what every user may read was granted.
+  // The copy starts readable by its owner only, so that what every user may read of the product
+  // INI file laid over from it was granted.
   std::wstring deployCopy = Fields(actionData).at(3);
   std::filesystem::permissions(Host(deployCopy),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -91,8 +92,9 @@ TEST_P(DeployIniApplyTest, ReplacesTheProductIniAndKeepsTheGeneratedOneBeside) {
   EXPECT_EQ(IniText(kProductIni), c.expected);
   EXPECT_EQ(IniText(generated), L"[Directories]\nP=generated\n");
   EXPECT_THAT(Log(), HasSubstr(L"  => Copied " + std::wstring(kProductIni) + L" to " + generated + L".\r\n"));
-  EXPECT_TRUE(EveryUserMay(deployCopy, GENERIC_READ));
   EXPECT_TRUE(EveryUserMay(kProductIni, GENERIC_READ));
+  // The copy, with the administrator's "Username", is gone.
+  EXPECT_FALSE(Exists(deployCopy));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,6 @@ namespace inideploy_test {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 std::string OriginDescription(const std::string& origin) {
   return R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
@@ -39,7 +38,8 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
 
   std::wstring actionData = Prepare(properties);
   std::vector<std::wstring> fields = Fields(actionData);
-  ASSERT_EQ(fields.size(), 3u) << actionData;
+  // A description placed at its first place travels as a fifth field, after a blank fourth.
+  ASSERT_EQ(fields.size(), c.targetField == L" " ? 3u : 5u) << actionData;
   EXPECT_EQ(fields[2], c.targetField);
   Write(actionData);
 
@@ -47,10 +47,10 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
   if (c.targetField != L" ") {
     EXPECT_THAT(Log(), HasSubstr(L"  => Failed to find " + c.targetField + L".\r\n"));
     EXPECT_THAT(Log(), HasSubstr(L"  => Looking for D:\\Media\\Support\\"));
-    // The resolved description replaces the missing one at its first place.
-    std::string resolved = ReadBytes(c.targetField);
-    EXPECT_THAT(resolved, StartsWith("\xFF\xFE"));
-    EXPECT_THAT(testing_support::FromUtf16(resolved), HasSubstr(kUserFolder));
+    // The description takes the missing one's place as it was found, unresolved: a resolved one
+    // would hand this run's values (this user's folders) to every later run.
+    EXPECT_EQ(fields[3], L" ");
+    EXPECT_EQ(ReadBytes(c.targetField), ReadBytes(c.descriptions.front().first));
   }
 }
 

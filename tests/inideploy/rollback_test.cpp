@@ -79,7 +79,7 @@ TEST_F(RollbackTest, AFailedRepairRestoresTheUsersIniFile) {
   Write(run.write);
   EXPECT_EQ(IniText(kProductIni), L"[Keys]\nKept=new\nFresh=new\n");
   EXPECT_TRUE(EveryUserMay(kProductIni, GENERIC_WRITE));
-  EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  => Deleted ") + kProductIni + L" to write it afresh\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  => Deleted ") + kProductIni + L"\r\n"));
 
   RollBack(run);
   ExpectAsBefore(run);

@@ -80,16 +80,16 @@ TEST_F(ProfileWriteSafety, ARewriteKeepsTheExtendedAttributes) {
   EXPECT_EQ(std::string(read, 4), value);
 }
 
-TEST_F(ProfileWriteSafety, ALinkUnderTheNameIsNeitherFollowedNorReplaced) {
-  WriteBytes(L"C:\\elsewhere\\victim.txt", "precious");
-  fs::create_symlink(Host(L"C:\\elsewhere\\victim.txt"), Host(L"C:\\cfg\\link.ini"));
-  SetLastError(0);
-  EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"A", L"1", L"C:\\cfg\\link.ini"));
-  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+// As on Windows, a link under the name is followed: reads and writes reach its target, and the
+// link stays a link.
+TEST_F(ProfileWriteSafety, ALinkUnderTheNameIsFollowedAndKept) {
+  WriteBytes(L"C:\\elsewhere\\victim.ini", "[T]\r\nB=2\r\n");
+  fs::create_symlink(Host(L"C:\\elsewhere\\victim.ini"), Host(L"C:\\cfg\\link.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringW(L"S", L"A", L"1", L"C:\\cfg\\link.ini"));
   wchar_t buffer[16];
-  GetPrivateProfileStringW(L"S", L"A", L"dflt", buffer, 16, L"C:\\cfg\\link.ini");
-  EXPECT_STREQ(buffer, L"dflt");
-  EXPECT_EQ(ReadBytes(L"C:\\elsewhere\\victim.txt"), "precious");
+  GetPrivateProfileStringW(L"T", L"B", L"dflt", buffer, 16, L"C:\\cfg\\link.ini");
+  EXPECT_STREQ(buffer, L"2");
+  EXPECT_EQ(ReadBytes(L"C:\\elsewhere\\victim.ini"), "[T]\r\nB=2\r\n[S]\r\nA=1\r\n");
   EXPECT_TRUE(fs::is_symlink(Host(L"C:\\cfg\\link.ini")));
 }
 

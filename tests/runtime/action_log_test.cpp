@@ -5,6 +5,7 @@
 #include "actions/exports.h"
 #include "log_reader.h"
 #include "runtime/custom_action_session.h"
+#include "runtime/library_version.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ TEST_F(ActionLogTest, DeferredActionWritesStartLineHeaderRunModesAndCustomAction
   standin::SessionSetup setup;
   setup.deferred = true;
   setup.properties[L"CustomActionData"] = L"a;b";
+  setup.properties[L"ProductCode"] = L"{6F1C2A4E-3B5D-4E7F-8A91-2C3D4E5F6A7B}";
   setup.runModes = {MSIRUNMODE_COMMIT, MSIRUNMODE_ADMIN};
   session.Begin(standin::OpenSession(setup), L"WriteIni", L"PelmoCustom.log");
 
@@ -31,20 +33,24 @@ TEST_F(ActionLogTest, DeferredActionWritesStartLineHeaderRunModesAndCustomAction
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
   // A deferred action is told only of the scheduled, rollback and commit modes.
-  EXPECT_THAT(Lines(), ElementsAre(L"-> WriteIni Start: 07:08:09:065", L"________\nWriteIni()",
-                                   L"  => Run mode: MSIRUNMODE_SCHEDULED MSIRUNMODE_COMMIT ",
-                                   L"    => Get: CustomActionData: a;b"));
+  // After the start line: the date and time, the library's version and the product.
+  EXPECT_THAT(Lines(),
+              ElementsAre(L"-> WriteIni Start: 07:08:09:065",
+                          L"  => 2026-03-09T07:08:09.065Z, library " + std::wstring(runtime::kLibraryVersionW) +
+                              L", ProductCode {6F1C2A4E-3B5D-4E7F-8A91-2C3D4E5F6A7B}",
+                          L"________\nWriteIni()", L"  => Run mode: MSIRUNMODE_SCHEDULED MSIRUNMODE_COMMIT ",
+                          L"    => Get: CustomActionData: a;b"));
 }
 
 TEST_F(ActionLogTest, ImmediateActionLogsTheInstallTypeBetweenRunModesAndCustomActionData) {
   session.Begin(Immediate(), L"PlmSetCustomProperties", L"PelmoCustom.log");
   std::vector<std::wstring> lines = Lines();
-  ASSERT_EQ(lines.size(), 15u);
-  EXPECT_EQ(lines[2], L"  => Run mode: ");
-  EXPECT_EQ(lines[3], L"    => Get: REINSTALLMODE: ");
-  EXPECT_EQ(lines[4], L"    => Condition \"NOT Installed\" evaluates as TRUE");
-  EXPECT_EQ(lines[13], L"    => dwInstallType: IT_NEWINSTALL");
-  EXPECT_EQ(lines[14], L"    => Get: CustomActionData: ");
+  ASSERT_EQ(lines.size(), 16u);
+  EXPECT_EQ(lines[3], L"  => Run mode: ");
+  EXPECT_EQ(lines[4], L"    => Get: REINSTALLMODE: ");
+  EXPECT_EQ(lines[5], L"    => Condition \"NOT Installed\" evaluates as TRUE");
+  EXPECT_EQ(lines[14], L"    => dwInstallType: IT_NEWINSTALL");
+  EXPECT_EQ(lines[15], L"    => Get: CustomActionData: ");
 }
 
 TEST_F(ActionLogTest, RuleHasOneUnderscorePerCharacterOfTheActionName) {

@@ -30,10 +30,13 @@ std::string JsonReport(const RunResult& result) {
     // A removed property reads as empty, which is how the installer removes one.
     for (const auto& [name, value] : run.propertiesSet)
       set[unicode::ToUtf8(name)] = unicode::ToUtf8(value.value_or(L""));
+    ordered_json installerLog = ordered_json::array();
+    for (const std::wstring& line : run.installerLog) installerLog.push_back(unicode::ToUtf8(line));
     ordered_json entry{{"name", run.name}};
     if (run.script != Script::kNow) entry["script"] = run.script == Script::kRollback ? "rollback" : "commit";
     entry["result"] = run.result;
     entry["properties_set"] = set;
+    entry["installer_log"] = installerLog;
     actions.push_back(entry);
   }
   ordered_json properties = ordered_json::object();

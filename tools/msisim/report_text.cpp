@@ -53,6 +53,7 @@ void AppendAction(std::string& out, std::size_t number, const ActionRun& run) {
   }
   if (run.propertiesSet.empty()) out += "       no property changed\n";
   if (!run.output.empty()) out += "       printed:\n" + Indented(run.output, "         | ");
+  out += "       sent " + std::to_string(run.installerLog.size()) + " lines to the installer's log\n";
 }
 
 bool InFolder(const std::wstring& path, const std::wstring& folder) {
@@ -92,6 +93,11 @@ std::string TextReport(const RunResult& result, const ReportTitle& title, bool w
   std::string out = "Scenario: " + title.source + "\n";
   if (!title.comment.empty()) out += Wrapped(title.comment, "  ");
   if (!title.root.empty()) out += "Machine kept at " + title.root + "\n";
+
+  if (!result.staged.empty()) {
+    out += "\nField\n";
+    for (const std::string& line : result.staged) out += "  " + line + "\n";
+  }
 
   out += "\nActions\n";
   for (std::size_t i = 0; i < result.actions.size(); ++i) AppendAction(out, i + 1, result.actions[i]);

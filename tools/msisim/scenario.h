@@ -27,6 +27,24 @@ struct ScenarioAction {
   Script script = Script::kNow;
 };
 
+// Conditions of a machine in the field, staged after its files are in place.
+struct FieldStaging {
+  // Files that carry the read-only attribute.
+  std::vector<std::wstring> readOnly;
+  // Files held open by another process for the whole run, with the share mode it granted.
+  std::map<std::wstring, DWORD> held;
+  // Folders removed after the files were placed.
+  std::vector<std::wstring> missingFolders;
+  // The disk takes this many more bytes once the run starts, then it is full.
+  std::optional<std::uint64_t> diskFullAfter;
+  // Files whose access list the installing account may not change.
+  std::vector<std::wstring> grantsRefused;
+
+  bool Empty() const {
+    return readOnly.empty() && held.empty() && missingFolders.empty() && !diskFullAfter && grantsRefused.empty();
+  }
+};
+
 struct Scenario {
   std::string comment;
   // What GetTempPathW answers; the action log lives there.
@@ -44,6 +62,7 @@ struct Scenario {
   bool failed = false;
   std::optional<SYSTEMTIME> clock;
   std::optional<std::uint64_t> guidSeed;
+  FieldStaging field;
 };
 
 // A scenario that breaks the format; the message names the place ("actions[2].name: ...").

@@ -177,6 +177,66 @@ void ReadMachine(const json& value, const Place& place, Scenario& scenario) {
   }
 }
 
+std::vector<std::wstring> WindowsPaths(const json& value, const Place& place) {
+  if (!value.is_array()) WrongType(place, value, "an array of Windows paths");
+  std::vector<std::wstring> paths;
+  for (std::size_t i = 0; i < value.size(); ++i)
+    paths.push_back(WindowsPath(Text(value[i], place.Index(i)), place.Index(i)));
+  return paths;
+}
+
+// "none", or the kinds of access another process still allows, joined by blanks ("read write").
+std::optional<DWORD> ShareModeNamed(const std::string& text) {
+  if (text == "none") return DWORD{0};
+  DWORD mode = 0;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    std::string word = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (word == "read") {
+      mode |= FILE_SHARE_READ;
+    } else if (word == "write") {
+      mode |= FILE_SHARE_WRITE;
+    } else if (word == "delete") {
+      mode |= FILE_SHARE_DELETE;
+    } else {
+      return std::nullopt;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return mode;
+}
+
+void ReadField(const json& value, const Place& place, FieldStaging& field) {
+  const json& staged =
+      Object(value, place, {"read_only", "held", "missing_folders", "disk_full_after", "grants_refused"});
+  if (staged.contains("read_only")) field.readOnly = WindowsPaths(staged["read_only"], place.Key("read_only"));
+  if (staged.contains("missing_folders")) {
+    field.missingFolders = WindowsPaths(staged["missing_folders"], place.Key("missing_folders"));
+  }
+  if (staged.contains("grants_refused")) {
+    field.grantsRefused = WindowsPaths(staged["grants_refused"], place.Key("grants_refused"));
+  }
+  if (staged.contains("held")) {
+    Place at = place.Key("held");
+    const json& held = staged["held"];
+    if (!held.is_object()) WrongType(at, held, "an object of share modes by Windows path");
+    for (const auto& [key, mode] : held.items()) {
+      std::wstring path = WindowsPath(unicode::FromUtf8(key), at.Key(key));
+      std::string name = unicode::ToUtf8(Text(mode, at.Key(key)));
+      auto shareMode = ShareModeNamed(name);
+      if (!shareMode) Refuse(at.Key(key), "\"" + name + "\" is not a share mode (\"none\", or of read, write, delete)");
+      field.held[path] = *shareMode;
+    }
+  }
+  if (staged.contains("disk_full_after")) {
+    const json& bytes = staged["disk_full_after"];
+    if (!bytes.is_number_unsigned()) WrongType(place.Key("disk_full_after"), bytes, "a whole number of bytes");
+    field.diskFullAfter = bytes.get<std::uint64_t>();
+  }
+}
+
 void ReadProducts(const json& value, const Place& place, Scenario& scenario) {
   if (!value.is_object()) WrongType(place, value, "an object of products by product code");
   for (const auto& [code, properties] : value.items()) {
@@ -292,10 +352,12 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   json document = ParseRejectingDuplicateKeys(jsonText);
   Place top = Top();
   Object(document, top,
-         {"comment", "machine", "products", "properties", "description", "actions", "outcome", "clock", "guid_seed"});
+         {"comment", "machine", "field", "products", "properties", "description", "actions", "outcome", "clock",
+          "guid_seed"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
+  if (document.contains("field")) ReadField(document["field"], top.Key("field"), scenario.field);
   if (document.contains("products")) ReadProducts(document["products"], top.Key("products"), scenario);
   if (document.contains("properties")) scenario.properties = TextMap(document["properties"], top.Key("properties"));
   if (document.contains("description")) {

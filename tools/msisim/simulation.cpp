@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include "action_library.h"
 #include "file_text.h"
@@ -50,6 +51,66 @@ void BuildMachine(const Scenario& scenario, const std::filesystem::path& root) {
   for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
   for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
   for (const auto& [code, properties] : scenario.products) standin::InstallProduct(code, properties);
+}
+
+// Files another process holds open while the actions run.
+class HeldFiles {
+ public:
+  HeldFiles() = default;
+  HeldFiles(const HeldFiles&) = delete;
+  HeldFiles& operator=(const HeldFiles&) = delete;
+  ~HeldFiles() { Release(); }
+  void Hold(const std::wstring& path, DWORD shareMode) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, shareMode, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      throw std::runtime_error("field.held: " + unicode::ToUtf8(path) + " cannot be opened, error " +
+                               std::to_string(GetLastError()));
+    }
+    handles_.push_back(handle);
+  }
+  void Release() {
+    for (HANDLE handle : handles_) CloseHandle(handle);
+    handles_.clear();
+  }
+
+ private:
+  std::vector<HANDLE> handles_;
+};
+
+// The machine's state in the field: what holds, protects or lacks what the actions will touch.
+void StageField(const FieldStaging& field, HeldFiles& held) {
+  for (const std::wstring& folder : field.missingFolders) {
+    std::error_code error;
+    std::filesystem::remove_all(standin::HostPath(folder), error);
+  }
+  for (const std::wstring& path : field.readOnly) {
+    if (!SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY)) {
+      throw std::runtime_error("field.read_only: " + unicode::ToUtf8(path) + " is not there");
+    }
+  }
+  for (const std::wstring& path : field.grantsRefused) standin::RefuseAccessChanges(path);
+  for (const auto& [path, shareMode] : field.held) held.Hold(path, shareMode);
+}
+
+std::string ShareModeText(DWORD shareMode) {
+  std::string text;
+  if (shareMode & FILE_SHARE_READ) text += " read";
+  if (shareMode & FILE_SHARE_WRITE) text += " write";
+  if (shareMode & FILE_SHARE_DELETE) text += " delete";
+  return text.empty() ? "no sharing" : "sharing" + text;
+}
+
+std::vector<std::string> StagedLines(const FieldStaging& field) {
+  std::vector<std::string> lines;
+  for (const std::wstring& folder : field.missingFolders) lines.push_back("missing folder " + unicode::ToUtf8(folder));
+  for (const std::wstring& path : field.readOnly) lines.push_back("read-only " + unicode::ToUtf8(path));
+  for (const auto& [path, shareMode] : field.held) {
+    lines.push_back("held by another process (" + ShareModeText(shareMode) + ") " + unicode::ToUtf8(path));
+  }
+  for (const std::wstring& path : field.grantsRefused) lines.push_back("access grant refused " + unicode::ToUtf8(path));
+  if (field.diskFullAfter) lines.push_back("disk full after " + std::to_string(*field.diskFullAfter) + " bytes");
+  return lines;
 }
 
 std::map<std::wstring, std::optional<std::wstring>> ChangedProperties(
@@ -124,7 +185,10 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   for (const ScenarioAction& action : scenario.actions) entries.push_back(actions.Find(action.name));
 
   BuildMachine(scenario, root);
+  HeldFiles held;
+  StageField(scenario.field, held);
   MachineFiles before = ReadMachineFiles(root);
+  if (scenario.field.diskFullAfter) standin::SetDiskSpace(scenario.field.diskFullAfter);
 
   standin::SessionSetup installationSetup;
   installationSetup.properties = scenario.properties;
@@ -133,10 +197,11 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   RunResult result;
   result.temp = scenario.temp;
   result.failed = scenario.failed;
+  result.staged = StagedLines(scenario.field);
   OutputCapture capture;
   auto call = [&](std::size_t i, const std::optional<standin::SessionSetup>& deferred) {
     const ScenarioAction& action = scenario.actions[i];
-    ActionRun run{action.name, action.deferred, {}, 0, {}, {}, action.script};
+    ActionRun run{action.name, action.deferred, {}, 0, {}, {}, {}, action.script};
     MSIHANDLE session = installation;
     if (deferred) {
       run.customActionData = deferred->properties.at(L"CustomActionData");
@@ -145,10 +210,13 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
       standin::SetRunModes(installation, action.runModes);
     }
     auto propertiesBefore = standin::Properties(session);
+    std::size_t messagesBefore = standin::InstallerLogMessages(session).size();
     capture.Start();
     run.result = entries[i](session);
     run.output = capture.Stop();
     run.propertiesSet = ChangedProperties(propertiesBefore, standin::Properties(session));
+    std::vector<std::wstring> messages = standin::InstallerLogMessages(session);
+    run.installerLog.assign(messages.begin() + static_cast<std::ptrdiff_t>(messagesBefore), messages.end());
     if (session != installation) MsiCloseHandle(session);
     result.actions.push_back(std::move(run));
   };
@@ -176,6 +244,8 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   }
   result.properties = standin::Properties(installation);
   MsiCloseHandle(installation);
+  held.Release();
+  standin::SetDiskSpace(std::nullopt);
 
   MachineFiles after = ReadMachineFiles(root);
   result.logPath = LogPathFor(scenario.temp);

@@ -22,6 +22,8 @@ struct ActionRun {
   std::map<std::wstring, std::optional<std::wstring>> propertiesSet;
   // What it printed on standard output and standard error.
   std::string output;
+  // The lines it sent to the installer's log (MsiProcessMessage), in order.
+  std::vector<std::wstring> installerLog;
   Script script = Script::kNow;
 };
 
@@ -34,6 +36,8 @@ struct FileChange {
 struct RunResult {
   std::wstring temp;
   bool failed = false;
+  // The field conditions the run was staged in, one readable line each.
+  std::vector<std::string> staged;
   std::vector<ActionRun> actions;
   // The installation's properties after the run.
   std::map<std::wstring, std::wstring> properties;

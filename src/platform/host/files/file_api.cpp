@@ -33,7 +33,7 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
                               DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
   standin::InjectedFault("CreateFileW");
   if (lpFileName == nullptr || *lpFileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  fs::path host = standin::MapToHost(lpFileName);
+  fs::path host = standin::FollowLink(standin::MapToHost(lpFileName));
   std::error_code error;
   if (!fs::is_directory(host.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   auto status = fs::symlink_status(host, error);
@@ -119,7 +119,7 @@ extern "C" BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesTo
   DWORD total = 0;
   const auto* in = static_cast<const char*>(lpBuffer);
   while (total < nNumberOfBytesToWrite) {
-    ssize_t put = ::write(file->Fd(), in + total, nNumberOfBytesToWrite - total);
+    ssize_t put = standin::MachineWrite(file->Fd(), in + total, nNumberOfBytesToWrite - total);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return Fail(errno == ENOSPC ? 112u /* ERROR_DISK_FULL */ : ERROR_ACCESS_DENIED, FALSE);
     total += static_cast<DWORD>(put);

@@ -17,6 +17,10 @@ std::wstring FullWindowsPath(std::wstring_view path);
 // case, as Windows names do; components that do not exist yet keep the spelling given.
 std::filesystem::path MapToHost(std::wstring_view windowsPath);
 
+// Where a host entry leads: the final target when it is a link (a link Windows would follow, as
+// CreateFileW and the profile, copy and security calls do), else the entry itself.
+std::filesystem::path FollowLink(const std::filesystem::path& host);
+
 // Windows compares names without regard to case.
 bool NamesEqualIgnoringCase(std::wstring_view a, std::wstring_view b);
 

@@ -1,6 +1,6 @@
 // CopyFileW, MoveFileW and MoveFileExW. A copy is written aside in the destination folder and
-// then put in place in one step, so that no reader ever sees half a file and a link planted under
-// the destination name is replaced rather than followed.
+// then put in place in one step, so that no reader ever sees half a file; a link under the
+// destination name is followed to its target, as on Windows.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,6 +13,7 @@
 #include "files/open_file.h"
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
+#include "kernel/machine.h"
 #include "platform/unicode.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +46,7 @@ bool CopyBytes(int from, int to) {
     if (got < 0) return false;
     if (got == 0) return true;
     for (ssize_t put = 0; put < got;) {
-      ssize_t written = ::write(to, buffer + put, static_cast<std::size_t>(got - put));
+      ssize_t written = standin::MachineWrite(to, buffer + put, static_cast<std::size_t>(got - put));
       if (written < 0 && errno == EINTR) continue;
       if (written < 0) return false;
       put += written;
@@ -83,7 +84,8 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
     return Fail(ERROR_PATH_NOT_FOUND, FALSE);
   }
   fs::path from = standin::MapToHost(lpExistingFileName);
-  fs::path to = standin::MapToHost(lpNewFileName);
+  // A link under the destination name is followed, as Windows follows it.
+  fs::path to = standin::FollowLink(standin::MapToHost(lpNewFileName));
   std::error_code error;
   auto fromStatus = fs::status(from, error);
   if (!fs::exists(fromStatus)) return Fail(standin::NotFoundError(from), FALSE);

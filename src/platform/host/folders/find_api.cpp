@@ -36,6 +36,12 @@ WIN32_FIND_DATAW Describe(const fs::path& host, const std::wstring& name) {
   bool folder = known && S_ISDIR(info.st_mode);
   DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (known && (info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  // A link is a reparse point of the symbolic-link kind, whatever it leads to.
+  struct stat own {};
+  if (::lstat(host.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    data.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+  }
   data.dwFileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   if (known) {
     data.ftCreationTime = ToFileTime(info.st_ctim);

@@ -3,14 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
 #include <string>
 #include <system_error>
 
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
 #include "kernel/machine.h"
-#include "platform/unicode.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -31,25 +29,12 @@ std::wstring TempName(const std::wstring& folder, LPCWSTR prefix, UINT number) {
   return name + L".tmp";
 }
 
-// The numbers whose names are in use under any extension, as "bex1A.xml" is after a temporary
-// name was renamed to its final extension: handing out "bex1A.tmp" again would make that rename fail.
-std::set<UINT> NumbersInUse(const fs::path& folder, std::wstring_view prefix) {
-  std::set<UINT> used;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    std::wstring name = unicode::FromUtf8(entry.path().filename().string());
-    if (name.size() <= prefix.size() || !standin::NamesEqualIgnoringCase(name.substr(0, prefix.size()), prefix))
-      continue;
-    std::size_t dot = name.find(L'.', prefix.size());
-    std::wstring digits =
-        name.substr(prefix.size(), dot == std::wstring::npos ? std::wstring::npos : dot - prefix.size());
-    if (digits.empty() || digits.size() > 4 ||
-        digits.find_first_not_of(L"0123456789ABCDEFabcdef") != std::wstring::npos) {
-      continue;
-    }
-    used.insert(static_cast<UINT>(std::stoul(digits, nullptr, 16)));
-  }
-  return used;
+// Where the search for a free number starts, as Windows takes it from the tick count: here from
+// the machine's clock, which the host sets, so that runs name their files alike.
+UINT FirstNumber() {
+  const SYSTEMTIME& now = standin::TheMachine().setup.clock;
+  unsigned long milliseconds = ((now.wHour * 60ul + now.wMinute) * 60ul + now.wSecond) * 1000ul + now.wMilliseconds;
+  return static_cast<UINT>(milliseconds & 0xFFFF);
 }
 
 UINT Deliver(const std::wstring& name, LPWSTR out, UINT number) {
@@ -74,12 +59,12 @@ extern "C" UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UIN
     return Deliver(TempName(folder, lpPrefixString, uUnique & 0xFFFF), lpTempFileName, uUnique & 0xFFFF);
   }
 
-  // The lowest free number, so that runs on the same files name theirs alike. The file is created
-  // exclusively and never through a link, so a name someone planted a link under is just taken.
-  const std::wstring prefix = lpPrefixString == nullptr ? L"" : std::wstring(lpPrefixString).substr(0, 3);
-  const std::set<UINT> used = NumbersInUse(standin::MapToHost(folder), prefix);
-  for (UINT number = 1; number <= 0xFFFF; ++number) {
-    if (used.contains(number)) continue;
+  // As Windows does: only a ".tmp" file of the same number makes the search go on; a name of that
+  // number under another extension does not. The file is created exclusively and never through
+  // a link, so a name someone planted a link under is just taken.
+  UINT number = FirstNumber();
+  for (UINT tried = 0; tried < 0xFFFF; ++tried, number = (number + 1) & 0xFFFF) {
+    if (number == 0) number = 1;
     std::wstring name = TempName(folder, lpPrefixString, number);
     int fd = ::open(standin::MapToHost(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {

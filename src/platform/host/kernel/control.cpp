@@ -13,6 +13,8 @@ void ResetMachine(const MachineSetup& setup) {
   ClearInstallerObjects();
   machine.failInstallerCalls = false;
   machine.throwOnCall.clear();
+  machine.diskSpace.reset();
+  machine.accessChangesRefused.clear();
   machine.setup = setup;
   std::error_code error;
   std::filesystem::create_directories(setup.root, error);

@@ -1,10 +1,16 @@
 // The process-wide state of the stand-in: one machine, its handles and its fault injection.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "control.h"
 
@@ -23,6 +29,10 @@ struct Machine {
   bool failInstallerCalls = false;
   std::string throwOnCall;
   std::string throwMessage;
+  // Bytes the disk still takes, when the host limits it (SetDiskSpace).
+  std::optional<std::uint64_t> diskSpace;
+  // Host paths whose access list this account may not change (RefuseAccessChanges).
+  std::vector<std::filesystem::path> accessChangesRefused;
 };
 
 Machine& TheMachine();
@@ -38,6 +48,13 @@ T* KernelObjectAs(HANDLE handle) {
 }
 // Destroys the object; false when the handle is unknown.
 bool RemoveKernelObject(HANDLE handle);
+
+// ::write within the machine's disk space: what does not fit is not written, and a write that
+// finds the disk full fails with ENOSPC.
+ssize_t MachineWrite(int fd, const void* bytes, std::size_t count);
+
+// Whether the access list of this Windows path is one the host made unchangeable.
+bool AccessChangeRefused(std::wstring_view windowsPath);
 
 // Fault injection: throws when the named function is the one ThrowOnNextCall chose.
 void InjectedFault(const char* function);

@@ -30,6 +30,11 @@ std::optional<std::wstring> Property(MSIHANDLE session, std::wstring_view name) 
   return it->second;
 }
 
+std::vector<std::wstring> InstallerLogMessages(MSIHANDLE session) {
+  auto held = SessionOf(session);
+  return held ? held->Messages() : std::vector<std::wstring>{};
+}
+
 void SetRunModes(MSIHANDLE session, const std::vector<MSIRUNMODE>& modes) {
   if (auto held = SessionOf(session)) held->SetRunModes(modes);
 }

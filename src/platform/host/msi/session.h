@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control.h"
 
@@ -33,10 +34,15 @@ class Session {
   std::optional<std::wstring> ComponentFolder(std::wstring_view name) const;
   std::optional<std::wstring> FilePath(std::wstring_view name) const;
 
+  // The informational messages actions sent to the installer's log, in order.
+  void AddMessage(std::wstring text) { messages_.push_back(std::move(text)); }
+  const std::vector<std::wstring>& Messages() const { return messages_; }
+
  private:
   SessionSetup setup_;
   std::map<std::wstring, std::wstring, std::less<>> properties_;
   std::bitset<32> runModes_;
+  std::vector<std::wstring> messages_;
 };
 
 }  // namespace standin

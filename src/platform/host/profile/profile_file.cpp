@@ -52,7 +52,7 @@ DWORD ClaimProfile(ProfileFile& profile, ProfileAccess access) {
 
 bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   profile = ProfileFile{};
-  profile.hostPath = MapToHost(WindowsPathOf(fileName));
+  profile.hostPath = FollowLink(MapToHost(WindowsPathOf(fileName)));
   std::error_code error;
   auto status = fs::symlink_status(profile.hostPath, error);
   if (!fs::exists(status)) {
@@ -64,8 +64,7 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
     SetLastError(missing);
     return missing == ERROR_FILE_NOT_FOUND;
   }
-  // A link is refused as CreateFileW refuses it, so that a link planted under the name cannot
-  // steer a write elsewhere.
+  // A link under the name was followed, as Windows follows it; a folder is refused.
   if (!fs::is_regular_file(status)) return Fail(ERROR_ACCESS_DENIED, false);
   if (access == ProfileAccess::Write && IsReadOnly(profile.hostPath)) return Fail(ERROR_ACCESS_DENIED, false);
   if (DWORD shareError = ClaimProfile(profile, access); shareError != ERROR_SUCCESS) return Fail(shareError, false);

@@ -23,11 +23,11 @@ struct ProfileFile {
 };
 
 // Opens the file as kernel32 does: a bare file name lives in the Windows folder, a null name is
-// win.ini there. A missing file in an existing folder opens as an empty profile (last error 2);
-// an existing one leaves a read's last error untouched and sets a write's to 0. False, with the
-// last error set, when the folder is missing (3), the name is a folder or a link (5), another open
-// of the file does not share what the call asks for (32), or a write is asked of a read-only file
-// (5).
+// win.ini there, and a link under the name is followed to its target, as on Windows. A missing
+// file in an existing folder opens as an empty profile (last error 2); an existing one leaves a
+// read's last error untouched and sets a write's to 0. False, with the last error set, when the
+// folder is missing (3), the name is a folder (5), another open of the file does not share what
+// the call asks for (32), or a write is asked of a read-only file (5).
 bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile);
 
 // Rewrites the whole file from the document, keeping its encoding (a new or empty file is ANSI).

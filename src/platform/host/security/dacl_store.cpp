@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "files/open_file.h"
+#include "files/path_map.h"
 #include "folders/folder_paths.h"
 #include "security/well_known_sids.h"
 
@@ -23,10 +24,11 @@ constexpr ACCESS_MASK kFileReadData = 0x1;
 constexpr ACCESS_MASK kFileWriteData = 0x2;
 constexpr ACCESS_MASK kFileExecute = 0x20;
 
-// One host file or folder, opened without following a link.
+// One host file or folder; a link under its name is followed, as Windows follows it.
 class Entry {
  public:
-  explicit Entry(const fs::path& host) : fd_(::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+  explicit Entry(const fs::path& host)
+      : fd_(::open(FollowLink(host).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
     if (fd_ < 0) {
       error_ = errno == ENOENT ? NotFoundError(host) : ERROR_ACCESS_DENIED;
     } else if (::fstat(fd_, &info_) != 0) {

@@ -18,7 +18,7 @@
 
 namespace standin {
 
-// Links are refused rather than followed, so that a planted link cannot widen access elsewhere.
+// A link under the name is followed to its target, as on Windows.
 DWORD LoadDacl(const std::filesystem::path& host, std::vector<Ace>& entries);
 DWORD StoreDacl(const std::filesystem::path& host, const std::vector<Ace>& entries);
 

@@ -59,5 +59,6 @@ extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE Object
   std::optional<std::vector<standin::Ace>> entries = standin::ReadAcl(pDacl);
   if (!entries) return standin::kErrorInvalidAcl;
   if (*pObjectName == L'\0') return ERROR_PATH_NOT_FOUND;
+  if (standin::AccessChangeRefused(pObjectName)) return ERROR_ACCESS_DENIED;
   return standin::StoreDacl(standin::MapToHost(pObjectName), *entries);
 }

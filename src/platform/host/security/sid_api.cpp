@@ -1,4 +1,4 @@
-// CreateWellKnownSid and ConvertSidToStringSidW.
+// CreateWellKnownSid, ConvertSidToStringSidW and CheckTokenMembership.
 #include <cstring>
 
 #include "kernel/machine.h"
@@ -12,6 +12,7 @@ namespace {
 constexpr std::uint64_t kWorldAuthority = 1;
 constexpr std::uint64_t kNtAuthority = 5;
 constexpr DWORD kAuthenticatedUsers = 11;
+constexpr DWORD kLocalSystem = 18;
 constexpr DWORD kBuiltinDomain = 32;
 constexpr DWORD kAdministrators = 544;
 constexpr DWORD kUsers = 545;
@@ -23,6 +24,8 @@ std::optional<SidBytes> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
       return MakeSid(kWorldAuthority, {0});
     case WinAuthenticatedUserSid:
       return MakeSid(kNtAuthority, {kAuthenticatedUsers});
+    case WinLocalSystemSid:
+      return MakeSid(kNtAuthority, {kLocalSystem});
     case WinBuiltinAdministratorsSid:
       return MakeSid(kNtAuthority, {kBuiltinDomain, kAdministrators});
     case WinBuiltinUsersSid:
@@ -66,5 +69,19 @@ extern "C" BOOL ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid) {
   text.copy(block, text.size());
   block[text.size()] = L'\0';
   *StringSid = block;
+  return TRUE;
+}
+
+// The process runs as the machine's one user or as the system account (MachineSetup); both are
+// every user, the user is also one of the local users. Only the calling thread's token is known.
+extern "C" BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, BOOL* IsMember) {
+  if (IsMember == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (TokenHandle != nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  std::optional<standin::SidBytes> sid = standin::ReadSid(SidToCheck);
+  if (!sid) return Fail(standin::kErrorInvalidSid, FALSE);
+  bool system = standin::TheMachine().setup.systemAccount;
+  bool member =
+      standin::IsEveryUser(*sid) || *sid == standin::WellKnownSid(system ? WinLocalSystemSid : WinBuiltinUsersSid);
+  *IsMember = member ? TRUE : FALSE;
   return TRUE;
 }

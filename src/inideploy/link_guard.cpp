@@ -1,0 +1,60 @@
+#include "inideploy/link_guard.h"
+
+#include <array>
+
+#include "fsutil/directory_search.h"
+#include "platform/win32.h"
+
+namespace inideploy {
+
+namespace {
+
+bool RunsAsSystemAccount() {
+  std::array<BYTE, SECURITY_MAX_SID_SIZE> sid{};
+  DWORD size = static_cast<DWORD>(sid.size());
+  if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size)) return false;
+  BOOL member = FALSE;
+  return CheckTokenMembership(nullptr, sid.data(), &member) && member;
+}
+
+// A symbolic link or a junction (other reparse points, such as files a cloud store keeps
+// elsewhere, lead nowhere else).
+bool IsLink(const std::wstring& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+}
+
+// Where the folders below the root start: after "C:\", or after "\\server\share\".
+std::size_t FirstFolderOffset(const std::wstring& folder) {
+  if (folder.rfind(L"\\\\", 0) != 0) return folder.find(L'\\') + 1;
+  std::size_t offset = 2;
+  for (int separators = 0; separators < 2 && offset != std::wstring::npos; ++separators) {
+    offset = folder.find(L'\\', offset);
+    if (offset != std::wstring::npos) ++offset;
+  }
+  return offset;
+}
+
+bool ReachedThroughLink(const std::wstring& path) {
+  std::wstring folder = fsutil::AbsoluteSearchFolder(path);
+  if (folder.empty()) return false;
+  for (std::size_t end = folder.find(L'\\', FirstFolderOffset(folder)); end != std::wstring::npos;
+       end = folder.find(L'\\', end + 1)) {
+    if (IsLink(folder.substr(0, end))) return true;
+  }
+  return IsLink(path);
+}
+
+}  // namespace
+
+bool RefusedThroughLink(runtime::CustomActionSession& session, const std::wstring& path) {
+  if (!RunsAsSystemAccount() || !ReachedThroughLink(path)) return false;
+  session.LogLine(L"  !=> Refused %s: it is a link or is reached through one", path);
+  return true;
+}
+
+}  // namespace inideploy

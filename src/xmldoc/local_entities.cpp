@@ -1,0 +1,69 @@
+#include "xmldoc/local_entities.h"
+
+#include <cwctype>
+#include <string>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
+
+#include "xmldoc/xml_text.h"
+
+namespace xmldoc {
+
+namespace {
+
+bool StartsWithNoCase(const std::wstring& text, std::wstring_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t index = 0; index < prefix.size(); ++index) {
+    if (std::towlower(static_cast<wint_t>(text[index])) != static_cast<wint_t>(prefix[index])) return false;
+  }
+  return true;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// The scheme of a URL ("http" of "http://host/x"); empty for a path. A single letter before the
+// colon is a drive, not a scheme.
+std::wstring SchemeOf(const std::wstring& reference) {
+  std::size_t colon = reference.find(L':');
+  if (colon == std::wstring::npos || colon < 2 || !std::iswalpha(static_cast<wint_t>(reference[0]))) return {};
+  for (std::size_t index = 1; index < colon; ++index) {
+    wchar_t c = reference[index];
+    if (!std::iswalnum(static_cast<wint_t>(c)) && c != L'+' && c != L'-' && c != L'.') return {};
+  }
+  return reference.substr(0, colon);
+}
+
+// Whether a reference names a file on this machine: a drive path or a relative one (whose base
+// is then asked), or a "file" URL without a host. Two leading separators name a share or a host.
+enum class Place { Local, Relative, Remote };
+
+Place PlaceOf(const std::wstring& reference) {
+  std::wstring scheme = SchemeOf(reference);
+  if (!scheme.empty()) {
+    if (!StartsWithNoCase(scheme, L"file") || scheme.size() != 4) return Place::Remote;
+    std::wstring rest = reference.substr(5);
+    if (rest.size() < 2 || !IsSeparator(rest[0]) || !IsSeparator(rest[1])) return Place::Local;
+    // "file://host/path": only an empty host or "localhost" is this machine.
+    std::wstring afterSlashes = rest.substr(2);
+    return afterSlashes.empty() || IsSeparator(afterSlashes[0]) || StartsWithNoCase(afterSlashes, L"localhost/")
+               ? Place::Local
+               : Place::Remote;
+  }
+  if (reference.size() >= 2 && IsSeparator(reference[0]) && IsSeparator(reference[1])) return Place::Remote;
+  if (reference.size() >= 2 && reference[1] == L':') return Place::Local;
+  return reference.empty() || IsSeparator(reference[0]) ? Place::Local : Place::Relative;
+}
+
+}  // namespace
+
+xercesc::DOMLSInput* LocalEntitiesOnly::resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* systemId,
+                                                        const XMLCh* baseURI) {
+  std::wstring reference = ToWide(systemId);
+  Place place = PlaceOf(reference);
+  if (place == Place::Relative) place = PlaceOf(ToWide(baseURI)) == Place::Remote ? Place::Remote : Place::Local;
+  if (place == Place::Local) return nullptr;
+  ThrowXMLwithMemMgr1(xercesc::NetAccessorException, xercesc::XMLExcepts::NetAcc_CreateSocket, systemId,
+                      xercesc::XMLPlatformUtils::fgMemoryManager);
+}
+
+}  // namespace xmldoc

@@ -1,0 +1,20 @@
+// Keeps the parser off the network. The descriptions carry their grammar inside; an external DTD,
+// schema or entity can only be a local file. One on a server would make the installation wait as
+// long as the server keeps the connection open without answering.
+#pragma once
+
+#include <xercesc/dom/DOMLSResourceResolver.hpp>
+
+namespace xmldoc {
+
+class LocalEntitiesOnly : public xercesc::DOMLSResourceResolver {
+ public:
+  // Leaves a local file to the parser's own resolution (through the platform's files). Anything
+  // else (a URL of another scheme than "file", a "file" URL or path naming another host, a share)
+  // is refused at once with the parser's own exception for a resource it cannot fetch, so that
+  // the load fails, or is retried without schema validation, as for an unreachable grammar.
+  xercesc::DOMLSInput* resolveResource(const XMLCh* resourceType, const XMLCh* namespaceUri, const XMLCh* publicId,
+                                       const XMLCh* systemId, const XMLCh* baseURI) override;
+};
+
+}  // namespace xmldoc

@@ -1,0 +1,123 @@
+// No network access while loading: a DTD, schema or entity that is not a local file fails at once,
+// even on a server that accepts the connection and never answers.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "xml_test_support.h"
+
+namespace xmldoc_test {
+namespace {
+
+// Listens on the loopback interface and never accepts: connections complete in the backlog and
+// then wait for an answer that does not come.
+class SilentServer {
+ public:
+  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd_, 16), 0);
+    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  }
+  ~SilentServer() { ::close(fd_); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+
+  const std::string& Url() const { return url_; }
+
+ private:
+  int fd_;
+  std::string url_;
+};
+
+struct RemoteCase {
+  const char* name;
+  // The document; "{server}" stands for the silent server's URL.
+  std::string document;
+  bool loads;
+  // What the failure or the load says; empty: nothing is checked beyond the outcome.
+  std::string output;
+  int schemaUnresolved;
+  friend void PrintTo(const RemoteCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class RemoteEntityTest : public XmlTest, public ::testing::WithParamInterface<RemoteCase> {
+ protected:
+  void SetUp() override {
+    XmlTest::SetUp();
+    xmldoc::schemaUnresolved = 0;  // process-wide; tests may share a process
+  }
+};
+
+TEST_P(RemoteEntityTest, FailsAtOnceOrLoadsFromLocalFilesOnly) {
+  const RemoteCase& c = GetParam();
+  SilentServer server;
+  std::string document = c.document;
+  for (std::size_t at; (at = document.find("{server}")) != std::string::npos;) {
+    document.replace(at, 8, server.Url());
+  }
+  std::string subset = IniFileDoctype();
+  WriteBytes(L"\\\\server\\share\\inifile.dtd",
+             subset.substr(subset.find('[') + 1, subset.rfind(']') - subset.find('[') - 1));
+  WriteBytes(L"C:\\Grammar\\inifile.dtd",
+             subset.substr(subset.find('[') + 1, subset.rfind(']') - subset.find('[') - 1));
+
+  auto start = std::chrono::steady_clock::now();
+  xmldoc::XmlDocumentFile file;
+  LoadOutcome outcome = OpenText(file, L"C:\\Temp\\remote.xml", document);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(outcome.loaded, c.loads) << outcome.output;
+  if (!c.loads) {
+    EXPECT_EQ(outcome.output.rfind(" !=> Failed to load C:\\Temp\\remote.xml\n", 0), 0u) << outcome.output;
+  }
+  EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
+  EXPECT_EQ(xmldoc::schemaUnresolved, c.schemaUnresolved);
+}
+
+const std::string kValid = "<File Name=\"a.ini\" Path=\"[A]\"><Section Name=\"s\"/></File>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    References, RemoteEntityTest,
+    ::testing::Values(
+        RemoteCase{"DtdOnAServerThatNeverAnswers",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"{server}inifile.dtd\">\n<IniFile/>\n", false,
+                   "127.0.0.1", 1},
+        RemoteCase{"SchemaOnAServerThatNeverAnswers",
+                   "<?xml version=\"1.0\"?>\n<IniFile xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+                   "  xsi:noNamespaceSchemaLocation=\"{server}inifile.xsd\"/>\n",
+                   true, "Unresolved Schema!", 1},
+        RemoteCase{"EntityOnAServerThatNeverAnswers",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile [\n<!ENTITY path SYSTEM \"{server}path\">\n"
+                   "<!ELEMENT IniFile ANY>\n]>\n<IniFile>&path;</IniFile>\n",
+                   false, "127.0.0.1", 0},
+        RemoteCase{
+            "DtdOnAShare",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"\\\\server\\share\\inifile.dtd\">\n<IniFile>\n" +
+                kValid + "</IniFile>\n",
+            false, "server", 1},
+        RemoteCase{
+            "DtdAtAFileUrlOfAnotherHost",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"file://server/share/inifile.dtd\">\n<IniFile>\n" +
+                kValid + "</IniFile>\n",
+            false, "server", 1},
+        RemoteCase{"LocalDtdByPath",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"C:\\Grammar\\inifile.dtd\">\n<IniFile>\n" +
+                       kValid + "</IniFile>\n",
+                   true, "", 0},
+        RemoteCase{
+            "LocalDtdByFileUrl",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"file:///C:/Grammar/inifile.dtd\">\n<IniFile>\n" +
+                kValid + "</IniFile>\n",
+            true, "", 0}),
+    [](const ::testing::TestParamInfo<RemoteCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace xmldoc_test
