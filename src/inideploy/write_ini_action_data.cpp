@@ -63,7 +63,7 @@ std::wstring ToCustomActionData(const WriteIniActionData& data) {
   if (!data.descriptionCopy.empty()) {
     return runtime::Printf(L"%s;%s;%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
                            Written(data.targetDocument), Written(data.deployIniCopy.value_or(L"")),
-                           data.descriptionCopy);
+                           Written(data.descriptionCopy));
   }
   if (!data.deployIniCopy) {
     return runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),

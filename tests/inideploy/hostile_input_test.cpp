@@ -214,7 +214,7 @@ TEST_P(PathSeparatorTest, PathsReachTheWriteActionWhole) {
   standin::MachineSetup setup = setup_;
   setup.tempFolder = c.tempFolder;
   ResetMachine(setup);
-  // The description is found in the source folder only, so the resolved one is copied back.
+  // The description is found in the source folder only, so it is copied to the document folder.
   PutDescription(L"E:\\Source\\inifile.xml", kGeneratingDescription);
   WriteBytes(kDeployIni, "[Custom]\r\nK=V\r\n");
   std::wstring actionData = Prepare(WithDeployIni(
@@ -223,8 +223,7 @@ TEST_P(PathSeparatorTest, PathsReachTheWriteActionWhole) {
 
   EXPECT_EQ(IniText(kProductIni), L"[Custom]\nK=V\n");
   EXPECT_EQ(IniText(std::wstring(kProductIni) + L".gen"), L"[Directories]\nP=" + std::wstring(kInstallFolder) + L"\n");
-  std::string resolved = ReadBytes(c.documentFolder + L"inifile.xml");
-  EXPECT_NE(resolved.find(testing_support::Utf16(kInstallFolder)), std::string::npos);
+  EXPECT_EQ(ReadBytes(c.documentFolder + L"inifile.xml"), ReadBytes(L"E:\\Source\\inifile.xml"));
   // Nothing lands at a path cut at the ";".
   for (const wchar_t* cut : {L"C:\\Program Files\\Maker", L"C:\\Temp\\a", L"b\\bex1.xml", L"C:\\b\\bex1.xml"}) {
     EXPECT_FALSE(Exists(cut)) << testing::PrintToString(std::wstring(cut));
