@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "test_machine.h"
+
 namespace profile_testing {
 
 struct Differences {
@@ -18,7 +20,7 @@ struct Differences {
 // Runs the case with its file in the given Windows folder (which must exist and be empty).
 Differences ReplayCase(const nlohmann::json& testCase, const std::wstring& folder);
 
-std::string HexOf(const std::string& bytes);
-std::string BytesOfHex(const std::string& hex);
+using testing_support::BytesOfHex;
+using testing_support::HexOf;
 
 }  // namespace profile_testing

@@ -30,18 +30,8 @@ std::optional<std::wstring> OptionalWide(const json& call, const char* field) {
 }
 LPCWSTR Pointer(const std::optional<std::wstring>& text) { return text ? text->c_str() : nullptr; }
 
-std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) hex += {digits[b >> 4], digits[b & 0xF]};
-  return hex;
-}
-std::string BytesOfHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
+using testing_support::BytesOfHex;
+using testing_support::HexOf;
 
 class PeerProfile : public testing_support::MachineTest {
  protected:
