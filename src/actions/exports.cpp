@@ -1,4 +1,4 @@
-// The seven exported custom actions, in export order. Each names itself and runs its work in the
+// The exported custom actions, in export order. Each names itself and runs its work in the
 // shared frame.
 #include "actions/action_frame.h"
 #include "actions/custom_properties.h"
@@ -6,6 +6,7 @@
 #include "actions/language_pack.h"
 #include "inideploy/prepare_action.h"
 #include "inideploy/write_action.h"
+#include "inideploy/write_outcome_actions.h"
 
 extern "C" {
 
@@ -34,5 +35,17 @@ UINT WINAPI PlmSetCustomProperties(MSIHANDLE hInstall) {
 }
 
 UINT WINAPI PlmWriteIni(MSIHANDLE hInstall) { return actions::RunAction(hInstall, L"WriteIni", &inideploy::WriteIni); }
+
+// A rollback or commit action that fails would stop the installer's own rollback or end of the
+// installation; RunAction has logged any failure, and the installer is always told 0.
+UINT WINAPI PlmWriteIniRollback(MSIHANDLE hInstall) {
+  actions::RunAction(hInstall, L"WriteIniRollback", &inideploy::RollBackWriteIni);
+  return ERROR_SUCCESS;
+}
+
+UINT WINAPI PlmWriteIniCommit(MSIHANDLE hInstall) {
+  actions::RunAction(hInstall, L"WriteIniCommit", &inideploy::CommitWriteIni);
+  return ERROR_SUCCESS;
+}
 
 }  // extern "C"

@@ -11,4 +11,6 @@ UINT WINAPI PelmoSetSLPInstallDir(MSIHANDLE hInstall);
 UINT WINAPI PlmPrepareWriteIni(MSIHANDLE hInstall);
 UINT WINAPI PlmSetCustomProperties(MSIHANDLE hInstall);
 UINT WINAPI PlmWriteIni(MSIHANDLE hInstall);
+UINT WINAPI PlmWriteIniRollback(MSIHANDLE hInstall);
+UINT WINAPI PlmWriteIniCommit(MSIHANDLE hInstall);
 }

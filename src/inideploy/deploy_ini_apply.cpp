@@ -39,13 +39,15 @@ void RemoveStoredUsername(runtime::CustomActionSession& session, const std::wstr
 }  // namespace
 
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
-                        const std::wstring& productIni) {
+                        const std::wstring& productIni, BackupSet& backups) {
   // Every file of this step is read, copied over or opened to every user: each must be the file
   // it names.
   if (RefusedThroughLink(session, deployIniCopy) || RefusedThroughLink(session, productIni) ||
       RefusedThroughLink(session, productIni + L".gen")) {
     return;
   }
+  backups.KeepFile(productIni + L".gen");
+  backups.KeepFile(productIni);
   GrantRead(session, deployIniCopy);
   CopyAndLog(session, productIni, productIni + L".gen");
   if (!HoldsAnyKey(deployIniCopy)) {

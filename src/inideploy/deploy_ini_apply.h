@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "inideploy/backup_set.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy {
@@ -11,8 +12,8 @@ namespace inideploy {
 // (without a stored "Username" of "Partitions") and lets every user read it, then deletes the
 // deployment copy. A deployment copy without a key (the administrator's file was missing, could
 // not be copied, or holds only a byte-order mark, blank lines or comments) is not laid over the
-// product INI file: the generated file stays.
+// product INI file: the generated file stays. Both product files go into the backup set first.
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
-                        const std::wstring& productIni);
+                        const std::wstring& productIni, BackupSet& backups);
 
 }  // namespace inideploy

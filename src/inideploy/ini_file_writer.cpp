@@ -30,10 +30,24 @@ bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstrin
   return true;
 }
 
+// A repair starts the file afresh, but never without a way back to the user's settings in it.
+void DeleteForRebuild(runtime::CustomActionSession& session, const std::wstring& path, BackupSet::Keep kept) {
+  if (kept == BackupSet::Keep::kFailed) {
+    session.LogLine(L"  !=> No backup of %s, not deleting it: its keys are written over it", path);
+    return;
+  }
+  if (kept != BackupSet::Keep::kTaken || !Exists(path)) return;
+  if (fsutil::FilePath(path).Delete(false) == FALSE) {
+    session.LogLine(L"  !=> Failed to delete %s, error %u", path, GetLastError());
+    return;
+  }
+  session.LogLine(L"  => Deleted %s", path);
+}
+
 }  // namespace
 
 std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc::DOMDocument* document,
-                           bool standaloneLanguagePack) {
+                           bool standaloneLanguagePack, BackupSet& backups, bool rebuild) {
   std::wstring productIni;
   for (const DOMElement* file : ElementsNamed(document, L"File")) {
     std::wstring name = GetAttribute(file, L"Name");
@@ -45,6 +59,8 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
     session.LogLine(L"  ==> File: %s", path);
     if (RefusedThroughLink(session, path)) continue;
+    BackupSet::Keep kept = backups.KeepFile(path);
+    if (rebuild) DeleteForRebuild(session, path, kept);
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fsutil/file_path.h"
+#include "inideploy/backup_set.h"
 #include "inideploy/deploy_ini_copy.h"
 #include "inideploy/description_source.h"
 #include "inideploy/local_files.h"
@@ -34,7 +35,6 @@ void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstrin
   }
   ResolutionContext context;
   context.standaloneLanguagePack = slpValue == L"1";
-  context.repair = runtime::IsRepair(session.dwInstallType);
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
@@ -83,11 +83,19 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
     data.descriptionCopy = NewTempFile(L"xml");
     CopyDescription(session, description.path, data.descriptionCopy);
   }
+  // A repair builds the INI files afresh; the write action deletes each one once its backup is taken.
+  data.rebuild = runtime::IsRepair(session.dwInstallType) && data.slpValue != L"1";
 
   // The write action gets its data even when the working copy cannot be resolved below.
   std::wstring actionData = ToCustomActionData(data);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
   session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData});
+  // The rollback and commit actions of the write need only the run's backup set.
+  std::wstring backupSet = BackupSetFolder(data.tempDocument);
+  for (const wchar_t* action : {L"PlmWriteIniRollback", L"PlmWriteIniCommit"}) {
+    session.LogLine(L"  => Setting CustomActionData for %s to %s", std::wstring(action), backupSet);
+    session.SetProperty(action, std::wstring_view{backupSet});
+  }
 
   ResolveWorkingCopy(session, data.tempDocument, data.slpValue, description.path);
 }

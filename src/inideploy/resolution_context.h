@@ -8,8 +8,6 @@ namespace inideploy {
 struct ResolutionContext {
   // SLP_PROP is "1": only the language sections of the product INI file are written.
   bool standaloneLanguagePack = false;
-  // The target INI files are rebuilt from scratch.
-  bool repair = false;
   // PELMOUTNAME and PELMOUTPATH: a user template put in front of every DefaultTemplate list.
   std::wstring userTemplateName;
   std::wstring userTemplatePath;

@@ -39,16 +39,6 @@ void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file
   }
 }
 
-// A repair builds the INI files afresh; the log tells which were removed and which could not be.
-void DeleteForRepair(runtime::CustomActionSession& session, const std::wstring& target) {
-  if (_waccess(target.c_str(), 0) != 0) return;
-  if (fsutil::FilePath(target).Delete(false)) {
-    session.LogLine(L"  => Deleted %s", target);
-  } else {
-    session.LogLine(L"  !=> Failed to delete %s, error %u", target, GetLastError());
-  }
-}
-
 void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const ResolutionContext& context,
                  std::vector<DOMElement*>& dataToRemove) {
   std::wstring folder = session.FormatText(GetAttribute(file, L"Path"));
@@ -56,7 +46,6 @@ void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const 
   std::wstring name = GetAttribute(file, L"Name");
   std::wstring target = fsutil::FilePath(folder).Combine(name);
 
-  if (context.repair && !context.standaloneLanguagePack) DeleteForRepair(session, target);
   if (context.standaloneLanguagePack && name == kProductIniName) AdoptParentDiscipline(session, target);
 
   ExpandLanguageSections(session, file);

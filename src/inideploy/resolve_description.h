@@ -9,9 +9,8 @@
 
 namespace inideploy {
 
-// Rewrites the document in place. On a repair it deletes the target INI files, so that the write
-// action builds them afresh; for a standalone language pack it adopts the parent product's
-// discipline (PLM_DISCIPLINE) before any condition is evaluated.
+// Rewrites the document in place; it changes no INI file. For a standalone language pack it
+// adopts the parent product's discipline (PLM_DISCIPLINE) before any condition is evaluated.
 void ResolveDescription(runtime::CustomActionSession& session, xercesc::DOMDocument* document,
                         const ResolutionContext& context);
 

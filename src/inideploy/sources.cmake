@@ -1,4 +1,5 @@
 target_sources(custom_lib PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/backup_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deploy_ini_apply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deploy_ini_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deploy_ini_path.cpp
@@ -17,4 +18,5 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/section_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_action.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_ini_action_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_outcome_actions.cpp
 )

@@ -1,6 +1,7 @@
 #include "inideploy/write_action.h"
 
 #include "fsutil/file_path.h"
+#include "inideploy/backup_set.h"
 #include "inideploy/deploy_ini_apply.h"
 #include "inideploy/ini_file_writer.h"
 #include "inideploy/write_ini_action_data.h"
@@ -43,9 +44,13 @@ void WriteIni(runtime::CustomActionSession& session) {
     return;
   }
 
-  std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1");
-  if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni);
-  if (!data.targetDocument.empty()) PlaceDescription(session, data.descriptionCopy, data.targetDocument);
+  BackupSet backups(session, BackupSetFolder(data.tempDocument));
+  std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups, data.rebuild);
+  if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni, backups);
+  if (!data.targetDocument.empty()) {
+    backups.KeepFile(data.targetDocument);
+    PlaceDescription(session, data.descriptionCopy, data.targetDocument);
+  }
   session.LogLine(L"PlmWriteIni complete");
 }
 

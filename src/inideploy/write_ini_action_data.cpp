@@ -55,6 +55,11 @@ std::wstring Read(const runtime::CustomActionSession& session, std::size_t index
 }  // namespace
 
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
+  if (data.rebuild) {
+    return runtime::Printf(L"%s;%s;%s;%s;%s;1;", Written(data.tempDocument), Written(data.slpValue),
+                           Written(data.targetDocument), Written(data.deployIniCopy.value_or(L"")),
+                           Written(data.descriptionCopy));
+  }
   if (!data.descriptionCopy.empty()) {
     return runtime::Printf(L"%s;%s;%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
                            Written(data.targetDocument), Written(data.deployIniCopy.value_or(L"")),
@@ -71,6 +76,7 @@ std::wstring ToCustomActionData(const WriteIniActionData& data) {
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session) {
   WriteIniActionData data{Read(session, 0), Read(session, 1), Read(session, 2), Read(session, 3), Read(session, 4)};
   if (data.deployIniCopy->empty()) data.deployIniCopy.reset();
+  data.rebuild = Read(session, 5) == L"1";
   return data;
 }
 

@@ -21,9 +21,13 @@ struct WriteIniActionData {
   // targetDocument: a resolved one would hold this user's and this run's values, and every
   // later run would take them over instead of resolving its own. Given with targetDocument only.
   std::wstring descriptionCopy;
+  // A repair: every INI file is deleted, once backed up, and written afresh. Travels as a sixth
+  // field "1", present only on a repair.
+  bool rebuild = false;
 };
 
-// "a;b;c;", "a;b;c;d;", or "a;b;c;d;e;" with a description copy. The session splits at ";" and
+// "a;b;c;", "a;b;c;d;", or "a;b;c;d;e;" with a description copy; a repair adds "1;" after
+// all five. The session splits at ";" and
 // drops empty pieces, so an empty field travels as one blank to keep the later fields in place,
 // and a ";" inside a field as "|s" ("|" itself as "|p").
 std::wstring ToCustomActionData(const WriteIniActionData& data);

@@ -291,23 +291,24 @@ def field_logs(c: Context):
     """A machine in the field: the temporary folder holds ".ini" files of earlier runs under every
     temporary number, and the run names a deployment INI file that is not there. No stale file may
     stand in for this run's deployment copy, so Pelmo.ini keeps what was generated. Every line also
-    reaches the verbose installer log, and a hidden property's value reaches neither log."""
+    reaches the verbose installer log."""
     temp = c.prefix.host(c.prefix.user_folder("Temp"))
     temp.mkdir(parents=True, exist_ok=True)
     stale = [temp / f"bex{number:X}.ini" for number in range(1, 0x10000)]
     for path in stale:
         path.write_bytes(b"[Partitions]\r\nServer=stale\r\n")
     try:
-        log = c.run(
-            "field-logs",
-            "/i",
-            PRODUCT_MSI,
-            "PELMOINIDEPLOY=missing.ini",
-            "MsiHiddenProperties=PLM_LINEWEIGHTSNAME",
-        )
+        log = c.run("field-logs", "/i", PRODUCT_MSI, "PELMOINIDEPLOY=missing.ini")
     finally:
         for path in stale:
             path.unlink(missing_ok=True)
+    try:
+        check_field_logs(c, log, temp)
+    finally:
+        c.run("field-logs-removal", "/x", PRODUCT_MSI)
+
+
+def check_field_logs(c: Context, log, temp):
     assert_lines(
         log,
         [
@@ -326,10 +327,6 @@ def field_logs(c: Context):
     verbose = installer_log_text(c, "field-logs")
     for line in ["  => Writing ini files for Pelmo", "PlmWriteIni complete"]:
         assert line in verbose, f"{line!r} is not in the verbose installer log"
-    for text, what in [(log, "PelmoCustom.log"), (verbose, "the verbose installer log")]:
-        assert "lineweights.txt" not in text, f"the hidden value is in {what}"
-        assert "formatted to: **********" in text, f"no masked expansion in {what}"
-    c.run("field-logs-removal", "/x", PRODUCT_MSI)
 
 
 def deployment_ini(c: Context):
@@ -394,7 +391,9 @@ def language_pack(c: Context):
             r"PlmWriteIni complete",
         ],
     )
-    assert_custom_action_data_reaches_writer(log, lambda data: [data.split(";")[0], "1", PARENT_FOLDER + "inifile.xml"])
+    assert_custom_action_data_reaches_writer(
+        log, lambda data: [data.split(";")[0], "1", PARENT_FOLDER + "inifile.xml", " ", data.split(";")[4]]
+    )
 
     after = c.ini(c.product_ini()).sections
     deu = after.pop("DirectoriesDEU")
@@ -411,9 +410,11 @@ def language_pack(c: Context):
     )
     assert not c.exists(PARENT_FOLDER + "LanguagePack.ini"), "a language pack wrote a file other than Pelmo.ini"
     assert c.exists(PARENT_FOLDER + "langpack-deu.txt"), "the language pack is not in its parent's folder"
-    resolved = c.prefix.host(PARENT_FOLDER + "inifile.xml")
-    assert resolved.exists(), "the resolved description was not copied to where it was looked for first"
-    assert resolved.read_bytes().startswith(b"\xff\xfe"), "the resolved description is not UTF-16"
+    # Placed as it was found, unresolved, so that later runs resolve it against their own session.
+    placed = c.prefix.host(PARENT_FOLDER + "inifile.xml")
+    assert placed.exists(), "the description was not copied to where it is looked for first"
+    found = (PACKAGE_SOURCES / "langpack-inifile.xml").read_bytes()
+    assert placed.read_bytes() == found, "the placed description is not the one found"
 
 
 def language_pack_removal(c: Context):

@@ -86,6 +86,25 @@ TEST_F(FolderCallsTest, CopyFileFollowsALinkUnderTheDestinationName) {
   EXPECT_EQ(Call([] { return CopyFileW(L"C:\\s.txt", L"C:\\d.txt", TRUE); }), (Outcome{FALSE, ERROR_FILE_EXISTS}));
 }
 
+TEST_F(FolderCallsTest, MoveFileExReplacesOnlyADeletableFileWhenAsked) {
+  WriteBytes(L"C:\\a.txt", "a");
+  WriteBytes(L"C:\\b.txt", "b");
+  EXPECT_EQ(Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", 0); }), (Outcome{FALSE, ERROR_ALREADY_EXISTS}));
+  HANDLE held = Hold(L"C:\\b.txt");
+  EXPECT_EQ(Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", MOVEFILE_REPLACE_EXISTING); }),
+            (Outcome{FALSE, ERROR_SHARING_VIOLATION}));
+  CloseHandle(held);
+  ASSERT_TRUE(SetFileAttributesW(L"C:\\b.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", MOVEFILE_REPLACE_EXISTING); }),
+            (Outcome{FALSE, ERROR_ACCESS_DENIED}));
+  ASSERT_TRUE(SetFileAttributesW(L"C:\\b.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(
+      Call([] { return MoveFileExW(L"C:\\a.txt", L"C:\\b.txt", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); }),
+      (Outcome{TRUE, 0}));
+  EXPECT_EQ(ReadBytes(L"C:\\b.txt"), "a");
+  EXPECT_FALSE(Exists(L"C:\\a.txt"));
+}
+
 TEST_F(FolderCallsTest, MoveFileNeverReplacesAndRespectsHolders) {
   WriteBytes(L"C:\\a.txt", "a");
   WriteBytes(L"C:\\b.txt", "b");

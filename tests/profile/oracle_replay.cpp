@@ -192,23 +192,6 @@ const std::map<std::string, std::function<void(json&)>>& Decisions() {
 
 }  // namespace
 
-std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex.push_back(digits[b >> 4]);
-    hex.push_back(digits[b & 0xF]);
-  }
-  return hex;
-}
-
-std::string BytesOfHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
 Differences ReplayCase(const json& testCase, const std::wstring& folder) {
   Differences differences;
   std::wstring path = folder + Wide(testCase["file"]);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_machine.h"
+
 namespace profile_testing {
 
 struct Differences {
@@ -29,7 +31,7 @@ Differences ReplayCase(const nlohmann::json& testCase, const std::wstring& folde
 // so does finding the file: a case whose file lies in a folder of its own is not run (nullopt).
 std::optional<Differences> ReplayCaseThroughEngine(const nlohmann::json& testCase);
 
-std::string HexOf(const std::string& bytes);
-std::string BytesOfHex(const std::string& hex);
+using testing_support::BytesOfHex;
+using testing_support::HexOf;
 
 }  // namespace profile_testing

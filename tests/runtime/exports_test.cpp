@@ -16,6 +16,8 @@ struct ExportCase {
   const char* name;
   Export entry;
   const wchar_t* actionName;
+  // What the installer is told when the action's work throws.
+  UINT onError = ERROR_INSTALL_FAILURE;
 };
 
 const ExportCase kExports[] = {
@@ -26,6 +28,9 @@ const ExportCase kExports[] = {
     {"PlmPrepareWriteIni", PlmPrepareWriteIni, L"PrepareWriteIni"},
     {"PlmSetCustomProperties", PlmSetCustomProperties, L"PlmSetCustomProperties"},
     {"PlmWriteIni", PlmWriteIni, L"WriteIni"},
+    // A failing rollback or commit action would stop the installer's rollback or completion.
+    {"PlmWriteIniRollback", PlmWriteIniRollback, L"WriteIniRollback", ERROR_SUCCESS},
+    {"PlmWriteIniCommit", PlmWriteIniCommit, L"WriteIniCommit", ERROR_SUCCESS},
 };
 
 void PrintTo(const ExportCase& entry, std::ostream* out) { *out << entry.name; }
@@ -48,10 +53,10 @@ TEST_P(ExportTest, ReturnsZeroOnAZeroHandleMissingPropertiesAndFailingInstallerC
   standin::FailInstallerCalls(false);
 }
 
-TEST_P(ExportTest, AnErrorInsideTheActionIsLoggedAndReportedAsAFailedAction) {
+TEST_P(ExportTest, AnErrorInsideTheActionIsLoggedAndReportedAsTheActionAnswersFailures) {
   MSIHANDLE handle = Immediate();
   standin::ThrowOnNextCall("MsiGetPropertyW", "injected failure");
-  EXPECT_EQ(GetParam().entry(handle), ERROR_INSTALL_FAILURE);
+  EXPECT_EQ(GetParam().entry(handle), GetParam().onError);
   EXPECT_THAT(LogLines(ReadBytes(kLogPath)),
               Contains(std::wstring(L" !=> ") + GetParam().actionName + L" failed: injected failure"));
   EXPECT_EQ(GetParam().entry(handle), 0u);

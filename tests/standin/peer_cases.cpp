@@ -8,10 +8,14 @@
 #include <iostream>
 
 #include "platform/unicode.h"
+#include "test_machine.h"
 
 namespace peer_testing {
 
 using nlohmann::json;
+
+using testing_support::BytesOfHex;
+using testing_support::HexOf;
 
 namespace {
 
@@ -24,20 +28,6 @@ std::optional<std::wstring> OptionalWide(const json& call, const char* field) {
 }
 
 }  // namespace
-
-std::string HexOf(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) hex += {digits[b >> 4], digits[b & 0xF]};
-  return hex;
-}
-
-std::string BytesOfHex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
 
 ProfileCall::ProfileCall(const json& call)
     : name(call["call"].get<std::string>()),

@@ -11,9 +11,6 @@
 
 namespace peer_testing {
 
-std::string HexOf(const std::string& bytes);
-std::string BytesOfHex(const std::string& hex);
-
 // One profile call of a case: its arguments, and the buffers it fills prepared as the conformance
 // test prepared them (the asked size plus room to see cells written past it).
 struct ProfileCall {

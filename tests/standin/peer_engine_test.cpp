@@ -12,6 +12,7 @@
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
 #include "peer_cases.h"
+#include "test_machine.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ long long EngineCall(peer_testing::ProfileCall& call, std::optional<std::string>
 
 std::vector<std::string> Replay(const json& peerCase) {
   std::optional<std::string> bytes;
-  if (peerCase["initial"]["exists"].get<bool>()) bytes = peer_testing::BytesOfHex(peerCase["initial"]["hex"]);
+  if (peerCase["initial"]["exists"].get<bool>()) bytes = testing_support::BytesOfHex(peerCase["initial"]["hex"]);
   std::vector<std::string> differences;
   int index = 0;
   for (const json& call : peerCase["calls"]) {
@@ -97,9 +98,9 @@ std::vector<std::string> Replay(const json& peerCase) {
   if (!final.is_null()) {
     if (bytes.has_value() != final["exists"].get<bool>()) {
       differences.push_back(std::string("final file ") + (bytes ? "exists" : "is missing"));
-    } else if (bytes && peer_testing::HexOf(*bytes) != final["hex"].get<std::string>()) {
+    } else if (bytes && testing_support::HexOf(*bytes) != final["hex"].get<std::string>()) {
       differences.push_back("final bytes: Windows " + final["hex"].get<std::string>() + ", engine " +
-                            peer_testing::HexOf(*bytes));
+                            testing_support::HexOf(*bytes));
     }
   }
   return differences;

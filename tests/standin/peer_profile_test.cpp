@@ -21,11 +21,11 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-using peer_testing::BytesOfHex;
-using peer_testing::HexOf;
-
 std::wstring Wide(const json& text) { return unicode::FromUtf8(text.get<std::string>()); }
 LPCWSTR Pointer(const std::optional<std::wstring>& text) { return text ? text->c_str() : nullptr; }
+
+using testing_support::BytesOfHex;
+using testing_support::HexOf;
 
 class PeerProfile : public testing_support::MachineTest {
  protected:

@@ -40,4 +40,8 @@ std::string Utf16(const std::wstring& text);
 std::string WithCrLf(const std::string& text);
 std::wstring FromUtf16(const std::string& bytes);
 
+// Bytes as lower-case hex digits, as the recorded cases write file contents, and back.
+std::string HexOf(const std::string& bytes);
+std::string BytesOfHex(const std::string& hex);
+
 }  // namespace testing_support

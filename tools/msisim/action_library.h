@@ -11,9 +11,10 @@
 namespace msisim {
 
 // The library's exports, in export order.
-inline constexpr std::array<std::string_view, 7> kActionNames{
+inline constexpr std::array<std::string_view, 9> kActionNames{
     "PelmoEngineSetInstallDir", "PelmoSLPUninstall",      "PelmoSetSLPDiscipline", "PelmoSetSLPInstallDir",
-    "PlmPrepareWriteIni",       "PlmSetCustomProperties", "PlmWriteIni",
+    "PlmPrepareWriteIni",       "PlmSetCustomProperties", "PlmWriteIni",           "PlmWriteIniRollback",
+    "PlmWriteIniCommit",
 };
 
 bool IsActionName(std::string_view name);

@@ -32,8 +32,12 @@ std::string JsonReport(const RunResult& result) {
       set[unicode::ToUtf8(name)] = unicode::ToUtf8(value.value_or(L""));
     ordered_json installerLog = ordered_json::array();
     for (const std::wstring& line : run.installerLog) installerLog.push_back(unicode::ToUtf8(line));
-    actions.push_back(
-        {{"name", run.name}, {"result", run.result}, {"properties_set", set}, {"installer_log", installerLog}});
+    ordered_json entry{{"name", run.name}};
+    if (run.script != Script::kNow) entry["script"] = run.script == Script::kRollback ? "rollback" : "commit";
+    entry["result"] = run.result;
+    entry["properties_set"] = set;
+    entry["installer_log"] = installerLog;
+    actions.push_back(entry);
   }
   ordered_json properties = ordered_json::object();
   for (const auto& [name, value] : result.properties) properties[unicode::ToUtf8(name)] = unicode::ToUtf8(value);
@@ -51,6 +55,8 @@ std::string JsonReport(const RunResult& result) {
       {"actions", actions}, {"properties", properties},           {"files", files},
       {"log", result.log},  {"diagnostics", Diagnostics(result)},
   };
+  // Only a failed installation says so; a successful one is what every other report shows.
+  if (result.failed) report["outcome"] = "failed";
   return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -38,8 +38,11 @@ std::string Wrapped(const std::string& text, const std::string& indent, std::siz
 }
 
 void AppendAction(std::string& out, std::size_t number, const ActionRun& run) {
-  out += "  " + std::to_string(number) + ". " + run.name + (run.deferred ? " (deferred)" : " (immediate)") +
-         " returned " + std::to_string(run.result) + "\n";
+  const char* kind = run.script == Script::kRollback ? " (rollback)"
+                     : run.script == Script::kCommit ? " (commit)"
+                     : run.deferred                  ? " (deferred)"
+                                                     : " (immediate)";
+  out += "  " + std::to_string(number) + ". " + run.name + kind + " returned " + std::to_string(run.result) + "\n";
   if (run.deferred) out += "       CustomActionData: " + unicode::ToUtf8(run.customActionData) + "\n";
   std::size_t width = 0;
   for (const auto& [name, value] : run.propertiesSet) width = std::max(width, unicode::ToUtf8(name).size());
@@ -99,6 +102,7 @@ std::string TextReport(const RunResult& result, const ReportTitle& title, bool w
   out += "\nActions\n";
   for (std::size_t i = 0; i < result.actions.size(); ++i) AppendAction(out, i + 1, result.actions[i]);
   if (result.actions.empty()) out += "  none\n";
+  if (result.failed) out += "  The installation failed: the rollback script ran.\n";
 
   out += "\nFiles\n";
   for (const FileChange& change : result.files) AppendFile(out, change, result.temp);

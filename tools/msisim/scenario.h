@@ -15,10 +15,16 @@
 
 namespace msisim {
 
+// Where the installer puts an action: run where it is listed, or only scheduled there into the
+// rollback script (run if the installation fails) or the commit script (run if it succeeds).
+enum class Script { kNow, kRollback, kCommit };
+
 struct ScenarioAction {
   std::string name;  // the export's name
+  // Rollback and commit actions are deferred too: they see only their CustomActionData.
   bool deferred = false;
   std::vector<MSIRUNMODE> runModes;
+  Script script = Script::kNow;
 };
 
 // Conditions of a machine in the field, staged after its files are in place.
@@ -52,6 +58,8 @@ struct Scenario {
   std::map<std::wstring, std::map<std::wstring, std::wstring>> products;
   std::map<std::wstring, std::wstring> properties;
   std::vector<ScenarioAction> actions;
+  // "outcome": "failed" ends the run as a failed installation, which runs the rollback script.
+  bool failed = false;
   std::optional<SYSTEMTIME> clock;
   std::optional<std::uint64_t> guidSeed;
   FieldStaging field;

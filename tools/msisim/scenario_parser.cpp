@@ -251,13 +251,24 @@ ScenarioAction ReadAction(const json& value, const Place& place) {
   if (value.is_string()) {
     action.name = value.get<std::string>();
   } else if (value.is_object()) {
-    Object(value, place, {"name", "deferred", "run_modes"});
+    Object(value, place, {"name", "deferred", "rollback", "commit", "run_modes"});
     if (!value.contains("name")) Refuse(place, "\"name\" is missing");
     namePlace = place.Key("name");
     action.name = unicode::ToUtf8(Text(value["name"], namePlace));
     if (value.contains("deferred")) {
       if (!value["deferred"].is_boolean()) WrongType(place.Key("deferred"), value["deferred"], "true or false");
       action.deferred = value["deferred"].get<bool>();
+    }
+    for (auto [key, script] : {std::pair{"rollback", Script::kRollback}, std::pair{"commit", Script::kCommit}}) {
+      if (!value.contains(key)) continue;
+      if (!value[key].is_boolean()) WrongType(place.Key(key), value[key], "true or false");
+      if (!value[key].get<bool>()) continue;
+      if (action.script != Script::kNow) Refuse(place.Key(key), "an action is a rollback or a commit action, not both");
+      if (value.contains("deferred") && !action.deferred) {
+        Refuse(place.Key(key), "a rollback or commit action is deferred: drop \"deferred\": false");
+      }
+      action.script = script;
+      action.deferred = true;
     }
     if (value.contains("run_modes")) {
       Place at = place.Key("run_modes");
@@ -341,7 +352,8 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   json document = ParseRejectingDuplicateKeys(jsonText);
   Place top = Top();
   Object(document, top,
-         {"comment", "machine", "field", "products", "properties", "description", "actions", "clock", "guid_seed"});
+         {"comment", "machine", "field", "products", "properties", "description", "actions", "outcome", "clock",
+          "guid_seed"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
@@ -356,6 +368,13 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   if (!actions.is_array()) WrongType(top.Key("actions"), actions, "an array of actions");
   for (std::size_t i = 0; i < actions.size(); ++i) {
     scenario.actions.push_back(ReadAction(actions[i], top.Key("actions").Index(i)));
+  }
+  if (document.contains("outcome")) {
+    Place at = top.Key("outcome");
+    std::string outcome = unicode::ToUtf8(Text(document["outcome"], at));
+    if (outcome != "succeeded" && outcome != "failed")
+      Refuse(at, "\"" + outcome + "\" is not \"succeeded\" or \"failed\"");
+    scenario.failed = outcome == "failed";
   }
   if (document.contains("clock")) {
     Place at = top.Key("clock");

@@ -196,16 +196,16 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
 
   RunResult result;
   result.temp = scenario.temp;
+  result.failed = scenario.failed;
   result.staged = StagedLines(scenario.field);
   OutputCapture capture;
-  for (std::size_t i = 0; i < scenario.actions.size(); ++i) {
+  auto call = [&](std::size_t i, const std::optional<standin::SessionSetup>& deferred) {
     const ScenarioAction& action = scenario.actions[i];
-    ActionRun run{action.name, action.deferred, {}, 0, {}, {}, {}};
+    ActionRun run{action.name, action.deferred, {}, 0, {}, {}, {}, action.script};
     MSIHANDLE session = installation;
-    if (action.deferred) {
-      standin::SessionSetup setup = DeferredSetup(installation, action);
-      run.customActionData = setup.properties[L"CustomActionData"];
-      session = standin::OpenSession(setup);
+    if (deferred) {
+      run.customActionData = deferred->properties.at(L"CustomActionData");
+      session = standin::OpenSession(*deferred);
     } else {
       standin::SetRunModes(installation, action.runModes);
     }
@@ -219,6 +219,28 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
     run.installerLog.assign(messages.begin() + static_cast<std::ptrdiff_t>(messagesBefore), messages.end());
     if (session != installation) MsiCloseHandle(session);
     result.actions.push_back(std::move(run));
+  };
+  // Rollback and commit actions take their CustomActionData where they are scheduled and run
+  // when the installation ends: the rollback script backwards after a failure, the commit script
+  // after a success.
+  std::vector<std::pair<std::size_t, standin::SessionSetup>> rollbackScript;
+  std::vector<std::pair<std::size_t, standin::SessionSetup>> commitScript;
+  for (std::size_t i = 0; i < scenario.actions.size(); ++i) {
+    const ScenarioAction& action = scenario.actions[i];
+    std::optional<standin::SessionSetup> deferred;
+    if (action.deferred) deferred = DeferredSetup(installation, action);
+    if (action.script == Script::kNow) {
+      call(i, deferred);
+      continue;
+    }
+    bool rollback = action.script == Script::kRollback;
+    deferred->runModes.push_back(rollback ? MSIRUNMODE_ROLLBACK : MSIRUNMODE_COMMIT);
+    (rollback ? rollbackScript : commitScript).emplace_back(i, *deferred);
+  }
+  if (scenario.failed) {
+    for (auto it = rollbackScript.rbegin(); it != rollbackScript.rend(); ++it) call(it->first, it->second);
+  } else {
+    for (const auto& [i, setup] : commitScript) call(i, setup);
   }
   result.properties = standin::Properties(installation);
   MsiCloseHandle(installation);

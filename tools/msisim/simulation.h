@@ -24,6 +24,7 @@ struct ActionRun {
   std::string output;
   // The lines it sent to the installer's log (MsiProcessMessage), in order.
   std::vector<std::wstring> installerLog;
+  Script script = Script::kNow;
 };
 
 struct FileChange {
@@ -34,6 +35,7 @@ struct FileChange {
 
 struct RunResult {
   std::wstring temp;
+  bool failed = false;
   // The field conditions the run was staged in, one readable line each.
   std::vector<std::string> staged;
   std::vector<ActionRun> actions;

@@ -1,6 +1,6 @@
-// CopyFileW and MoveFileW. A copy is written aside in the destination folder and then put in
-// place in one step, so that no reader ever sees half a file; a link under the destination name
-// is followed to its target, as on Windows.
+// CopyFileW, MoveFileW and MoveFileExW. A copy is written aside in the destination folder and
+// then put in place in one step, so that no reader ever sees half a file; a link under the
+// destination name is followed to its target, as on Windows.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -126,8 +126,10 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
   return TRUE;
 }
 
-extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
-  standin::InjectedFault("MoveFileW");
+namespace {
+
+// MoveFileW and MoveFileExW: a rename that replaces an existing file only when asked.
+BOOL Move(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, bool replace) {
   if (lpExistingFileName == nullptr || *lpExistingFileName == L'\0' || lpNewFileName == nullptr ||
       *lpNewFileName == L'\0') {
     return Fail(ERROR_PATH_NOT_FOUND, FALSE);
@@ -147,16 +149,45 @@ extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, moving);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-  if (fs::exists(fs::symlink_status(to, error))) {
-    // A new name that differs only in case finds the entry itself: give it the spelling asked for.
-    if (!fs::equivalent(from, to, error)) return Fail(ERROR_ALREADY_EXISTS, FALSE);
-    std::wstring full = standin::FullWindowsPath(lpNewFileName);
-    while (!full.empty() && full.back() == L'\\') full.pop_back();
-    to = to.parent_path() / unicode::ToUtf8(full.substr(full.rfind(L'\\') + 1));
+  bool replacing = false;
+  standin::ShareClaim replaced;
+  if (auto toStatus = fs::symlink_status(to, error); fs::exists(toStatus)) {
+    if (fs::equivalent(from, to, error)) {
+      // A new name that differs only in case finds the entry itself: give it the spelling asked for.
+      std::wstring full = standin::FullWindowsPath(lpNewFileName);
+      while (!full.empty() && full.back() == L'\\') full.pop_back();
+      to = to.parent_path() / unicode::ToUtf8(full.substr(full.rfind(L'\\') + 1));
+    } else {
+      if (!replace) return Fail(ERROR_ALREADY_EXISTS, FALSE);
+      // Only a file that may be deleted is replaced: no folder, nothing read-only, nothing held open.
+      if (fs::is_directory(toStatus) || fs::is_directory(fromStatus) || standin::IsReadOnly(to)) {
+        return Fail(ERROR_ACCESS_DENIED, FALSE);
+      }
+      shareError = standin::ClaimShareAccess(to, standin::kDeleteAccess,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, replaced);
+      if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
+      replacing = true;
+    }
   }
-  // Never replaces an entry that appeared meanwhile.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), to == from ? 0 : RENAME_NOREPLACE) != 0) {
+  // Never replaces an entry that appeared meanwhile unless replacing was asked for.
+  unsigned int flags = to == from || replacing ? 0 : RENAME_NOREPLACE;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags) != 0) {
     return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : standin::ErrorFromErrno(errno), FALSE);
   }
   return TRUE;
+}
+
+}  // namespace
+
+extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
+  standin::InjectedFault("MoveFileW");
+  return Move(lpExistingFileName, lpNewFileName, false);
+}
+
+extern "C" BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
+  standin::InjectedFault("MoveFileExW");
+  // Only the flags the library uses are offered; the host's rename is durable enough for write-through.
+  if ((dwFlags & ~(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) != 0)
+    return Fail(ERROR_INVALID_PARAMETER, FALSE);
+  return Move(lpExistingFileName, lpNewFileName, (dwFlags & MOVEFILE_REPLACE_EXISTING) != 0);
 }

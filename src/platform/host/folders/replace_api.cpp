@@ -1,5 +1,5 @@
-// MoveFileExW and ReplaceFileW: one file put in the place of another in a single rename, so that
-// a reader, or a process that dies at any point, finds the old file or the new one.
+// ReplaceFileW: one file put in the place of another in a single rename, so that a reader, or a
+// process that dies at any point, finds the old file or the new one.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -23,14 +23,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 bool Empty(LPCWSTR path) { return path == nullptr || *path == L'\0'; }
 
-// The folder's entries reach the disk before the call returns.
-void SyncFolder(const fs::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Why an existing file cannot be replaced: a folder or a read-only file is refused, and so is a
 // file another open holds without sharing deletion (the claim then stands until the caller is done).
 DWORD ReplaceableError(const fs::path& target, standin::ShareClaim& claim) {
@@ -42,31 +34,6 @@ DWORD ReplaceableError(const fs::path& target, standin::ShareClaim& claim) {
 }
 
 }  // namespace
-
-extern "C" BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags) {
-  standin::InjectedFault("MoveFileExW");
-  if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0) {
-    if (!MoveFileW(lpExistingFileName, lpNewFileName)) return FALSE;
-  } else {
-    if (Empty(lpExistingFileName) || Empty(lpNewFileName)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-    fs::path from = standin::MapToHost(lpExistingFileName);
-    fs::path to = standin::MapToHost(lpNewFileName);
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(from, error))) return Fail(standin::NotFoundError(from), FALSE);
-    if (fs::is_directory(fs::symlink_status(from, error))) return Fail(ERROR_ACCESS_DENIED, FALSE);
-    standin::ShareClaim moving;
-    DWORD shareError = standin::ClaimShareAccess(from, standin::kDeleteAccess, kShareAll, moving);
-    if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
-    if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-    standin::ShareClaim replacing;
-    if (fs::exists(fs::symlink_status(to, error)) && !fs::equivalent(from, to, error)) {
-      if (DWORD refused = ReplaceableError(to, replacing); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return Fail(standin::ErrorFromErrno(errno), FALSE);
-  }
-  if ((dwFlags & MOVEFILE_WRITE_THROUGH) != 0) SyncFolder(standin::MapToHost(lpNewFileName).parent_path());
-  return TRUE;
-}
 
 // The replacement takes over the replaced file's permission bits (its read-only attribute), owner
 // and access list, and then its name. The stand-in keeps no backup copies.

@@ -1,0 +1,287 @@
+#include "inideploy/backup_set.h"
+
+#include <cstring>
+#include <cwctype>
+#include <optional>
+#include <string_view>
+
+#include "fsutil/file_path.h"
+#include "inideploy/local_files.h"
+#include "platform/unicode.h"
+#include "platform/win32.h"
+
+namespace inideploy {
+
+namespace {
+
+constexpr wchar_t kManifestName[] = L"manifest";
+constexpr wchar_t kManifestAside[] = L"manifest.new";
+constexpr wchar_t kExisted[] = L"existed";
+constexpr wchar_t kAbsent[] = L"absent";
+// A restored file is written beside its target under this suffix and then put in place.
+constexpr wchar_t kRestoreAside[] = L".restore";
+constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+// The total size of an access list is the 16-bit word at this offset of its header.
+constexpr std::size_t kAclSizeOffset = 2;
+
+struct SecurityDescriptor {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ~SecurityDescriptor() {
+    if (descriptor != nullptr) LocalFree(descriptor);
+  }
+};
+
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::towlower(static_cast<std::wint_t>(a[i])) != std::towlower(static_cast<std::wint_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+DWORD LastErrorOr(DWORD fallback) {
+  DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? error : fallback;
+}
+
+// Whether the file exists; nothing when that cannot be told.
+std::optional<bool> FileExists(const std::wstring& path, DWORD& error) {
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  error = LastErrorOr(ERROR_ACCESS_DENIED);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  return std::nullopt;
+}
+
+DWORD ReadAccessList(const std::wstring& path, std::string& bytes) {
+  SecurityDescriptor held;
+  PACL dacl = nullptr;
+  DWORD result = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                       nullptr, &held.descriptor);
+  if (result != ERROR_SUCCESS) return result;
+  bytes.clear();
+  if (dacl == nullptr) return ERROR_SUCCESS;
+  WORD size = 0;
+  std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
+  bytes.assign(reinterpret_cast<const char*>(dacl), size);
+  return ERROR_SUCCESS;
+}
+
+DWORD WriteAccessList(const std::wstring& path, const std::string& bytes) {
+  if (bytes.empty()) return ERROR_SUCCESS;
+  std::string acl = bytes;  // the call takes writable memory
+  std::wstring name = path;
+  return SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                               reinterpret_cast<PACL>(acl.data()), nullptr);
+}
+
+std::wstring ToHex(const std::string& bytes) {
+  std::wstring text;
+  for (unsigned char byte : bytes) {
+    text += L"0123456789abcdef"[byte >> 4];
+    text += L"0123456789abcdef"[byte & 0xF];
+  }
+  return text;
+}
+
+std::optional<std::string> FromHex(std::wstring_view text) {
+  auto digit = [](wchar_t c) -> int {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    return -1;
+  };
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    int high = digit(text[i]);
+    int low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes.push_back(static_cast<char>(high * 16 + low));
+  }
+  return bytes;
+}
+
+// UTF-16 with a byte-order mark, so that a person can read the manifest.
+constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
+
+// One line per file: state, backup name, access list in hex, path. Windows paths hold no tab or
+// line break, and the path comes last.
+std::wstring ManifestText(const std::vector<BackupSet::Entry>& entries) {
+  std::wstring text;
+  for (const BackupSet::Entry& entry : entries) {
+    text += std::wstring(entry.existed ? kExisted : kAbsent) + L"\t" + entry.backupName + L"\t" +
+            ToHex(entry.accessList) + L"\t" + entry.path + L"\r\n";
+  }
+  return text;
+}
+
+std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
+  std::vector<std::wstring_view> fields;
+  for (int field = 0; field < 3; ++field) {
+    std::size_t tab = line.find(L'\t');
+    if (tab == std::wstring_view::npos) return std::nullopt;
+    fields.push_back(line.substr(0, tab));
+    line.remove_prefix(tab + 1);
+  }
+  std::optional<std::string> accessList = FromHex(fields[2]);
+  if (!accessList || line.empty() || (fields[0] != kExisted && fields[0] != kAbsent)) return std::nullopt;
+  BackupSet::Entry entry{std::wstring(line), fields[0] == kExisted, std::wstring(fields[1]), *accessList};
+  if (entry.existed && entry.backupName.empty()) return std::nullopt;
+  return entry;
+}
+
+// The entries of the set's manifest; nothing when the set has none (the write action changed no file).
+std::optional<std::vector<BackupSet::Entry>> ReadManifest(runtime::CustomActionSession& session,
+                                                          const std::wstring& folder) {
+  std::optional<std::string> bytes = ReadWholeFile(fsutil::FilePath(folder).Combine(kManifestName));
+  if (!bytes) return std::nullopt;
+  std::string_view stored = *bytes;
+  if (stored.starts_with(kUnicodeMark)) stored.remove_prefix(kUnicodeMark.size());
+  std::wstring text = unicode::FromUtf16LeBytes(stored);
+  std::vector<BackupSet::Entry> entries;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(L"\r\n", start);
+    if (end == std::wstring::npos) end = text.size();
+    std::wstring_view line = std::wstring_view(text).substr(start, end - start);
+    start = end + 2;
+    if (line.empty()) continue;
+    if (std::optional<BackupSet::Entry> entry = ParseEntry(line)) {
+      entries.push_back(std::move(*entry));
+    } else {
+      session.LogLine(L"  !=> Unreadable backup entry: %s", std::wstring(line));
+    }
+  }
+  return entries;
+}
+
+// Writes the backup's bytes beside the file with its former access list, then puts it in place.
+DWORD RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry) {
+  std::wstring aside = entry.path + kRestoreAside;
+  std::wstring backup = fsutil::FilePath(folder).Combine(entry.backupName);
+  DWORD error = ERROR_SUCCESS;
+  if (CopyFileW(backup.c_str(), aside.c_str(), FALSE) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
+  error = WriteAccessList(aside, entry.accessList);
+  if (error == ERROR_SUCCESS) {
+    // A read-only file refuses to be replaced; the backup brings its own attributes.
+    DWORD attributes = GetFileAttributesW(entry.path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(entry.path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    if (MoveFileExW(aside.c_str(), entry.path.c_str(), kReplace) == FALSE) error = LastErrorOr(ERROR_ACCESS_DENIED);
+  }
+  if (error != ERROR_SUCCESS) DeleteFileW(aside.c_str());
+  return error;
+}
+
+bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& folder, const BackupSet::Entry& entry) {
+  if (entry.existed) {
+    DWORD error = RestoreFile(folder, entry);
+    if (error == ERROR_SUCCESS) {
+      session.LogLine(L"  => Restored %s", entry.path);
+      return true;
+    }
+    session.LogLine(L"  !=> Failed to restore %s, ErrorCode: %u.", entry.path, error);
+    return false;
+  }
+  DWORD error = ERROR_SUCCESS;
+  std::optional<bool> exists = FileExists(entry.path, error);
+  if (exists == false) {
+    session.LogLine(L"  => %s did not exist before and does not exist", entry.path);
+    return true;
+  }
+  if (exists && DeleteFileW(entry.path.c_str()) != FALSE) {
+    session.LogLine(L"  => Removed %s, it did not exist before", entry.path);
+    return true;
+  }
+  if (exists) error = LastErrorOr(ERROR_ACCESS_DENIED);
+  session.LogLine(L"  !=> Failed to remove %s, ErrorCode: %u.", entry.path, error);
+  return false;
+}
+
+}  // namespace
+
+std::wstring BackupSetFolder(const std::wstring& tempDocument) {
+  if (tempDocument.empty()) return {};
+  fsutil::FilePath folder(tempDocument);
+  folder.ChangeExtension(L"bak", false);
+  return folder.Text();
+}
+
+BackupSet::BackupSet(runtime::CustomActionSession& session, std::wstring folder)
+    : session_(session), folder_(std::move(folder)) {}
+
+BackupSet::Keep BackupSet::KeepFile(const std::wstring& path) {
+  // An empty name names no file: nothing changes and nothing is kept.
+  if (path.empty()) return Keep::kFailed;
+  for (const Entry& entry : entries_) {
+    if (SamePath(entry.path, path)) return Keep::kHeld;
+  }
+  Entry entry{path, false, {}, {}};
+  DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(path, entry);
+  if (error == ERROR_SUCCESS) {
+    entries_.push_back(entry);
+    error = WriteManifest();
+    if (error != ERROR_SUCCESS) entries_.pop_back();
+  }
+  if (error == ERROR_SUCCESS) return Keep::kTaken;
+  if (!entry.backupName.empty()) DeleteFileW(fsutil::FilePath(folder_).Combine(entry.backupName).c_str());
+  session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, error);
+  return Keep::kFailed;
+}
+
+DWORD BackupSet::Take(const std::wstring& path, Entry& entry) const {
+  if (CreateDirectoryW(folder_.c_str(), nullptr) == FALSE && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return LastErrorOr(ERROR_PATH_NOT_FOUND);
+  }
+  DWORD error = ERROR_SUCCESS;
+  std::optional<bool> exists = FileExists(path, error);
+  if (!exists) return error;
+  entry.existed = *exists;
+  if (!entry.existed) return ERROR_SUCCESS;
+  entry.backupName = std::to_wstring(entries_.size() + 1) + L".bak";
+  std::wstring backup = fsutil::FilePath(folder_).Combine(entry.backupName);
+  if (CopyFileW(path.c_str(), backup.c_str(), FALSE) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
+  return ReadAccessList(path, entry.accessList);
+}
+
+DWORD BackupSet::WriteManifest() const {
+  fsutil::FilePath folder(folder_);
+  std::wstring aside = folder.Combine(kManifestAside);
+  std::wstring manifest = folder.Combine(kManifestName);
+  std::string bytes = std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(entries_));
+  if (!WriteWholeFile(aside, bytes)) return LastErrorOr(ERROR_ACCESS_DENIED);
+  if (MoveFileExW(aside.c_str(), manifest.c_str(), kReplace) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
+  return ERROR_SUCCESS;
+}
+
+void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder) {
+  std::optional<std::vector<BackupSet::Entry>> entries;
+  if (!folder.empty()) entries = ReadManifest(session, folder);
+  if (!entries) {
+    session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
+    // A set stopped before its first manifest holds no file the write action changed.
+    if (!folder.empty() && Exists(folder)) fsutil::FilePath(folder).Delete(true);
+    return;
+  }
+  session.LogLine(L" => Rolling back the backup set %s", folder);
+  bool restored = true;
+  for (const BackupSet::Entry& entry : *entries) restored = RollBackEntry(session, folder, entry) && restored;
+  if (!restored) {
+    session.LogLine(L" !=> Keeping the backup set %s", folder);
+    return;
+  }
+  DeleteBackupSet(session, folder);
+}
+
+void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder) {
+  if (folder.empty() || !Exists(folder)) {
+    session.LogLine(L" => No backup set in %s", folder);
+    return;
+  }
+  if (fsutil::FilePath(folder).Delete(true) == FALSE) {
+    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, GetLastError());
+    return;
+  }
+  session.LogLine(L" => Deleted the backup set %s", folder);
+}
+
+}  // namespace inideploy

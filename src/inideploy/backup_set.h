@@ -1,0 +1,56 @@
+// The way back for the write action. Before the write action first changes a file in a run, the
+// file's bytes and access list, or the fact that it did not exist, go into the run's backup set:
+// a folder in the temporary folder beside the resolved working description. The set's manifest
+// lists the files taken so far; it is written aside and put in place in one step after each
+// backup and before the file changes, so that wherever the write action is stopped, the
+// manifest names every file that may have changed, each with a whole backup.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime/custom_action_session.h"
+
+namespace inideploy {
+
+// The backup set of the run whose resolved working description is tempDocument; empty without one.
+std::wstring BackupSetFolder(const std::wstring& tempDocument);
+
+class BackupSet {
+ public:
+  enum class Keep { kTaken, kHeld, kFailed };
+
+  BackupSet(runtime::CustomActionSession& session, std::wstring folder);
+
+  // Call before every change of a file. kTaken: this call took the file's backup (its first change
+  // in the run); kHeld: the set already keeps it; kFailed: no backup could be taken, which a "!=>"
+  // line names with the reason.
+  Keep KeepFile(const std::wstring& path);
+
+  struct Entry {
+    std::wstring path;
+    bool existed = false;
+    // The copy of the file's bytes, inside the set's folder.
+    std::wstring backupName;
+    // The file's access list in its binary layout; empty when it had none.
+    std::string accessList;
+  };
+
+ private:
+  DWORD Take(const std::wstring& path, Entry& entry) const;
+  DWORD WriteManifest() const;
+
+  runtime::CustomActionSession& session_;
+  std::wstring folder_;
+  std::vector<Entry> entries_;
+};
+
+// Puts every file of the set back as it was, each in one step, removes the files that did not
+// exist, logs each file and then deletes the set. A file that cannot be put back is logged and
+// its set stays, so that a later rollback can try again. With no set it changes nothing.
+void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder);
+
+// The installation succeeded: the set is no longer needed.
+void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder);
+
+}  // namespace inideploy

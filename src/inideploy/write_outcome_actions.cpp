@@ -1,0 +1,28 @@
+#include "inideploy/write_outcome_actions.h"
+
+#include "inideploy/backup_set.h"
+
+namespace inideploy {
+
+namespace {
+
+std::wstring BackupSetOfRun(runtime::CustomActionSession& session) {
+  const std::wstring* field = session.CustomActionDataField(0);
+  std::wstring folder = field != nullptr ? *field : std::wstring();
+  session.LogLine(L" => Backup set: %s", folder);
+  return folder;
+}
+
+}  // namespace
+
+void RollBackWriteIni(runtime::CustomActionSession& session) {
+  RollBackSet(session, BackupSetOfRun(session));
+  session.LogLine(L"PlmWriteIniRollback complete");
+}
+
+void CommitWriteIni(runtime::CustomActionSession& session) {
+  DeleteBackupSet(session, BackupSetOfRun(session));
+  session.LogLine(L"PlmWriteIniCommit complete");
+}
+
+}  // namespace inideploy
