@@ -3,6 +3,7 @@
 #include <string>
 
 #include "actions/product_property.h"
+#include "fsutil/profile_file.h"
 
 namespace actions {
 
@@ -33,11 +34,11 @@ void SlpUninstall(runtime::CustomActionSession& session) {
     return;
   }
   std::wstring section = L"Directories" + language;
-  if (!WritePrivateProfileStructW(section.c_str(), nullptr, nullptr, 0, iniFile.c_str())) {
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-    session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
-  }
+  // A structure written without a key removes the section, as a string written without one does.
+  fsutil::ProfileFile ini(iniFile);
+  DWORD error = ini.WriteString(section.c_str(), nullptr, nullptr) ? ini.Save() : ini.WriteError();
+  if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+  session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
 }
 
 }  // namespace actions

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "inideploy/local_files.h"
 #include "platform/unicode.h"
@@ -15,7 +16,6 @@ namespace inideploy {
 namespace {
 
 constexpr wchar_t kManifestName[] = L"manifest";
-constexpr wchar_t kManifestAside[] = L"manifest.new";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
 // A restored file is written beside its target under this suffix and then put in place.
@@ -244,13 +244,9 @@ DWORD BackupSet::Take(const std::wstring& path, Entry& entry) const {
 }
 
 DWORD BackupSet::WriteManifest() const {
-  fsutil::FilePath folder(folder_);
-  std::wstring aside = folder.Combine(kManifestAside);
-  std::wstring manifest = folder.Combine(kManifestName);
-  std::string bytes = std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(entries_));
-  if (!WriteWholeFile(aside, bytes)) return LastErrorOr(ERROR_ACCESS_DENIED);
-  if (MoveFileExW(aside.c_str(), manifest.c_str(), kReplace) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
-  return ERROR_SUCCESS;
+  std::wstring manifest = fsutil::FilePath(folder_).Combine(kManifestName);
+  return fsutil::ReplaceFileContent(manifest,
+                                    std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(entries_)));
 }
 
 void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder) {

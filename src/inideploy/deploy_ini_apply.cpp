@@ -2,6 +2,7 @@
 
 #include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
+#include "fsutil/profile_file.h"
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
@@ -29,11 +30,11 @@ void GrantRead(runtime::CustomActionSession& session, const std::wstring& path) 
 
 // A deployment file must not carry the administrator's own user into every installation.
 void RemoveStoredUsername(runtime::CustomActionSession& session, const std::wstring& productIni) {
-  if (ReadProfileString(productIni, L"Partitions", L"Username", nullptr).empty()) return;
-  if (!WritePrivateProfileStringW(L"Partitions", L"Username", nullptr, productIni.c_str())) {
-    DWORD error = GetLastError();
+  fsutil::ProfileFile ini(productIni);
+  if (ReadProfileString(ini, L"Partitions", L"Username", nullptr).empty()) return;
+  DWORD error = ini.WriteString(L"Partitions", L"Username", nullptr) ? ini.Save() : ini.WriteError();
+  if (error != ERROR_SUCCESS)
     session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni, error);
-  }
 }
 
 }  // namespace
@@ -50,7 +51,7 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   backups.KeepFile(productIni);
   GrantRead(session, deployIniCopy);
   CopyAndLog(session, productIni, productIni + L".gen");
-  if (!HoldsAnyKey(deployIniCopy)) {
+  if (fsutil::ProfileFile deployIni(deployIniCopy); !HoldsAnyKey(deployIni)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
   } else if (CopyAndLog(session, deployIniCopy, productIni)) {
     RemoveStoredUsername(session, productIni);

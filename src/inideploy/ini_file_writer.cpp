@@ -2,6 +2,7 @@
 
 #include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
+#include "fsutil/profile_file.h"
 #include "inideploy/dom_helpers.h"
 #include "inideploy/element_list.h"
 #include "inideploy/ini_names.h"
@@ -44,6 +45,14 @@ void DeleteForRebuild(runtime::CustomActionSession& session, const std::wstring&
   session.LogLine(L"  => Deleted %s", path);
 }
 
+// The file's changes reach the disk together or not at all.
+void SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
+  DWORD error = ini.Save();
+  if (error != ERROR_SUCCESS) {
+    session.LogLine(L"    !=> Failed to write %s, error %u: it keeps its former content", ini.Path(), error);
+  }
+}
+
 }  // namespace
 
 std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc::DOMDocument* document,
@@ -70,11 +79,13 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
       continue;
     }
 
+    fsutil::ProfileFile ini(path);
     if (standaloneLanguagePack) {
-      WriteLanguagePackSections(session, file, path);
+      WriteLanguagePackSections(session, file, ini);
     } else {
-      WriteSections(session, file, path);
+      WriteSections(session, file, ini);
     }
+    SaveFile(session, ini);
 
     if (GetAttribute(file, L"AddACE") == L"yes") {
       // A refused grant must not read as granted: the users would find the file locked.

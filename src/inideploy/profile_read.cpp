@@ -1,15 +1,16 @@
 #include "inideploy/profile_read.h"
 
 #include <cwctype>
+#include <string_view>
 #include <vector>
-
-#include "platform/win32.h"
 
 namespace inideploy {
 
 namespace {
 
 constexpr DWORD kProfileBuffer = 2080;
+// A default no real value takes: the read gives it back only when the key is missing.
+constexpr std::wstring_view kMissingKey = L"{7E8054E7-F7BA-4FA5-B150-52031E63E8AD}";
 
 bool NamesEqual(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -43,38 +44,40 @@ std::vector<std::wstring> NameList(Read read) {
   return names;
 }
 
-std::vector<std::wstring> SectionNames(const std::wstring& filePath) {
-  return NameList(
-      [&](wchar_t* buffer, DWORD size) { return GetPrivateProfileSectionNamesW(buffer, size, filePath.c_str()); });
+std::vector<std::wstring> SectionNames(fsutil::ProfileFile& file) {
+  return NameList([&](wchar_t* buffer, DWORD size) { return file.ReadSectionNames(buffer, size); });
 }
 
 }  // namespace
 
-std::wstring ReadProfileString(const std::wstring& filePath, const std::wstring& section, const std::wstring& key,
+std::wstring ReadProfileString(fsutil::ProfileFile& file, const std::wstring& section, const std::wstring& key,
                                const wchar_t* defaultValue) {
   std::vector<wchar_t> buffer(kProfileBuffer, L'\0');
-  GetPrivateProfileStringW(section.c_str(), key.c_str(), defaultValue, buffer.data(), kProfileBuffer, filePath.c_str());
+  file.ReadString(section.c_str(), key.c_str(), defaultValue, buffer.data(), kProfileBuffer);
   return TextUpToNull(buffer);
 }
 
-std::wstring FirstSectionEntry(const std::wstring& filePath, const std::wstring& section) {
+bool ProfileKeyExists(fsutil::ProfileFile& file, const std::wstring& section, const std::wstring& key) {
+  return ReadProfileString(file, section, key, std::wstring(kMissingKey).c_str()) != kMissingKey;
+}
+
+std::wstring FirstSectionEntry(fsutil::ProfileFile& file, const std::wstring& section) {
   std::vector<wchar_t> buffer(kProfileBuffer, L'\0');
-  GetPrivateProfileSectionW(section.c_str(), buffer.data(), kProfileBuffer, filePath.c_str());
+  file.ReadSection(section.c_str(), buffer.data(), kProfileBuffer);
   return TextUpToNull(buffer);
 }
 
-bool HasSection(const std::wstring& filePath, const std::wstring& section) {
-  for (const std::wstring& name : SectionNames(filePath)) {
+bool HasSection(fsutil::ProfileFile& file, const std::wstring& section) {
+  for (const std::wstring& name : SectionNames(file)) {
     if (NamesEqual(name, section)) return true;
   }
   return false;
 }
 
-bool HoldsAnyKey(const std::wstring& filePath) {
-  for (const std::wstring& section : SectionNames(filePath)) {
-    std::vector<std::wstring> keys = NameList([&](wchar_t* buffer, DWORD size) {
-      return GetPrivateProfileStringW(section.c_str(), nullptr, L"", buffer, size, filePath.c_str());
-    });
+bool HoldsAnyKey(fsutil::ProfileFile& file) {
+  for (const std::wstring& section : SectionNames(file)) {
+    std::vector<std::wstring> keys = NameList(
+        [&](wchar_t* buffer, DWORD size) { return file.ReadString(section.c_str(), nullptr, L"", buffer, size); });
     for (const std::wstring& key : keys) {
       if (!key.empty() && key.front() != L';') return true;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fsutil/file_path.h"
+#include "fsutil/profile_file.h"
 #include "inideploy/dom_helpers.h"
 #include "inideploy/element_list.h"
 #include "inideploy/ini_names.h"
@@ -19,7 +20,8 @@ namespace {
 // The parent product wrote its discipline into the product INI file; conditions of the language
 // pack's keys must see it.
 void AdoptParentDiscipline(runtime::CustomActionSession& session, const std::wstring& productIni) {
-  std::wstring usage = ReadProfileString(productIni, L"InstallationSettings", L"Usage", L"All");
+  fsutil::ProfileFile ini(productIni);
+  std::wstring usage = ReadProfileString(ini, L"InstallationSettings", L"Usage", L"All");
   session.SetProperty(L"PLM_DISCIPLINE", std::wstring_view{usage});
 }
 

@@ -12,7 +12,6 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/link_guard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prepare_action.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profile_key.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolve_description.cpp
   ${CMAKE_CURRENT_LIST_DIR}/section_writer.cpp

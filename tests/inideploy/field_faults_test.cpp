@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 nullptr},
                       FaultCase{"DiskFullMidWrite",
                                 [](FieldFaultTest& t) { t.afterPrepare_ = [] { standin::SetDiskSpace(5); }; },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 112"},
+                                {L"    !=> Failed to write " + kIni + L", error 112: it keeps its former content"},
                                 kOldIni},
                       FaultCase{
                           "DescriptionMalformed",

@@ -98,17 +98,21 @@ TEST_F(RollbackTest, AFailedFirstInstallationRestoresAnExistingIniFile) {
 struct KillCase {
   const char* name;
   Properties situation;
-  // The stand-in function whose next call stops the write action.
+  // The stand-in function whose call stops the write action, after this many calls of it.
   const char* function;
+  std::size_t callsLetThrough = 0;
+  // What the action did before it stopped.
+  const wchar_t* loggedBeforeStop = L"";
 };
 
 class KilledWriteTest : public RollbackTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledWriteTest, RollingBackAfterTheWriteActionStoppedRestoresAConsistentState) {
   RunData run = PrepareRun(GetParam().situation);
-  standin::ThrowOnNextCall(GetParam().function, "stopped");
+  standin::ThrowOnNextCall(GetParam().function, "stopped", GetParam().callsLetThrough);
   EXPECT_EQ(PlmWriteIni(Deferred(run.write)), static_cast<UINT>(ERROR_INSTALL_FAILURE));
   EXPECT_THAT(Log(), HasSubstr(L" !=> WriteIni failed: stopped"));
+  EXPECT_THAT(Log(), HasSubstr(GetParam().loggedBeforeStop));
   RollBack(run);
   ExpectAsBefore(run);
 }
@@ -118,8 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledWriteTest,
                              // Before the first backup is complete: nothing has changed yet.
                              KillCase{"WhileCopyingTheFirstBackup", {}, "CopyFileW"},
                              KillCase{"BeforeTheFirstManifestIsInPlace", {}, "MoveFileExW"},
-                             // A repair deleted the user's file and stopped before writing it.
-                             KillCase{"RepairBetweenDeletionAndFirstKey", Repair(), "WritePrivateProfileStringW"},
+                             // A repair deleted the user's file and stopped before its new content was
+                             // in place.
+                             // The first flush is the backup set's manifest.
+                             KillCase{"RepairBeforeTheRebuiltFileIsInPlace", Repair(), "FlushFileBuffers", 1,
+                                      L"  => Deleted "},
                              // Both files written, the access grant half done.
                              KillCase{"WhileGrantingAccess", {}, "SetEntriesInAclW"},
                              KillCase{"RepairWhileGrantingAccess", Repair(), "SetNamedSecurityInfoW"}),

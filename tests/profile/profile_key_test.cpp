@@ -1,7 +1,7 @@
-#include "inideploy/profile_key.h"
-
 #include <gtest/gtest.h>
 
+#include "fsutil/profile_file.h"
+#include "inideploy/profile_read.h"
 #include "test_machine.h"
 
 namespace {
@@ -27,22 +27,26 @@ TEST_F(ProfileKeyExistsTest, TellsAPresentKeyFromAMissingOne) {
       {L"Nope", L"Full", false},   // missing section
       {L"S", L"Sentinel", false},  // the probe's own sentinel reads as missing
   };
+  fsutil::ProfileFile file(L"C:\\cfg\\app.ini");
   for (const Case& c : cases) {
-    EXPECT_EQ(inideploy::ProfileKeyExists(L"C:\\cfg\\app.ini", c.section, c.key), c.exists) << c.key;
+    EXPECT_EQ(inideploy::ProfileKeyExists(file, c.section, c.key), c.exists) << c.key;
   }
 }
 
 TEST_F(ProfileKeyExistsTest, AMissingFileOrFolderHoldsNoKeys) {
-  EXPECT_FALSE(inideploy::ProfileKeyExists(L"C:\\cfg\\absent.ini", L"S", L"K"));
-  EXPECT_FALSE(inideploy::ProfileKeyExists(L"C:\\no\\such\\folder\\app.ini", L"S", L"K"));
+  fsutil::ProfileFile absent(L"C:\\cfg\\absent.ini");
+  fsutil::ProfileFile noFolder(L"C:\\no\\such\\folder\\app.ini");
+  EXPECT_FALSE(inideploy::ProfileKeyExists(absent, L"S", L"K"));
+  EXPECT_FALSE(inideploy::ProfileKeyExists(noFolder, L"S", L"K"));
   EXPECT_FALSE(Exists(L"C:\\cfg\\absent.ini"));
 }
 
 TEST_F(ProfileKeyExistsTest, SeesAKeyJustWrittenInAUnicodeFile) {
   WriteBytes(L"C:\\cfg\\wide.ini", "\xFF\xFE");
-  EXPECT_FALSE(inideploy::ProfileKeyExists(L"C:\\cfg\\wide.ini", L"Directories", L"ProjectPath"));
-  ASSERT_TRUE(WritePrivateProfileStringW(L"Directories", L"ProjectPath", L"", L"C:\\cfg\\wide.ini"));
-  EXPECT_TRUE(inideploy::ProfileKeyExists(L"C:\\cfg\\wide.ini", L"Directories", L"ProjectPath"));
+  fsutil::ProfileFile file(L"C:\\cfg\\wide.ini");
+  EXPECT_FALSE(inideploy::ProfileKeyExists(file, L"Directories", L"ProjectPath"));
+  ASSERT_TRUE(file.WriteString(L"Directories", L"ProjectPath", L""));
+  EXPECT_TRUE(inideploy::ProfileKeyExists(file, L"Directories", L"ProjectPath"));
 }
 
 }  // namespace

@@ -24,14 +24,19 @@ bool RemoveKernelObject(HANDLE handle) {
 void InjectedFault(const char* function) {
   Machine& machine = TheMachine();
   if (!machine.throwOnCall.empty() && machine.throwOnCall == function) {
+    if (machine.throwAfter > 0) {
+      --machine.throwAfter;
+      return;
+    }
     machine.throwOnCall.clear();
     throw std::runtime_error(machine.throwMessage);
   }
 }
 
-void ThrowOnNextCall(std::string functionName, std::string message) {
+void ThrowOnNextCall(std::string functionName, std::string message, std::size_t callsLetThrough) {
   TheMachine().throwOnCall = std::move(functionName);
   TheMachine().throwMessage = std::move(message);
+  TheMachine().throwAfter = callsLetThrough;
 }
 
 }  // namespace standin

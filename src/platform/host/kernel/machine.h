@@ -29,6 +29,8 @@ struct Machine {
   bool failInstallerCalls = false;
   std::string throwOnCall;
   std::string throwMessage;
+  // Calls of that function still let through before one throws.
+  std::size_t throwAfter = 0;
   // Bytes the disk still takes, when the host limits it (SetDiskSpace).
   std::optional<std::uint64_t> diskSpace;
   // Host paths whose access list this account may not change (RefuseAccessChanges).
