@@ -71,6 +71,15 @@ DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes
   }
 }
 
+std::optional<std::uint64_t> FileSize(const std::wstring& path) {
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.IsOpen()) return std::nullopt;
+  DWORD high = 0;
+  DWORD low = GetFileSize(file.Get(), &high);
+  return (std::uint64_t{high} << 32) | low;
+}
+
 DWORD ReplaceFileContent(const std::wstring& path, std::string_view bytes) {
   std::wstring folder = FilePath(path).ParentFolder();
   std::vector<wchar_t> aside(MAX_PATH + 1, L'\0');

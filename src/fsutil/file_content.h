@@ -2,6 +2,8 @@
 // a power cut after the replacement, leaves the old file or the new one, never a mix.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,9 @@ namespace fsutil {
 // learn whether it may be written) and sharing reading and writing, as the profile functions open
 // it. ERROR_SUCCESS, or the error of opening or reading it (bytes are then empty).
 DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes);
+
+// The size of an existing file in bytes; nullopt when it cannot be opened (the last error says why).
+std::optional<std::uint64_t> FileSize(const std::wstring& path);
 
 // Writes the bytes to a new file beside the target, flushes them to the disk and puts that file in
 // the target's place in one step: ReplaceFileW over an existing target, which keeps its access

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "platform/win32.h"
 
@@ -73,14 +74,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
   }
 }
 
-bool IsEmptyFile(const std::wstring& path) {
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return false;
-  DWORD high = 0;
-  DWORD low = GetFileSize(file.Get(), &high);
-  return low == 0 && high == 0;
-}
+bool IsEmptyFile(const std::wstring& path) { return fsutil::FileSize(path) == std::uint64_t{0}; }
 
 std::wstring NewTempFile(const std::wstring& extension) {
   std::wstring folder = TempFolder();

@@ -1,6 +1,8 @@
 #include "xmldoc/bounded_memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
@@ -18,8 +20,13 @@ xercesc::MemoryManager* BoundedMemory::getExceptionMemoryManager() {
   return xercesc::XMLPlatformUtils::fgMemoryManager->getExceptionMemoryManager();
 }
 
+void BoundedMemory::LimitFor(std::uint64_t fileBytes) {
+  std::uint64_t room = (std::numeric_limits<std::size_t>::max() - kBaseLimitBytes) / kLimitPerFileByte;
+  limit_ = kBaseLimitBytes + static_cast<std::size_t>(std::min(fileBytes, room)) * kLimitPerFileByte;
+}
+
 void* BoundedMemory::allocate(XMLSize_t size) {
-  if (size > kLimitBytes - used_) {
+  if (size > limit_ - used_) {
     exhausted_ = true;
     throw xercesc::OutOfMemoryException();
   }

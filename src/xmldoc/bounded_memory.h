@@ -5,16 +5,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <xercesc/framework/MemoryManager.hpp>
 
 namespace xmldoc {
 
 class BoundedMemory : public xercesc::MemoryManager {
  public:
-  // A description and everything the actions build from it take well under a megabyte.
-  static constexpr std::size_t kLimitBytes = std::size_t{64} << 20;
+  // The product's description and everything the actions build from it take well under a
+  // megabyte; a document tree takes some ten times its file's size. A document that expands
+  // beyond what its own bytes could build is stopped at the base limit.
+  static constexpr std::size_t kBaseLimitBytes = std::size_t{64} << 20;
+  static constexpr std::size_t kLimitPerFileByte = 32;
 
   BoundedMemory() = default;
+
+  // The limit for the document read from a file of this size.
+  void LimitFor(std::uint64_t fileBytes);
+  std::size_t LimitBytes() const { return limit_; }
 
   xercesc::MemoryManager* getExceptionMemoryManager() override;
   // Throws the library's OutOfMemoryException beyond the limit, as the library expects.
@@ -26,6 +34,7 @@ class BoundedMemory : public xercesc::MemoryManager {
   void Reset() { exhausted_ = false; }
 
  private:
+  std::size_t limit_ = kBaseLimitBytes;
   std::size_t used_ = 0;
   bool exhausted_ = false;
 };

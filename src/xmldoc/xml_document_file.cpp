@@ -12,6 +12,7 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "fsutil/file_content.h"
 #include "runtime/printf_format.h"
 #include "xmldoc/nesting_limit.h"
 #include "xmldoc/platform_file_manager.h"
@@ -96,6 +97,7 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
     errorHandler_->ClearFailed();
     nestingLimit_->Reset();
     memory_.Reset();
+    memory_.LimitFor(fsutil::FileSize(path).value_or(0));
     parser_->resetDocumentPool();
     try {
       document_ = parser_->parseURI(uri.c_str());
@@ -113,9 +115,8 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
       // Left to the caller like any other exception, with the reason where the caller reads it.
       document_ = nullptr;
       if (memory_.Exhausted()) {
-        errorHandler_->Stop(
-            runtime::Printf(L"FATAL ERROR, node #document\nthe document needs more than %d MB of memory",
-                            BoundedMemory::kLimitBytes >> 20));
+        errorHandler_->Stop(runtime::Printf(
+            L"FATAL ERROR, node #document\nthe document needs more than %d MB of memory", memory_.LimitBytes() >> 20));
       }
       problem_ = memory_.Exhausted() ? errorHandler_->Text() : L"out of memory";
       throw;

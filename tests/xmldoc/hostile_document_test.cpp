@@ -55,7 +55,7 @@ TEST_F(HostileDocumentTest, FailsQuicklyWithAMessage) {
   const Case cases[] = {
       {"billion laughs", BillionLaughs, "entity expansions"},
       {"billion laughs in an attribute", LaughsInAnAttribute, "entity expansions"},
-      {"quadratic blowup", QuadraticBlowup, "more than 64 MB of memory"},
+      {"quadratic blowup", QuadraticBlowup, "the document needs more than 67 MB of memory"},
       {"deep nesting", [] { return Nested(200000); }, "nested more than 1000 levels deep"},
   };
   for (const Case& c : cases) {
