@@ -1,10 +1,42 @@
 #include "fsutil/profile_file.h"
 
+#include <algorithm>
+#include <cwchar>
+
 #include "fsutil/file_content.h"
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
 
 namespace fsutil {
+
+namespace {
+
+std::wstring DecodeAnsi(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  auto size = static_cast<int>(bytes.size());
+  int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+  if (length > 0) MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, text.data(), length);
+  return text;
+}
+
+// Without flags the conversion writes a look-alike or '?' for what the code page lacks, as the
+// profile functions do.
+std::string EncodeAnsi(std::wstring_view text) {
+  if (text.empty()) return {};
+  auto size = static_cast<int>(text.size());
+  int length = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  if (length > 0) WideCharToMultiByte(CP_ACP, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+  return bytes;
+}
+
+}  // namespace
+
+const inifile::AnsiCodePage& SystemAnsiCodePage() {
+  static const inifile::AnsiCodePage codePage{DecodeAnsi, EncodeAnsi};
+  return codePage;
+}
 
 // The profile functions open the file for reading (and writing, to change it) sharing both: a
 // missing file in an existing folder reads as an empty one and is created by a write; a file that
@@ -25,13 +57,14 @@ ProfileFile::ProfileFile(std::wstring path) : path_(std::move(path)) {
     return;
   }
   existed_ = true;
-  file_ = inifile::ReadIniFile(bytes);
+  file_ = inifile::ReadIniFile(bytes, SystemAnsiCodePage());
 }
 
 void ProfileFile::ReadBackIfNeeded() {
-  if (!changedSinceReadBack_ || file_.document.ReadsBackAsIs()) return;
-  file_ = inifile::ReadBack(file_, writtenBytes_);
+  if (!changedSinceReadBack_ || (file_.document.ReadsBackAsIs() && !lostTextSinceReadBack_)) return;
+  file_ = inifile::ReadBack(file_, writtenBytes_, SystemAnsiCodePage());
   changedSinceReadBack_ = false;
+  lostTextSinceReadBack_ = false;
 }
 
 DWORD ProfileFile::ReadString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
@@ -60,15 +93,29 @@ bool ProfileFile::Write(bool changed) {
   return true;
 }
 
+void ProfileFile::NoteStored(std::wstring_view text) {
+  if (file_.encoding != inifile::TextEncoding::Ansi || lostTextSinceReadBack_) return;
+  const inifile::AnsiCodePage& ansi = SystemAnsiCodePage();
+  lostTextSinceReadBack_ = ansi.decode(ansi.encode(text)) != text;
+}
+
 bool ProfileFile::WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
   if (access_ != Access::ReadWrite) return false;
   ReadBackIfNeeded();
+  for (const wchar_t* text : {section, key, value}) {
+    if (text != nullptr) NoteStored(text);
+  }
   return Write(inifile::WriteString(file_.document, section, key, value));
 }
 
 bool ProfileFile::WriteSection(const wchar_t* section, const wchar_t* entries) {
   if (access_ != Access::ReadWrite) return false;
   ReadBackIfNeeded();
+  if (section != nullptr) NoteStored(section);
+  // The entries end at the first empty one.
+  for (const wchar_t* entry = entries; entry != nullptr && *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    NoteStored(entry);
+  }
   return Write(inifile::WriteSection(file_.document, section, entries));
 }
 
@@ -76,7 +123,7 @@ DWORD ProfileFile::Save() {
   if (!Pending()) return ERROR_SUCCESS;
   // The bytes the last changing call wrote; a write that changed nothing still created a missing
   // file, empty.
-  if (changedSinceReadBack_) writtenBytes_ = inifile::WriteIniFile(file_);
+  if (changedSinceReadBack_) writtenBytes_ = inifile::WriteIniFile(file_, SystemAnsiCodePage());
   DWORD error = ReplaceFileContent(path_, changed_ ? writtenBytes_ : std::string());
   if (error != ERROR_SUCCESS) return error;
   existed_ = true;

@@ -12,6 +12,9 @@
 
 namespace fsutil {
 
+// The system's ANSI code page, as the platform's profile functions convert 8-bit files with it.
+const inifile::AnsiCodePage& SystemAnsiCodePage();
+
 class ProfileFile {
  public:
   explicit ProfileFile(std::wstring path);
@@ -42,6 +45,8 @@ class ProfileFile {
   // Each call sees the file as the previous one wrote it.
   void ReadBackIfNeeded();
   bool Write(bool changed);
+  // Notes text that an 8-bit file cannot hold: it reads back otherwise than it was written.
+  void NoteStored(std::wstring_view text);
 
   enum class Access { None, Read, ReadWrite };
   std::wstring path_;
@@ -52,6 +57,7 @@ class ProfileFile {
   bool changed_ = false;
   // The document changed since it was last read back, whose bytes are then in writtenBytes_.
   bool changedSinceReadBack_ = false;
+  bool lostTextSinceReadBack_ = false;
   std::string writtenBytes_;
   inifile::IniFile file_;
 };

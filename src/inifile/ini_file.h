@@ -16,13 +16,13 @@ struct IniFile {
 };
 
 // An empty file holds no profile at all, not even the unnamed leading section.
-IniFile ReadIniFile(std::string_view bytes);
+IniFile ReadIniFile(std::string_view bytes, const AnsiCodePage& ansi);
 
 // What a rewrite puts into the file: byte-order mark and text in the file's encoding.
-std::string WriteIniFile(const IniFile& file);
+std::string WriteIniFile(const IniFile& file, const AnsiCodePage& ansi);
 
 // The file as the next profile call finds it after a write left it so: written (the bytes go to
 // `bytes`) and read again.
-IniFile ReadBack(const IniFile& file, std::string& bytes);
+IniFile ReadBack(const IniFile& file, std::string& bytes, const AnsiCodePage& ansi);
 
 }  // namespace inifile

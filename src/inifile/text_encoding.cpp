@@ -1,6 +1,5 @@
 #include "inifile/text_encoding.h"
 
-#include "inifile/code_page_1252.h"
 #include "platform/unicode.h"
 
 namespace inifile {
@@ -19,7 +18,7 @@ std::string SwapByteOrder(std::string_view bytes) {
 
 }  // namespace
 
-DecodedText DecodeProfileBytes(std::string_view bytes) {
+DecodedText DecodeProfileBytes(std::string_view bytes, const AnsiCodePage& ansi) {
   if (bytes.starts_with(kUtf8Mark)) {
     return {TextEncoding::Utf8, unicode::FromUtf8(bytes.substr(kUtf8Mark.size()))};
   }
@@ -29,10 +28,10 @@ DecodedText DecodeProfileBytes(std::string_view bytes) {
   if (bytes.starts_with(kUtf16BeMark)) {
     return {TextEncoding::Utf16Be, unicode::FromUtf16LeBytes(SwapByteOrder(bytes.substr(kUtf16BeMark.size())))};
   }
-  return {TextEncoding::Ansi, FromCodePage1252(bytes)};
+  return {TextEncoding::Ansi, ansi.decode(bytes)};
 }
 
-std::string EncodeProfileText(TextEncoding encoding, std::wstring_view text) {
+std::string EncodeProfileText(TextEncoding encoding, std::wstring_view text, const AnsiCodePage& ansi) {
   switch (encoding) {
     case TextEncoding::Utf8:
       return std::string(kUtf8Mark) + unicode::ToUtf8(text);
@@ -43,7 +42,7 @@ std::string EncodeProfileText(TextEncoding encoding, std::wstring_view text) {
     case TextEncoding::Ansi:
       break;
   }
-  return ToCodePage1252(text);
+  return ansi.encode(text);
 }
 
 }  // namespace inifile

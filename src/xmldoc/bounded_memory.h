@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <string>
 #include <xercesc/framework/MemoryManager.hpp>
 
 namespace xmldoc {
@@ -20,8 +20,8 @@ class BoundedMemory : public xercesc::MemoryManager {
 
   BoundedMemory() = default;
 
-  // The limit for the document read from a file of this size.
-  void LimitFor(std::uint64_t fileBytes);
+  // The limit for the document read from this file.
+  void LimitForFile(const std::wstring& path);
   std::size_t LimitBytes() const { return limit_; }
 
   xercesc::MemoryManager* getExceptionMemoryManager() override;

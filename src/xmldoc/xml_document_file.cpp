@@ -12,7 +12,6 @@
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
-#include "fsutil/file_content.h"
 #include "runtime/printf_format.h"
 #include "xmldoc/nesting_limit.h"
 #include "xmldoc/platform_file_manager.h"
@@ -97,7 +96,7 @@ DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNam
     errorHandler_->ClearFailed();
     nestingLimit_->Reset();
     memory_.Reset();
-    memory_.LimitFor(fsutil::FileSize(path).value_or(0));
+    memory_.LimitForFile(path);
     parser_->resetDocumentPool();
     try {
       document_ = parser_->parseURI(uri.c_str());

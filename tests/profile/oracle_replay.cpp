@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 
+#include "fsutil/profile_file.h"
 #include "inifile/ini_file.h"
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
@@ -266,7 +267,7 @@ std::optional<Differences> ReplayCaseThroughEngine(const json& testCase) {
   Differences differences;
   std::optional<std::string> bytes;
   if (testCase["initial"]["exists"].get<bool>()) bytes = BytesOfHex(testCase["initial"]["hex"].get<std::string>());
-  auto parsed = [&bytes] { return inifile::ReadIniFile(bytes.value_or(std::string())); };
+  auto parsed = [&bytes] { return inifile::ReadIniFile(bytes.value_or(std::string()), fsutil::SystemAnsiCodePage()); };
 
   int index = 0;
   for (const json& call : testCase["calls"]) {
@@ -281,7 +282,7 @@ std::optional<Differences> ReplayCaseThroughEngine(const json& testCase) {
         return;
       }
       if (edit(file.document)) {
-        bytes = inifile::WriteIniFile(file);
+        bytes = inifile::WriteIniFile(file, fsutil::SystemAnsiCodePage());
       } else if (!bytes) {
         bytes = std::string();
       }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fsutil/profile_file.h"
 #include "inifile/ini_file.h"
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
@@ -43,7 +44,7 @@ bool IsAboutTheFileItself(const json& peerCase) {
 // section, and a section read without a section or a buffer, are refused before the engine is
 // asked; a write creates a missing file even when it changes nothing.
 long long EngineCall(peer_testing::ProfileCall& call, std::optional<std::string>& bytes) {
-  inifile::IniFile file = inifile::ReadIniFile(bytes.value_or(std::string()));
+  inifile::IniFile file = inifile::ReadIniFile(bytes.value_or(std::string()), fsutil::SystemAnsiCodePage());
   const inifile::IniDocument& document = file.document;
   const std::string& name = call.name;
   if (name == "GetPrivateProfileStringW") {
@@ -74,7 +75,7 @@ long long EngineCall(peer_testing::ProfileCall& call, std::optional<std::string>
                                    call.data ? call.data->data() : nullptr, call.size);
   }
   if (changed) {
-    bytes = inifile::WriteIniFile(file);
+    bytes = inifile::WriteIniFile(file, fsutil::SystemAnsiCodePage());
   } else if (!bytes) {
     bytes = std::string();
   }

@@ -12,6 +12,7 @@
 #include "files/share_mode.h"
 #include "kernel/machine.h"
 #include "profile/atomic_replace.h"
+#include "profile/code_page_1252.h"
 
 namespace fs = std::filesystem;
 
@@ -72,14 +73,14 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   std::string bytes;
   if (!ReadAll(profile.hostPath, bytes)) return Fail(ERROR_ACCESS_DENIED, false);
   profile.existed = true;
-  profile.file = inifile::ReadIniFile(bytes);
+  profile.file = inifile::ReadIniFile(bytes, MachineAnsiCodePage());
   // A read leaves the last error as it found it; a write starts from success.
   if (access == ProfileAccess::Write) SetLastError(ERROR_SUCCESS);
   return true;
 }
 
 bool SaveProfile(const ProfileFile& profile) {
-  DWORD error = ReplaceFileContent(profile.hostPath, inifile::WriteIniFile(profile.file));
+  DWORD error = ReplaceFileContent(profile.hostPath, inifile::WriteIniFile(profile.file, MachineAnsiCodePage()));
   if (error != ERROR_SUCCESS) return Fail(error, false);
 
   // The last error after a successful rewrite follows what kernel32 leaves behind: "already

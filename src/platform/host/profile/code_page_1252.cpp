@@ -1,11 +1,11 @@
-#include "inifile/code_page_1252.h"
+#include "profile/code_page_1252.h"
 
 #include <array>
 
-#include "inifile/code_page_1252_best_fit.h"
 #include "platform/unicode.h"
+#include "profile/code_page_1252_best_fit.h"
 
-namespace inifile {
+namespace standin {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string ToCodePage1252(std::wstring_view text) {
   return bytes;
 }
 
-}  // namespace inifile
+}  // namespace standin

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-namespace inifile {
+namespace standin {
 
 std::optional<char> BestFit1252(char16_t unit);
 
-}  // namespace inifile
+}  // namespace standin

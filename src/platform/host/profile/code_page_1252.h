@@ -4,11 +4,16 @@
 #include <string>
 #include <string_view>
 
-namespace inifile {
+#include "inifile/text_encoding.h"
+
+namespace standin {
 
 std::wstring FromCodePage1252(std::string_view bytes);
 // A character the code page cannot hold becomes a look-alike where it has one (A for \u0100),
 // else '?', one per UTF-16 unit.
 std::string ToCodePage1252(std::wstring_view text);
 
-}  // namespace inifile
+// The two for the INI engine.
+const inifile::AnsiCodePage& MachineAnsiCodePage();
+
+}  // namespace standin

@@ -1,13 +1,13 @@
 // Characters code page 1252 does not hold that the system's conversion writes as a look-alike
 // instead of '?' (its best-fit mapping): accented and fullwidth Latin letters, typographic
 // blanks and punctuation. Sorted by character, recorded from the system's own conversion.
-#include "inifile/code_page_1252_best_fit.h"
+#include "profile/code_page_1252_best_fit.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace inifile {
+namespace standin {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<char> BestFit1252(char16_t unit) {
   return static_cast<char>(it->second);
 }
 
-}  // namespace inifile
+}  // namespace standin
