@@ -45,15 +45,15 @@ PACKAGES = {
 LANGUAGES = ["CHS", "CHT", "CSY", "DEU", "ENU", "ENG", "ESP", "FRA", "ITA", "JPN", "KOR", "PLK", "PTB", "RUS"]
 ENGINE_LANGUAGES = ["ENU", "CHS", "CHT", "CSY", "DEU", "ESP", "FRA", "ITA", "JPN", "KOR", "PLK", "PTB", "RUS", "ENG"]
 
-# Wine's WritePrivateProfileSectionW with an empty list leaves a missing section alone (a real
-# Windows creates it), so the description's sections without keys ("Pelmo.ini", "Colors",
-# "UserInterface") do not appear in a Pelmo.ini that Wine's kernel32 writes anew.
+# The library writes its INI files through its own engine, as a real Windows does: the
+# description's sections without keys ("Pelmo.ini", "Colors", "UserInterface") are created even
+# though Wine's own WritePrivateProfileSectionW would leave a missing section alone.
 PRODUCT_SECTIONS = (
-    ["Directories"]
+    ["Pelmo.ini", "Colors", "Directories"]
     + [f"Directories{code}" for code in LANGUAGES]
-    + ["SamplesDEU", "SamplesJPN", "Language", "Applications", "InstallationSettings", "Install"]
+    + ["SamplesDEU", "SamplesJPN", "UserInterface", "Language", "Applications", "InstallationSettings", "Install"]
 )
-ENGINE_SECTIONS = ["Directories"] + [f"Directories{code}" for code in ENGINE_LANGUAGES] + ["Install"]
+ENGINE_SECTIONS = ["Pelmo.ini", "Directories"] + [f"Directories{code}" for code in ENGINE_LANGUAGES] + ["Install"]
 
 
 @dataclass
