@@ -63,7 +63,7 @@ void XmlDocumentFile::ReleaseParser() {
   errorHandler_ = nullptr;
 }
 
-DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNames& parameters) {
+xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNames& parameters) {
   if (initialised_ == 0) return nullptr;
   path_ = path;
   problem_.clear();

@@ -92,15 +92,15 @@ class WinePrefix:
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(source, target)
 
-    def msiexec(self, name: str, *arguments: str):
+    def msiexec(self, name: str, *arguments: str, timeout: float = 120):
         """Runs `msiexec ARGUMENTS /qn` with a verbose installer log (msi-logs/NAME.log); the
-        installation must succeed."""
+        installation must succeed within `timeout` seconds."""
         log = self.logs / f"{name}.log"
         windows_log = "Z:" + str(log).replace("/", "\\")
         command = ["wine", "msiexec", *arguments, "/qn", "/l*v", windows_log]
         with open(self.root / "wine-output.log", "ab") as output:
             result = subprocess.run(
-                command, env=self.env, stdin=subprocess.DEVNULL, stdout=output, stderr=output, timeout=120
+                command, env=self.env, stdin=subprocess.DEVNULL, stdout=output, stderr=output, timeout=timeout
             )
         if result.returncode not in (0, 3010):
             tail = log.read_text(errors="replace").splitlines()[-15:] if log.exists() else []

@@ -6,6 +6,9 @@
 //   inideploy_benchmark full RUNS  the full product's embedded description on a first
 //                                  installation, RUNS times; prints "full" and the medians of
 //                                  the same four times
+//   inideploy_benchmark description N
+//                                  prints the synthetic description of N keys, for a run in
+//                                  another installer (scripts/benchmark --wine)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,6 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr int kKeysPerSection = 10;
 
+// FLAG and ROOT are public (upper-case) names: an installer takes only those from its command line.
 std::string Description(int keys) {
   std::string text =
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!DOCTYPE IniFile [\r\n"
@@ -43,7 +47,7 @@ std::string Description(int keys) {
     for (int key = 0; key < kKeysPerSection && first + key < keys; ++key) {
       std::string number = std::to_string(key);
       text += "      <Data Key=\"Key" + number + "\" Product=\"" + (key % 2 == 0 ? "PLM" : "ALL") +
-              "\">\r\n        <Condition>Flag=\"on\"</Condition>\r\n        [Root]value\\" + number +
+              "\">\r\n        <Condition>FLAG=\"on\"</Condition>\r\n        [ROOT]value\\" + number +
               "\r\n      </Data>\r\n";
     }
     text += "    </Section>\r\n";
@@ -124,8 +128,8 @@ int SyntheticKeys(int keys) {
   Timing timing = Install({{L"INI_FILE_DOCUMENT", L"C:\\Docs\\"},
                            {L"UserDataCacheFolder", L"C:\\Users\\pat\\"},
                            {L"ProductTLA", L"PLM"},
-                           {L"Flag", L"on"},
-                           {L"Root", L"C:\\Data\\"}});
+                           {L"FLAG", L"on"},
+                           {L"ROOT", L"C:\\Data\\"}});
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("%d %zu %.4f %.4f %.4f %.4f %ld\n", keys, description.size(), timing.prepare, timing.write,
@@ -169,6 +173,11 @@ int main(int argc, char** argv) {
   int count = argc > 2 ? std::atoi(argv[2]) : 0;
   if (mode == "keys" && count > 0) return SyntheticKeys(count);
   if (mode == "full" && count > 0) return FullProduct(count);
-  std::fprintf(stderr, "usage: inideploy_benchmark keys N | full RUNS\n");
+  if (mode == "description" && count > 0) {
+    std::string description = Description(count);
+    bool written = std::fwrite(description.data(), 1, description.size(), stdout) == description.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: inideploy_benchmark keys N | full RUNS | description N\n");
   return 2;
 }
