@@ -508,8 +508,9 @@ USER_IDENTITY_INI = b"[Folders]\r\nCommonAppData=D:\\Old\\\r\n"
 
 
 def failed_run(c: Context, name, *arguments):
-    """A run that the program after PlmWriteIni fails: the writer ran, then the rollback script
-    put its files back. Returns the log and the run's backup set (a host path)."""
+    """A run that the program after PlmWriteIni fails: the writer ran, then the installer's
+    rollback script ran the rollback action, which put the files back and deleted the run's
+    backup set. Returns the log."""
     log = c.run(name, "/i", ROLLBACK_MSI, *arguments, "FAIL_AFTER_WRITE=1", fails=True)
     assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
     backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniRollback to (.*)")
