@@ -27,7 +27,9 @@ std::string TextBytes(const std::wstring& text, std::int32_t charSize) {
 BexIoFile::~BexIoFile() { Close(); }
 
 void BexIoFile::Close() {
-  if (ValidHandle(handle_)) CloseHandle(handle_);
+  // Nothing was written through a handle this class closes that a failed close could lose: Write
+  // has already reported its own result.
+  if (ValidHandle(handle_)) static_cast<void>(CloseHandle(handle_));
   handle_ = nullptr;
 }
 
@@ -47,8 +49,11 @@ HRESULT BexIoFile::Open(const std::wstring& path, DWORD desiredAccess, DWORD cre
   DWORD headSize = fileSize_ < kHeadSize ? static_cast<DWORD>(fileSize_) : kHeadSize;
   std::string head(headSize, '\0');
   DWORD read = 0;
-  ReadFile(handle_, head.data(), headSize, &read, nullptr);
-  SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
+  // A head that cannot be read stays zero bytes, which do not test as Unicode: the file is then
+  // read and written one byte per character, as an empty one is.
+  static_cast<void>(ReadFile(handle_, head.data(), headSize, &read, nullptr));
+  // Back to the start, where a handle opened a moment ago can always go.
+  static_cast<void>(SetFilePointer(handle_, 0, nullptr, FILE_BEGIN));
 
   isUnicode_ = IsTextUnicode(head.data(), static_cast<int>(headSize), nullptr);
   charSize_ = isUnicode_ ? 2 : 1;
@@ -73,7 +78,7 @@ HRESULT BexIoFile::Write(const std::wstring& text) {
   std::string bytes = TextBytes(text, charSize_);
   DWORD written = 0;
   BOOL ok = WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  return ok ? ok : HRESULT_FROM_WIN32(GetLastError());
+  return ok ? S_OK : HRESULT_FROM_WIN32(GetLastError());
 }
 
 }  // namespace runtime

@@ -18,10 +18,12 @@ class BexIoFile {
 
   // Reads one line up to a line feed (consumed, not stored); FALSE at the end of the file.
   virtual BOOL ReadLine(std::wstring& line);
-  // Writes the text with charSize bytes per character; non-zero on success, else the HRESULT.
+  // Writes the text with charSize bytes per character at the file position; S_OK when written,
+  // else the Win32 error as an HRESULT.
   virtual HRESULT Write(const std::wstring& text);
 
-  // Opens without sharing, takes the size and tests the first 256 bytes for Unicode text.
+  // Opens without sharing, takes the size and tests the first 256 bytes for Unicode text; S_OK, or
+  // the Win32 error of the open as an HRESULT.
   HRESULT Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition);
   void Close();
 
