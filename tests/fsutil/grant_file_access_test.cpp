@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-#include "../host_files/access_entries.h"
+#include "../standin/access_entries.h"
 #include "test_machine.h"
 
 namespace {
