@@ -59,22 +59,14 @@ class Owned {
   explicit Owned(Value value) : value_(value) {}
   Owned(const Owned&) = delete;
   Owned& operator=(const Owned&) = delete;
-  Owned(Owned&& other) noexcept : value_(std::exchange(other.value_, Traits::Empty())) {}
-  Owned& operator=(Owned&& other) noexcept {
-    if (this != &other) {
-      // Whoever needs to know whether the release worked calls Close() first.
-      static_cast<void>(Close());
-      value_ = std::exchange(other.value_, Traits::Empty());
-    }
-    return *this;
-  }
   // A destructor has nobody to tell that a release failed; callers that care call Close().
   ~Owned() { static_cast<void>(Close()); }
 
   Value Get() const { return value_; }
   bool Holds() const { return Traits::Holds(value_); }
 
-  // For calls that hand out a new value through a pointer; whatever was held is released first.
+  // For calls that hand out a new value through a pointer. Whatever was held is released first;
+  // callers that need to know whether that release worked call Close() before.
   Value* Receive() {
     static_cast<void>(Close());
     return &value_;
