@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace runtime {
 
@@ -27,13 +28,13 @@ class BexIoFile {
   HRESULT Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition);
   void Close();
 
-  HANDLE Handle() const { return handle_; }
+  HANDLE Handle() const { return handle_.Get(); }
   BOOL IsUnicode() const { return isUnicode_; }
   std::int32_t CharSize() const { return charSize_; }
   std::uint64_t FileSize() const { return fileSize_; }
 
  private:
-  HANDLE handle_ = nullptr;
+  KernelHandle handle_;
   BOOL isUnicode_ = FALSE;
   std::int32_t charSize_ = 1;
   std::uint64_t fileSize_ = 0;
