@@ -5,6 +5,7 @@
 
 #include "fsutil/file_path.h"
 #include "runtime/install_type.h"
+#include "runtime/win32_calls.h"
 
 namespace actions {
 
@@ -32,27 +33,17 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-// Text that UuidToStringW allocated, freed however the copy of it ends.
-struct RpcText {
-  RPC_WSTR text = nullptr;
-  RpcText() = default;
-  RpcText(const RpcText&) = delete;
-  RpcText& operator=(const RpcText&) = delete;
-  ~RpcText() {
-    if (text != nullptr) RpcStringFreeW(&text);
-  }
-};
-
 void SetReinstalled(runtime::CustomActionSession& session) {
   const bool repair = runtime::IsRepair(session.dwInstallType) || runtime::IsRegistryRepair(session.dwInstallType);
-  session.SetProperty(L"Reinstalled", repair ? L"TRUE" : L"");
-  session.EvaluateCondition(L"Reinstalled");  // traced only
+  static_cast<void>(session.SetProperty(L"Reinstalled", repair ? L"TRUE" : L""));
+  static_cast<void>(session.EvaluateCondition(L"Reinstalled"));  // traced only
 }
 
 void SetIdentityPath(runtime::CustomActionSession& session) {
   std::wstring releaseName = session.GetProperty(L"RELEASENAME");
   std::wstring manufacturer = session.GetProperty(L"Manufacturer");
-  session.SetProperty(L"PLM_IDEN_PAR_PATH", session.FormatText(manufacturer + L"\\Pelmo\\" + releaseName));
+  static_cast<void>(
+      session.SetProperty(L"PLM_IDEN_PAR_PATH", session.FormatText(manufacturer + L"\\Pelmo\\" + releaseName)));
 }
 
 // Other editions, the light one included, keep whatever switches the installation gives them.
@@ -61,7 +52,7 @@ void SetDisciplineSwitches(runtime::CustomActionSession& session) {
   for (const EditionSwitches& known : kEditions) {
     if (!EqualsIgnoringCase(edition, known.code)) continue;
     for (std::size_t i = 0; i < kSwitchProperties.size(); ++i) {
-      session.SetProperty(kSwitchProperties[i], known.values[i]);
+      static_cast<void>(session.SetProperty(kSwitchProperties[i], known.values[i]));
     }
     return;
   }
@@ -70,8 +61,8 @@ void SetDisciplineSwitches(runtime::CustomActionSession& session) {
 // A deployment brings its own GUID for the installation; the reinstall GUID is new on every run.
 void SetInstallationGuids(runtime::CustomActionSession& session) {
   std::wstring deploymentGuid = session.GetProperty(L"DEPLOYMENT_GUID");
-  session.SetProperty(L"PLM_PELINI_GUID", deploymentGuid.empty() ? NewGuidString() : deploymentGuid);
-  session.SetProperty(L"PLM_PELINI_RE_GUID", NewGuidString());
+  static_cast<void>(session.SetProperty(L"PLM_PELINI_GUID", deploymentGuid.empty() ? NewGuidString() : deploymentGuid));
+  static_cast<void>(session.SetProperty(L"PLM_PELINI_RE_GUID", NewGuidString()));
 }
 
 // The installer answers the profile folder under this exact name, percent sign included. The
@@ -81,21 +72,25 @@ void SetProjectPath(runtime::CustomActionSession& session) {
   std::wstring profileFolder = session.GetProperty(L"%USERPROFILE");
   std::wstring projectPath = session.GetProperty(L"PLM_S_PROJPATH");
   fsutil::ReplaceAll(projectPath, profileFolder, L"%USERPROFILE%");
-  session.SetProperty(L"PLM_S_PROJPATH", projectPath);
+  static_cast<void>(session.SetProperty(L"PLM_S_PROJPATH", projectPath));
 }
 
 }  // namespace
 
 std::wstring NewGuidString() {
   UUID guid{};
-  UuidCreate(&guid);
-  RpcText text;
-  if (UuidToStringW(&guid, &text.text) != RPC_S_OK || text.text == nullptr) return {};
-  std::wstring upper(reinterpret_cast<const wchar_t*>(text.text));
+  // A GUID that is unique on this machine only (RPC_S_UUID_LOCAL_ONLY) serves as well, and a failed
+  // call leaves the nil GUID, which still reaches the log through the Set line.
+  static_cast<void>(UuidCreate(&guid));
+  runtime::RpcText text;
+  if (UuidToStringW(&guid, text.Receive()) != RPC_S_OK || !text.Holds()) return {};
+  std::wstring upper(reinterpret_cast<const wchar_t*>(text.Get()));
   for (wchar_t& c : upper) c = AsciiUpper(c);
   return L"{" + upper + L"}";
 }
 
+// The Set lines trace every value whatever the installer answers, and no property action fails an
+// installation, so the installer's result of each SetProperty is not used.
 void SetCustomProperties(runtime::CustomActionSession& session) {
   SetReinstalled(session);
   SetIdentityPath(session);

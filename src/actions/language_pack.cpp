@@ -10,16 +10,18 @@ namespace actions {
 // The parent's handle stays open until the property is set: some installers (Wine's) cut the
 // custom-action process off from the session once a product handle is closed.
 
-// A parent that is not installed still sets the property: the discipline is then removed.
+// A parent that is not installed still sets the property: the discipline is then removed. The Set
+// lines trace the values whatever the installer answers, and these actions fail no installation,
+// so SetProperty's results are not used.
 void SetSlpDiscipline(runtime::CustomActionSession& session) {
   InstalledProduct parent(session.GetProperty(L"PARENTPRODUCTCODE"));
-  session.SetProperty(L"PLM_DISCIPLINE", parent.Property(L"PLM_DISCIPLINE"));
+  static_cast<void>(session.SetProperty(L"PLM_DISCIPLINE", parent.Property(L"PLM_DISCIPLINE")));
 }
 
 // A parent that is not installed still sets the property, to a single backslash.
 void SetSlpInstallDir(runtime::CustomActionSession& session) {
   InstalledProduct parent(session.GetProperty(L"PARENTPRODUCTCODE"));
-  session.SetProperty(L"INSTALLDIR", parent.InstallFolder());
+  static_cast<void>(session.SetProperty(L"INSTALLDIR", parent.InstallFolder()));
 }
 
 // Installer folder properties end in a backslash, so the file name is appended as it is. Without

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace actions {
 
@@ -12,9 +13,6 @@ class InstalledProduct {
  public:
   // Opens the product; a product code that is empty, malformed or not installed leaves it closed.
   explicit InstalledProduct(const std::wstring& productCode);
-  ~InstalledProduct();
-  InstalledProduct(const InstalledProduct&) = delete;
-  InstalledProduct& operator=(const InstalledProduct&) = delete;
 
   bool IsOpen() const { return open_; }
 
@@ -27,7 +25,7 @@ class InstalledProduct {
   std::wstring InstallFolder() const;
 
  private:
-  MSIHANDLE handle_ = 0;
+  runtime::InstallerHandle handle_;
   bool open_ = false;
 };
 

@@ -7,12 +7,12 @@ namespace fsutil {
 namespace {
 
 // The search refuses patterns that do not fit a classic path buffer.
-constexpr std::size_t kLongestPattern = MAX_PATH - 1;
+constexpr std::size_t kLongestPattern = runtime::kPathBufferSize - 1;
 
 }  // namespace
 
 std::wstring AbsoluteSearchFolder(const std::wstring& pattern) {
-  std::vector<wchar_t> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(runtime::kPathBufferSize);
   LPWSTR filePart = nullptr;
   DWORD length = GetFullPathNameW(pattern.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), &filePart);
   if (length >= buffer.size()) {
@@ -25,23 +25,17 @@ std::wstring AbsoluteSearchFolder(const std::wstring& pattern) {
   return full.substr(0, static_cast<std::size_t>(filePart - buffer.data()));
 }
 
-DirectorySearch::~DirectorySearch() {
-  if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-}
-
 bool DirectorySearch::Start(const std::wstring& pattern) {
-  if (handle_ != INVALID_HANDLE_VALUE) {
-    FindClose(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
+  // The previous search is over whether or not its handle closes cleanly.
+  static_cast<void>(handle_.Close());
   if (pattern.size() > kLongestPattern) return false;
   folder_ = AbsoluteSearchFolder(pattern);
   if (folder_.empty()) return false;
-  handle_ = FindFirstFileW(pattern.c_str(), &found_);
-  return handle_ != INVALID_HANDLE_VALUE;
+  *handle_.Receive() = FindFirstFileW(pattern.c_str(), &found_);
+  return handle_.Holds();
 }
 
-bool DirectorySearch::Next() { return handle_ != INVALID_HANDLE_VALUE && FindNextFileW(handle_, &found_) != FALSE; }
+bool DirectorySearch::Next() { return handle_.Holds() && FindNextFileW(handle_.Get(), &found_) != FALSE; }
 
 bool DirectorySearch::IsDotEntry() const {
   std::wstring name = Name();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace fsutil {
 
@@ -13,11 +14,6 @@ std::wstring AbsoluteSearchFolder(const std::wstring& pattern);
 
 class DirectorySearch {
  public:
-  DirectorySearch() = default;
-  ~DirectorySearch();
-  DirectorySearch(const DirectorySearch&) = delete;
-  DirectorySearch& operator=(const DirectorySearch&) = delete;
-
   // Starts the search and moves to its first entry; false when it cannot start (no such folder,
   // no match, or a pattern the search refuses for its length).
   bool Start(const std::wstring& pattern);
@@ -31,7 +27,7 @@ class DirectorySearch {
   std::wstring FullPath() const { return folder_ + Name(); }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  runtime::SearchHandle handle_;
   std::wstring folder_;
   WIN32_FIND_DATAW found_{};
 };

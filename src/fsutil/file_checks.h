@@ -1,24 +1,26 @@
-// The three file system tests that the FilePath operations share.
+// The two file system tests that the FilePath operations share (whether a path exists is
+// runtime::Exists).
 #pragma once
 
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace fsutil {
-
-// True for files and folders alike, with or without a trailing backslash on a folder.
-inline bool Exists(const std::wstring& path) { return _waccess(path.c_str(), 0) == 0; }
 
 inline bool IsFolder(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Keeps every other attribute; nothing to do for a path that is not there.
+// Keeps every other attribute; nothing to do for a path that is not there. Callers go on to delete
+// or replace the file, and a file that stays read-only makes that call fail, which they check.
 inline void ClearReadOnly(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    static_cast<void>(SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY));
+  }
 }
 
 }  // namespace fsutil

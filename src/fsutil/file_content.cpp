@@ -3,35 +3,18 @@
 #include <vector>
 
 #include "fsutil/file_path.h"
+#include "runtime/win32_calls.h"
 
 namespace fsutil {
 
 namespace {
 
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { Close(); }
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return handle_; }
-  bool Close() {
-    if (!IsOpen()) return true;
-    bool closed = CloseHandle(handle_) != FALSE;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 constexpr DWORD kChunk = 1 << 20;
 
 DWORD WriteFlushed(const std::wstring& path, std::string_view bytes) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return GetLastError();
+  runtime::KernelHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Holds()) return GetLastError();
   while (!bytes.empty()) {
     auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
     DWORD written = 0;
@@ -55,9 +38,9 @@ DWORD PutInPlace(const std::wstring& aside, const std::wstring& path) {
 
 DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes) {
   bytes.clear();
-  Handle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return GetLastError();
+  runtime::KernelHandle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Holds()) return GetLastError();
   std::vector<char> chunk(kChunk);
   for (;;) {
     DWORD got = 0;
@@ -72,9 +55,9 @@ DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes
 }
 
 std::optional<std::uint64_t> FileSize(const std::wstring& path) {
-  Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return std::nullopt;
+  runtime::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Holds()) return std::nullopt;
   DWORD high = 0;
   DWORD low = GetFileSize(file.Get(), &high);
   return (std::uint64_t{high} << 32) | low;

@@ -1,5 +1,7 @@
 // The FilePath operations on single files and folders: temporary names, folder creation and the
 // extension change with its rename on disk.
+#include <vector>
+
 #include "fsutil/file_checks.h"
 #include "fsutil/file_path.h"
 
@@ -7,16 +9,15 @@ namespace fsutil {
 
 std::wstring FilePath::TempFileName() const {
   // The buffer stays zero-filled when the call fails, which yields the empty name.
-  std::wstring name(MAX_PATH, L'\0');
-  GetTempFileNameW(text_.c_str(), L"bex", 0, name.data());
-  name.resize(name.find(L'\0'));
-  return name;
+  std::vector<wchar_t> name(runtime::kPathBufferSize, L'\0');
+  static_cast<void>(GetTempFileNameW(text_.c_str(), L"bex", 0, name.data()));
+  return runtime::TextUpToNull(name);
 }
 
 BOOL FilePath::CreateFolder(const std::wstring& name) const {
   if (text_.empty()) return FALSE;
   // Creates the path itself after its missing ancestors; a failure shows in the final call.
-  if (!Exists(text_)) FilePath(ParentFolder()).CreateFolder(FileName());
+  if (!runtime::Exists(text_)) static_cast<void>(FilePath(ParentFolder()).CreateFolder(FileName()));
   if (name.empty()) return TRUE;
   return CreateDirectoryW((text_ + name).c_str(), nullptr);
 }
@@ -31,7 +32,8 @@ void FilePath::ChangeExtension(const std::wstring& extension, bool renameOnDisk)
     BOOL moved = FALSE;
     if (IsFolder(text_) && Root() != FilePath(renamed).Root()) {
       moved = Copy(renamed, false);
-      if (moved) Delete(true);
+      // What cannot be removed of the old folder stays as a second copy; the new name holds all.
+      if (moved) static_cast<void>(Delete(true));
     } else {
       moved = MoveFileW(text_.c_str(), renamed.c_str());
     }

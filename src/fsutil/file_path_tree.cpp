@@ -55,7 +55,7 @@ BOOL FilePath::Delete(bool recursive) const {
     std::vector<std::wstring> files = FilePath(*folder).List(Files, false);
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
       ClearReadOnly(*file);
-      DeleteFileW(file->c_str());
+      static_cast<void>(DeleteFileW(file->c_str()));
     }
     removed = RemoveDirectoryW(folder->c_str());
   }
@@ -64,7 +64,8 @@ BOOL FilePath::Delete(bool recursive) const {
 
 BOOL FilePath::Copy(const std::wstring& destination, bool overwrite) const {
   if (!IsFolder(text_)) {
-    FilePath(FilePath(destination).ParentFolder()).CreateFolder(L"");
+    // A folder that cannot be made fails the copy below, which is the answer.
+    static_cast<void>(FilePath(FilePath(destination).ParentFolder()).CreateFolder(L""));
     return CopyFileW(text_.c_str(), destination.c_str(), overwrite ? FALSE : TRUE);
   }
 
@@ -78,7 +79,7 @@ BOOL FilePath::Copy(const std::wstring& destination, bool overwrite) const {
   for (auto source = folders.rbegin(); source != folders.rend(); ++source) {
     if (*source != text_ && !source->starts_with(listedRoot)) return FALSE;
     std::wstring targetFolder = *source == text_ ? destination : target.Combine(source->substr(listedRoot.size()));
-    if (!Exists(targetFolder) && !FilePath(targetFolder).CreateFolder(L"")) return FALSE;
+    if (!runtime::Exists(targetFolder) && !FilePath(targetFolder).CreateFolder(L"")) return FALSE;
     std::vector<std::wstring> files = FilePath(*source).List(Files, false);
     for (auto file = files.rbegin(); file != files.rend(); ++file) {
       FilePath copy(*file);

@@ -91,7 +91,7 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
   session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData});
   // The rollback and commit actions of the write need only the run's backup set.
-  std::wstring backupSet = BackupSetFolder(data.tempDocument);
+  std::wstring backupSet = ToBackupSetActionData(BackupSetFolder(data.tempDocument));
   for (const wchar_t* action : {L"PlmWriteIniRollback", L"PlmWriteIniCommit"}) {
     session.LogLine(L"  => Setting CustomActionData for %s to %s", std::wstring(action), backupSet);
     session.SetProperty(action, std::wstring_view{backupSet});

@@ -4,11 +4,12 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/win32_calls.h"
+
 namespace inideploy {
 
 namespace {
 
-constexpr DWORD kProfileBuffer = 2080;
 // A default no real value takes: the read gives it back only when the key is missing.
 constexpr std::wstring_view kMissingKey = L"{7E8054E7-F7BA-4FA5-B150-52031E63E8AD}";
 
@@ -20,18 +21,12 @@ bool NamesEqual(const std::wstring& a, const std::wstring& b) {
   return true;
 }
 
-std::wstring TextUpToNull(const std::vector<wchar_t>& buffer) {
-  std::size_t length = 0;
-  while (length < buffer.size() && buffer[length] != L'\0') ++length;
-  return std::wstring(buffer.data(), length);
-}
-
 // A list of null-terminated names as the profile functions return it. A list that does not fit
 // (the functions then return the size less two) is asked again with a larger buffer, so that no
 // name past the first buffer is missed.
 template <typename Read>
 std::vector<std::wstring> NameList(Read read) {
-  std::vector<wchar_t> buffer(kProfileBuffer, L'\0');
+  std::vector<wchar_t> buffer(runtime::kTextBufferSize, L'\0');
   DWORD length = 0;
   while ((length = read(buffer.data(), static_cast<DWORD>(buffer.size()))) + 2 >= buffer.size()) {
     buffer.assign(buffer.size() * 2, L'\0');
@@ -52,9 +47,9 @@ std::vector<std::wstring> SectionNames(fsutil::ProfileFile& file) {
 
 std::wstring ReadProfileString(fsutil::ProfileFile& file, const std::wstring& section, const std::wstring& key,
                                const wchar_t* defaultValue) {
-  std::vector<wchar_t> buffer(kProfileBuffer, L'\0');
-  file.ReadString(section.c_str(), key.c_str(), defaultValue, buffer.data(), kProfileBuffer);
-  return TextUpToNull(buffer);
+  std::vector<wchar_t> buffer(runtime::kTextBufferSize, L'\0');
+  file.ReadString(section.c_str(), key.c_str(), defaultValue, buffer.data(), runtime::kTextBufferSize);
+  return runtime::TextUpToNull(buffer);
 }
 
 bool ProfileKeyExists(fsutil::ProfileFile& file, const std::wstring& section, const std::wstring& key) {
@@ -62,9 +57,9 @@ bool ProfileKeyExists(fsutil::ProfileFile& file, const std::wstring& section, co
 }
 
 std::wstring FirstSectionEntry(fsutil::ProfileFile& file, const std::wstring& section) {
-  std::vector<wchar_t> buffer(kProfileBuffer, L'\0');
-  file.ReadSection(section.c_str(), buffer.data(), kProfileBuffer);
-  return TextUpToNull(buffer);
+  std::vector<wchar_t> buffer(runtime::kTextBufferSize, L'\0');
+  file.ReadSection(section.c_str(), buffer.data(), runtime::kTextBufferSize);
+  return runtime::TextUpToNull(buffer);
 }
 
 bool HasSection(fsutil::ProfileFile& file, const std::wstring& section) {

@@ -80,4 +80,8 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
   return data;
 }
 
+std::wstring ToBackupSetActionData(const std::wstring& backupSet) { return Encoded(backupSet); }
+
+std::wstring ReadBackupSetActionData(const runtime::CustomActionSession& session) { return Read(session, 0); }
+
 }  // namespace inideploy

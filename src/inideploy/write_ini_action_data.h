@@ -36,4 +36,12 @@ std::wstring ToCustomActionData(const WriteIniActionData& data);
 // empty fourth field as no deployment INI file.
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session);
 
+// The CustomActionData of PlmWriteIniRollback and PlmWriteIniCommit: the run's backup set, one
+// field with its ";" and "|" travelling as in the write action's data, so that a temporary folder
+// holding ";" reaches them whole.
+std::wstring ToBackupSetActionData(const std::wstring& backupSet);
+
+// The backup set named by the session's CustomActionData; empty without one.
+std::wstring ReadBackupSetActionData(const runtime::CustomActionSession& session);
+
 }  // namespace inideploy

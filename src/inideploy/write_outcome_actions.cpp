@@ -1,14 +1,14 @@
 #include "inideploy/write_outcome_actions.h"
 
 #include "inideploy/backup_set.h"
+#include "inideploy/write_ini_action_data.h"
 
 namespace inideploy {
 
 namespace {
 
 std::wstring BackupSetOfRun(runtime::CustomActionSession& session) {
-  const std::wstring* field = session.CustomActionDataField(0);
-  std::wstring folder = field != nullptr ? *field : std::wstring();
+  std::wstring folder = ReadBackupSetActionData(session);
   session.LogLine(L" => Backup set: %s", folder);
   return folder;
 }

@@ -1,29 +1,32 @@
 #include "runtime/action_log.h"
 
 #include "runtime/bex_io_file.h"
+#include "runtime/win32_calls.h"
 
 namespace runtime {
 
 namespace {
 
+// A log that cannot be deleted (held by another process) is what the callers fall back on: a
+// held "<log>.1" makes the move aside fail, a held log is appended to as it is.
 void DeleteEvenReadOnly(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
-  SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  DeleteFileW(path.c_str());
+  static_cast<void>(SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY));
+  static_cast<void>(DeleteFileW(path.c_str()));
 }
 
 // Moves a full log aside as "<log>.1", replacing an older one; false when the log stays (held by
 // another process), which then simply grows on.
 bool MoveFullLogAside(const std::wstring& path) {
   std::wstring previous = path + L".1";
-  if (_waccess(previous.c_str(), 0) == 0) DeleteEvenReadOnly(previous);
+  if (Exists(previous)) DeleteEvenReadOnly(previous);
   return MoveFileW(path.c_str(), previous.c_str()) != FALSE;
 }
 
 }  // namespace
 
 void PrepareActionLog(const std::wstring& path) {
-  if (_waccess(path.c_str(), 0) == 0) {
+  if (Exists(path)) {
     BexIoFile existing;
     HRESULT opened = existing.Open(path, GENERIC_READ, OPEN_EXISTING);
     BOOL unicode = existing.IsUnicode();
@@ -35,12 +38,14 @@ void PrepareActionLog(const std::wstring& path) {
       DeleteEvenReadOnly(path);
     }
   }
-  HANDLE created = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (created == INVALID_HANDLE_VALUE) return;
+  KernelHandle created(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!created.Holds()) return;
+  // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to) and
+  // is replaced by the next action's start, so a failed mark loses nothing.
   const unsigned char byteOrderMark[2] = {0xFF, 0xFE};
   DWORD written = 0;
-  WriteFile(created, byteOrderMark, sizeof byteOrderMark, &written, nullptr);
-  CloseHandle(created);
+  static_cast<void>(WriteFile(created.Get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr));
 }
 
 DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
@@ -54,7 +59,8 @@ DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
                            : (static_cast<std::uint64_t>(high) << 32) | low;
   // An empty log gets UTF-16 text even though its empty head does not test as Unicode.
   std::int32_t charSize = size == 0 ? 2 : log.CharSize();
-  SetFilePointer(log.Handle(), 0, nullptr, FILE_END);
+  // Moving to the end of an open file does not fail; the write below reports what does.
+  static_cast<void>(SetFilePointer(log.Handle(), 0, nullptr, FILE_END));
   std::string bytes = TextBytes(message + L"\r\n", charSize);
   DWORD written = 0;
   if (!WriteFile(log.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {

@@ -9,7 +9,7 @@
 namespace runtime {
 
 // Past this size the next action starts a new log and the full one becomes "<log>.1".
-inline constexpr std::uint64_t kActionLogLimitBytes = 10u * 1024u * 1024u;
+inline constexpr std::uint64_t kActionLogLimitBytes = std::uint64_t{10} * 1024 * 1024;
 
 // Makes sure the log at path is a UTF-16 file: keeps a Unicode log, replaces anything else by an
 // empty file holding only the byte-order mark, and moves a log past kActionLogLimitBytes aside.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace runtime {
 
@@ -18,20 +19,22 @@ class BexIoFile {
 
   // Reads one line up to a line feed (consumed, not stored); FALSE at the end of the file.
   virtual BOOL ReadLine(std::wstring& line);
-  // Writes the text with charSize bytes per character; non-zero on success, else the HRESULT.
+  // Writes the text with charSize bytes per character at the file position; S_OK when written,
+  // else the Win32 error as an HRESULT.
   virtual HRESULT Write(const std::wstring& text);
 
-  // Opens without sharing, takes the size and tests the first 256 bytes for Unicode text.
+  // Opens without sharing, takes the size and tests the first 256 bytes for Unicode text; S_OK, or
+  // the Win32 error of the open as an HRESULT.
   HRESULT Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition);
   void Close();
 
-  HANDLE Handle() const { return handle_; }
+  HANDLE Handle() const { return handle_.Get(); }
   BOOL IsUnicode() const { return isUnicode_; }
   std::int32_t CharSize() const { return charSize_; }
   std::uint64_t FileSize() const { return fileSize_; }
 
  private:
-  HANDLE handle_ = nullptr;
+  KernelHandle handle_;
   BOOL isUnicode_ = FALSE;
   std::int32_t charSize_ = 1;
   std::uint64_t fileSize_ = 0;

@@ -6,15 +6,13 @@
 #include "runtime/action_log.h"
 #include "runtime/install_type.h"
 #include "runtime/library_version.h"
+#include "runtime/win32_calls.h"
 
 namespace runtime {
 
 namespace {
 
 CustomActionSession session;
-
-constexpr DWORD kFirstPropertyBuffer = 260;
-constexpr DWORD kFormatBuffer = 2080;
 
 constexpr std::wstring_view kRule = L"________________________________________________________________________________";
 
@@ -43,23 +41,15 @@ constexpr std::array<const wchar_t*, 19> kRunModeTexts{
 // What the log shows in place of a value the installer was asked to keep out of logs.
 constexpr wchar_t kHiddenValue[] = L"**********";
 
-// The text of a buffer up to its first null.
-std::wstring BufferText(const std::vector<wchar_t>& buffer) {
-  std::size_t length = 0;
-  while (length < buffer.size() && buffer[length] != L'\0') ++length;
-  return std::wstring(buffer.data(), length);
-}
-
 // A property read that leaves no line: the frame's own look-ups are not part of an action's trace.
+// A property the installer cannot give (no session, an unknown handle) reads as empty, as an unset
+// one does, so its result is not needed.
 std::wstring ReadPropertyUnlogged(MSIHANDLE handle, const std::wstring& name) {
-  std::vector<wchar_t> buffer(kFirstPropertyBuffer, L'\0');
-  DWORD length = kFirstPropertyBuffer;
-  if (MsiGetPropertyW(handle, name.c_str(), buffer.data(), &length) == ERROR_MORE_DATA) {
-    ++length;
-    buffer.assign(length, L'\0');
-    MsiGetPropertyW(handle, name.c_str(), buffer.data(), &length);
-  }
-  return BufferText(buffer);
+  std::wstring value;
+  static_cast<void>(ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
+    return MsiGetPropertyW(handle, name.c_str(), buffer, length);
+  }));
+  return value;
 }
 
 // The installer's list of properties whose values stay out of logs: names separated by ";".
@@ -95,14 +85,15 @@ std::wstring EscapedForFormatting(const std::wstring& text) {
 
 // The installer's own log gets every line too (msiexec /l*v), so one trace covers the immediate
 // and the deferred actions, whichever account's temporary folder holds PelmoCustom.log.
+// The installer's log is a second copy: a line it refuses is still in PelmoCustom.log, and there is
+// no third place to report that, so the record calls' results are not needed.
 void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
   if (handle == 0) return;
-  MSIHANDLE record = MsiCreateRecord(1);
-  if (record == 0) return;
-  MsiRecordSetStringW(record, 0, L"[1]");
-  MsiRecordSetStringW(record, 1, EscapedForFormatting(message).c_str());
-  MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record);
-  MsiCloseHandle(record);
+  InstallerHandle record(MsiCreateRecord(1));
+  if (!record.Holds()) return;
+  static_cast<void>(MsiRecordSetStringW(record.Get(), 0, L"[1]"));
+  static_cast<void>(MsiRecordSetStringW(record.Get(), 1, EscapedForFormatting(message).c_str()));
+  static_cast<void>(MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record.Get()));
 }
 
 }  // namespace
@@ -127,9 +118,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
   if (hInstall != 0) installHandle = hInstall;
 
-  std::vector<wchar_t> folder(MAX_PATH, L'\0');
-  GetTempPathW(MAX_PATH, folder.data());
-  std::wstring temp = BufferText(folder);
+  std::wstring temp = TemporaryFolder();
   logPath = temp + (!temp.empty() && temp.back() == L'\\' ? L"" : L"\\") + logFileName;
 
   PrepareActionLog(logPath);
@@ -194,7 +183,7 @@ std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
 }
 
 UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view value) {
-  if (!active) return 0xFFFFFFFFu;
+  if (!active) return kNoSession;
   std::wstring key(name);
   std::wstring text(value);
   LogLine(L"    => Set: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : text);
@@ -213,21 +202,16 @@ std::wstring CustomActionSession::FormatText(const std::wstring& text) {
   if (!active) return {};
   if (text.empty() || text.find(L'[') == std::wstring::npos) return text;
 
-  struct RecordHolder {
-    MSIHANDLE handle;
-    ~RecordHolder() { MsiCloseHandle(handle); }
-  } record{MsiCreateRecord(1)};
-  MsiRecordSetStringW(record.handle, 0, text.c_str());
+  // A record the installer does not give, or a template it does not take, formats to empty text,
+  // which the log line below shows; there is no other answer to give the caller.
+  InstallerHandle record(MsiCreateRecord(1));
+  static_cast<void>(MsiRecordSetStringW(record.Get(), 0, text.c_str()));
 
-  std::vector<wchar_t> buffer(kFormatBuffer, L'\0');
-  DWORD length = kFormatBuffer;
   // A long expansion must come back whole: a cut value would reach a user's INI file unnoticed.
-  if (MsiFormatRecordW(installHandle, record.handle, buffer.data(), &length) == ERROR_MORE_DATA) {
-    ++length;
-    buffer.assign(length, L'\0');
-    MsiFormatRecordW(installHandle, record.handle, buffer.data(), &length);
-  }
-  std::wstring expanded = BufferText(buffer);
+  std::wstring expanded;
+  static_cast<void>(ReadInstallerText(kTextBufferSize, expanded, [&](wchar_t* buffer, DWORD* length) {
+    return MsiFormatRecordW(installHandle, record.Get(), buffer, length);
+  }));
   LogLine(L"    => msiString: \"%s\" formatted to: %s", text,
           ExpandsHidden(text) ? std::wstring(kHiddenValue) : expanded);
   return expanded;

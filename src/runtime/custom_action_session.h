@@ -14,6 +14,9 @@ namespace runtime {
 
 class CustomActionSession {
  public:
+  // SetProperty's answer before Begin: no installer was asked.
+  static constexpr UINT kNoSession = 0xFFFFFFFFu;
+
   // Attaches the session to the installer handle, makes sure the log is a UTF-16 file, writes the
   // start line, header and run modes, classifies immediate installations and splits
   // CustomActionData into fields.
@@ -25,16 +28,21 @@ class CustomActionSession {
     WriteLogLine(Printf(format, args...));
   }
 
+  // The property's value, whole however long it is; empty when unset, when the installer cannot
+  // give it, or before Begin.
   std::wstring GetProperty(std::wstring_view name);
 
-  // Sets a property to a finished value (used verbatim), or to a value built from a format.
+  // Sets a property to a finished value (used verbatim), or to a value built from a format, after
+  // tracing it in a "Set" line. Returns the installer's result (ERROR_SUCCESS or its error), or
+  // kNoSession before Begin.
   UINT SetProperty(std::wstring_view name, std::wstring_view value);
   template <typename... Args>
   requires(sizeof...(Args) > 0) UINT SetProperty(std::wstring_view name, const wchar_t* format, const Args&... args) {
     return SetProperty(name, std::wstring_view{Printf(format, args...)});
   }
 
-  // Evaluates a finished condition (used verbatim), or one built from a format.
+  // Evaluates a finished condition (used verbatim), or one built from a format: TRUE only when the
+  // installer says true; a false, bad or unevaluable condition, or no session, is FALSE.
   BOOL EvaluateCondition(std::wstring_view condition);
   template <typename... Args>
   requires(sizeof...(Args) > 0) BOOL EvaluateCondition(const wchar_t* format, const Args&... args) {
@@ -43,7 +51,8 @@ class CustomActionSession {
   }
 
   // Expands installer formatted text; FormatString builds the text from a format first,
-  // FormatText takes it verbatim, so a "%" in it stays.
+  // FormatText takes it verbatim, so a "%" in it stays. Text the installer cannot format comes
+  // back empty (and is traced so); before Begin the result is empty.
   template <typename... Args>
   std::wstring FormatString(const wchar_t* format, const Args&... args) {
     if (!active) return {};

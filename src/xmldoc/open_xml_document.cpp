@@ -2,6 +2,7 @@
 
 #include "platform/win32.h"
 #include "runtime/printf_format.h"
+#include "runtime/win32_calls.h"
 #include "xmldoc/standard_output.h"
 #include "xmldoc/xml_document_file.h"
 #include "xmldoc/xml_text.h"
@@ -14,21 +15,22 @@ DWORD ErrorOf(DWORD attributes) { return attributes == INVALID_FILE_ATTRIBUTES ?
 }  // namespace
 
 bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document) {
-  if (_waccess(path.c_str(), 0) != 0) {
+  if (!runtime::Exists(path)) {
     WriteToStandardOutput(runtime::Printf(L"   !=> File not avaliable to parse: %s\n", path));
     file.NoteProblem(runtime::Printf(L"the file is not there, error %u", ErrorOf(GetFileAttributesW(path.c_str()))));
     return false;
   }
   // The parser only says that it could not open the document; the engineer needs the reason.
-  HANDLE probe =
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
+  runtime::KernelHandle probe(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe.Holds()) {
     file.NoteProblem(runtime::Printf(L"the file cannot be read, error %u", GetLastError()));
     WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", path));
     WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.Problem()));
     return false;
   }
-  CloseHandle(probe);
+  // Only opened to learn why a load would fail: nothing was written through it.
+  static_cast<void>(probe.Close());
 
   const XmlDocumentFile::ParameterNames parameters = {
       L"namespaces",

@@ -68,7 +68,9 @@ bool XmlDocumentFile::Save(const std::wstring& encoding, const std::wstring& lin
   if (!encoding.empty()) output->setEncoding(ToXml(encoding).c_str());
   if (!lineEnd.empty()) serializer->setNewLine(ToXml(lineEnd).c_str());
 
-  SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  // A read-only attribute that stays makes the target's open below fail, and that failure is the
+  // one the caller is told.
+  static_cast<void>(SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL));
   try {
     LocalFileFormatTarget target(ToXml(path_).c_str(), XMLPlatformUtils::fgMemoryManager);
     output->setByteStream(&target);

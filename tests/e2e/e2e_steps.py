@@ -18,6 +18,7 @@ PRODUCT_MSI = r"C:\media\img\x64\pelmo.msi"
 DEPLOY_INI = r"C:\media\CustomSettings\deploy.ini"
 LANGPACK_MSI = r"C:\media\langpack\langpack.msi"
 ENGINE_MSI = r"C:\media\engine\engine.msi"
+ROLLBACK_MSI = r"C:\media\rollback\rollback.msi"
 
 INSTALLDIR = "C:\\Pelmo\\"
 PARENT_FOLDER = INSTALLDIR + "Pelmo 2021\\"  # INSTALLDIR + KRVN_INSTALL_PATH of the product
@@ -36,6 +37,7 @@ PACKAGES = {
     "product": ("product.wxs", {}),
     "langpack": ("langpack.wxs", {}),
     "engine": ("engine.wxs", {}),
+    "rollback": ("rollback.wxs", {}),
     **{
         f"reader-{action}": ("parent-reader.wxs", {"Action": action, "ProductCode": code, "ComponentGuid": component})
         for action, (code, component) in PARENT_READERS.items()
@@ -69,6 +71,7 @@ class Context:
         self.prefix.place(self.packages["langpack"], LANGPACK_MSI)
         self.prefix.place(PACKAGE_SOURCES / "langpack-inifile.xml", LANGPACK_MSI.rsplit("\\", 1)[0] + r"\inifile.xml")
         self.prefix.place(self.packages["engine"], ENGINE_MSI)
+        self.prefix.place(self.packages["rollback"], ROLLBACK_MSI)
         for action in PARENT_READERS:
             self.prefix.place(self.packages[f"reader-{action}"], rf"C:\media\readers\{action}.msi")
 
@@ -78,10 +81,10 @@ class Context:
     def product_ini(self) -> str:
         return self.user_data() + "Pelmo.ini"
 
-    def run(self, name, *arguments):
+    def run(self, name, *arguments, fails=False):
         """One installer run; returns the log text its actions wrote."""
         offset = self.log.size()
-        self.prefix.msiexec(name, *arguments)
+        self.prefix.msiexec(name, *arguments, fails=fails)
         return self.log.since(offset)
 
     def ini(self, windows_path) -> IniFile:
@@ -291,7 +294,8 @@ def field_logs(c: Context):
     """A machine in the field: the temporary folder holds ".ini" files of earlier runs under every
     temporary number, and the run names a deployment INI file that is not there. No stale file may
     stand in for this run's deployment copy, so Pelmo.ini keeps what was generated. Every line also
-    reaches the verbose installer log."""
+    reaches the verbose installer log, and the value of the hidden PLM_LINEWEIGHTSNAME (the
+    package's MsiHiddenProperties) reaches neither log."""
     temp = c.prefix.host(c.prefix.user_folder("Temp"))
     temp.mkdir(parents=True, exist_ok=True)
     stale = [temp / f"bex{number:X}.ini" for number in range(1, 0x10000)]
@@ -327,6 +331,13 @@ def check_field_logs(c: Context, log, temp):
     verbose = installer_log_text(c, "field-logs")
     for line in ["  => Writing ini files for Pelmo", "PlmWriteIni complete"]:
         assert line in verbose, f"{line!r} is not in the verbose installer log"
+    # Wine's installer ends its verbose log with every property and its value ("Property(S): NAME
+    # = VALUE") and, unlike Windows, does not mask the hidden ones there; those lines are the
+    # installer's own. Every other line, the actions' among them, must keep the value hidden.
+    verbose = "\n".join(line for line in verbose.splitlines() if not line.startswith("Property("))
+    for text, what in [(log, "PelmoCustom.log"), (verbose, "the verbose installer log")]:
+        assert "lineweights.txt" not in text, f"the hidden value is in {what}"
+        assert '"[DataFolder][PLM_LINEWEIGHTSNAME]" formatted to: **********' in text, f"no masked expansion in {what}"
 
 
 def deployment_ini(c: Context):
@@ -490,6 +501,64 @@ def engine_edition(c: Context):
     assert re.fullmatch(GUID, ini.value("Install", "InstallGUID"))
 
 
+ROLLBACK_FOLDER = "C:\\PelmoRollback\\"
+# What the user had before: their own Pelmo.ini, and an Identity.ini the writer changes.
+USER_PELMO_INI = "\ufeff[Directories]\r\nProjectPath=D:\\Mine\r\n[Mine]\r\nKey=1\r\n".encode("utf-16-le")
+USER_IDENTITY_INI = b"[Folders]\r\nCommonAppData=D:\\Old\\\r\n"
+
+
+def failed_run(c: Context, name, *arguments):
+    """A run that the program after PlmWriteIni fails: the writer ran, then the installer's
+    rollback script ran the rollback action, which put the files back and deleted the run's
+    backup set. Returns the log."""
+    log = c.run(name, "/i", ROLLBACK_MSI, *arguments, "FAIL_AFTER_WRITE=1", fails=True)
+    assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
+    backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniRollback to (.*)")
+    assert_lines(log, [r"PlmWriteIni complete", r" => Rolling back the backup set " + esc(backup_set)])
+    assert_lines(log, [r" => Deleted the backup set " + esc(backup_set), r"PlmWriteIniRollback complete"])
+    assert not c.exists(backup_set), f"the backup set {backup_set} stayed in the temporary folder"
+    return log
+
+
+def rollback(c: Context):
+    """A failed installation, then a failed change of features: every file the writer changed
+    holds its former bytes, every file it created is gone, no backup stays behind. Between them a
+    successful installation, whose commit action deletes the backup set and keeps what was
+    written."""
+    pelmo_ini = c.prefix.host(c.product_ini())
+    identity_ini = c.prefix.host(ROLLBACK_FOLDER + "Identity.ini")
+    temp = c.prefix.host(c.prefix.user_folder("Temp"))
+    sets_before = set(temp.glob("*.bak"))
+    pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
+    pelmo_ini.write_bytes(USER_PELMO_INI)
+    try:
+        log = failed_run(c, "rollback-first-installation")
+        assert_lines(log, [r"  => Restored " + esc(c.product_ini())])
+        assert_lines(log, [r"  => Removed " + esc(ROLLBACK_FOLDER + "Identity.ini") + ", it did not exist before"])
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed installation")
+        assert not identity_ini.exists(), "Identity.ini, which did not exist before, stayed"
+
+        log = c.run("rollback-installation", "/i", ROLLBACK_MSI)
+        assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniCommit"], "actions")
+        backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniCommit to (.*)")
+        assert_lines(log, [r"PlmWriteIni complete", r" => Deleted the backup set " + esc(backup_set)])
+        assert not c.exists(backup_set), f"the commit left the backup set {backup_set}"
+        written = pelmo_ini.read_bytes()
+        assert written != USER_PELMO_INI, "the installation did not write Pelmo.ini"
+        assert_equal(IniFile(pelmo_ini).section("Mine"), {"Key": "1"}, "the user's own section")
+        assert identity_ini.exists(), "the installation wrote no Identity.ini"
+
+        pelmo_ini.write_bytes(USER_PELMO_INI)
+        identity_ini.write_bytes(USER_IDENTITY_INI)
+        log = failed_run(c, "rollback-change-of-features", "ADDLOCAL=Extras", "CP_ADDREMOVE=1")
+        assert_lines(log, [r"    => dwInstallType: IT_REINSTALL.* \| IT_ADDREMOVE"])
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed change of features")
+        assert_equal(identity_ini.read_bytes(), USER_IDENTITY_INI, "Identity.ini after the failed change of features")
+        assert_equal(set(temp.glob("*.bak")), sets_before, "backup sets in the temporary folder")
+    finally:
+        c.run("rollback-removal", "/x", ROLLBACK_MSI)
+
+
 STEPS = [
     first_installation,
     repair,
@@ -500,4 +569,5 @@ STEPS = [
     language_pack_removal,
     parent_readers,
     engine_edition,
+    rollback,
 ]

@@ -6,6 +6,7 @@ import pwd
 import re
 import shutil
 import subprocess
+from xml.etree import ElementTree
 from pathlib import Path, PureWindowsPath
 
 PACKAGE_SOURCES = Path(__file__).resolve().parent / "packages"
@@ -92,9 +93,10 @@ class WinePrefix:
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(source, target)
 
-    def msiexec(self, name: str, *arguments: str, timeout: float = 120):
+    def msiexec(self, name: str, *arguments: str, fails=False, timeout: float = 120):
         """Runs `msiexec ARGUMENTS /qn` with a verbose installer log (msi-logs/NAME.log); the
-        installation must succeed within `timeout` seconds."""
+        installation must succeed within `timeout` seconds, or with `fails` end as a failed one (Windows says 1603; Wine's
+        msiexec, after its rollback script, ends with other codes, 91 among them)."""
         log = self.logs / f"{name}.log"
         windows_log = "Z:" + str(log).replace("/", "\\")
         command = ["wine", "msiexec", *arguments, "/qn", "/l*v", windows_log]
@@ -102,10 +104,12 @@ class WinePrefix:
             result = subprocess.run(
                 command, env=self.env, stdin=subprocess.DEVNULL, stdout=output, stderr=output, timeout=timeout
             )
-        if result.returncode not in (0, 3010):
+        if (result.returncode in (0, 3010)) == fails:
             tail = log.read_text(errors="replace").splitlines()[-15:] if log.exists() else []
             raise InstallerError(
-                f"msiexec {' '.join(arguments)} exited with {result.returncode}; installer log {log} ends:\n"
+                f"msiexec {' '.join(arguments)} exited with {result.returncode}"
+                + (", the installation did not fail" if fails else "")
+                + f"; installer log {log} ends:\n"
                 + "\n".join(tail)
             )
 
@@ -175,13 +179,42 @@ class IniFile:
         raise AssertionError(f"no key {key} in [{section}]; keys: {list(keys)}")
 
 
+# The bits a rollback or commit action adds to an in-script DLL action (type 1025).
+SCRIPT_BITS = {"rollback": 256, "commit": 512}
+
+
+def script_action_types(source: Path, msi: Path):
+    """wixl writes Execute="rollback" and Execute="commit" actions as immediate ones (type 1);
+    puts their types right: 1281 and 1537 for a DLL action run impersonated."""
+    namespace = {"wix": "http://schemas.microsoft.com/wix/2006/wi"}
+    for action in ElementTree.parse(source).iterfind(".//wix:CustomAction", namespace):
+        bits = SCRIPT_BITS.get(action.get("Execute"))
+        if bits is None:
+            continue
+        if action.get("DllEntry") is None or action.get("Impersonate") != "yes":
+            raise InstallerError(f"{source.name}: {action.get('Id')} is not an impersonated DLL action")
+        query = f"UPDATE CustomAction SET Type = {1025 + bits} WHERE Action = '{action.get('Id')}'"
+        result = subprocess.run(["msibuild", str(msi), "-q", query], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise InstallerError(f"msibuild {msi.name} -q {query!r} failed:\n{result.stdout}{result.stderr}")
+
+
 def build_packages(stage: Path, dll: Path, packages: dict):
     """Builds the packages {name: (source, {variable: value})} of packages/ with wixl into `stage`,
-    next to the library and the small payload files they install. Returns {name: msi path}."""
+    next to the library, the small payload files they install and the programs of packages/*.c,
+    built with the MinGW cross compiler. Returns {name: msi path}."""
     stage.mkdir(parents=True, exist_ok=True)
     shutil.copyfile(dll, stage / "custom.dll")
     for payload in (PACKAGE_SOURCES / "payload").iterdir():
         shutil.copyfile(payload, stage / payload.name)
+    for program in PACKAGE_SOURCES.glob("*.c"):
+        result = subprocess.run(
+            ["x86_64-w64-mingw32-gcc", "-O2", "-s", "-o", str(stage / f"{program.stem}.exe"), str(program)],
+            capture_output=True,
+            text=True,
+        )
+        if result.returncode != 0:
+            raise InstallerError(f"x86_64-w64-mingw32-gcc {program.name} failed:\n{result.stdout}{result.stderr}")
     built = {}
     for name, (source, variables) in packages.items():
         shutil.copyfile(PACKAGE_SOURCES / source, stage / source)
@@ -196,5 +229,6 @@ def build_packages(stage: Path, dll: Path, packages: dict):
         )
         if result.returncode != 0 or not msi.exists():
             raise InstallerError(f"wixl {source} failed:\n{result.stdout}{result.stderr}")
+        script_action_types(PACKAGE_SOURCES / source, msi)
         built[name] = msi
     return built

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "fsutil/file_path.h"
 
@@ -17,7 +18,7 @@ struct TextCase {
 };
 
 std::function<std::wstring(FilePath&)> Combine(std::wstring name) {
-  return [name](FilePath& p) { return p.Combine(name); };
+  return [name = std::move(name)](FilePath& p) { return p.Combine(name); };
 }
 std::wstring CombineNoName(FilePath& p) { return p.Combine(); }
 std::wstring FileName(FilePath& p) { return p.FileName(); }

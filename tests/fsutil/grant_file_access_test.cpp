@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
-#include "../host_files/access_entries.h"
+#include "../standin/access_entries.h"
 #include "test_machine.h"
 
 namespace {
@@ -115,6 +115,34 @@ TEST_F(GrantFileAccessTest, AnUnreadableAccessListIsReportedAndLeftAlone) {
   EXPECT_EQ(outcome.out, "GetNamedSecurityInfo Error 1336\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(Permissions(L"C:\\p\\Pelmo.ini"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Each step after reading the access list may fail: the grant then answers that step's error (not
+// success), says which step failed, and leaves the access list as it was.
+TEST_F(GrantFileAccessTest, AFailingStepGivesItsErrorAndChangesNothing) {
+  struct Case {
+    const char* function;
+    int succeedFirst;  // LocalAlloc: the access list read takes one block first
+    DWORD error;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"LocalAlloc", 1, ERROR_NOT_ENOUGH_MEMORY, "Could not allocate memory.\n"},
+      {"CreateWellKnownSid", 0, ERROR_INVALID_PARAMETER, "CreateWellKnownSid Error 87"},
+      {"ConvertSidToStringSidW", 0, ERROR_NOT_ENOUGH_MEMORY, "Error during ConvertSidToStringSid.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.function);
+    MakePrivateFile(L"C:\\p\\Pelmo.ini");
+    standin::FailCall(c.function, c.error, c.succeedFirst);
+    Outcome outcome = Grant(L"C:\\p\\Pelmo.ini", GENERIC_READ);
+    EXPECT_EQ(outcome.result, c.error);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(Permissions(L"C:\\p\\Pelmo.ini"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(AccessEntries(L"C:\\p\\Pelmo.ini"),
+              (std::vector<AccessEntry>{{kAdministrators, GRANT_ACCESS, GENERIC_ALL, 0}}));
+  }
 }
 
 }  // namespace

@@ -163,6 +163,37 @@ TEST_F(RollbackTest, ACommitKeepsTheWrittenFilesAndDeletesTheBackup) {
   EXPECT_EQ(ReadBytes(kProductIni), written);
 }
 
+TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAndCommitWhole) {
+  const std::wstring temp = L"C:\\Temp\\a;b\\";
+  standin::MachineSetup setup = setup_;
+  setup.tempFolder = temp;
+  ResetMachine(setup);
+  auto backupSet = [&](const RunData& run) {
+    std::wstring folder = run.rollback;
+    std::size_t escape = folder.find(L"|s");
+    if (escape != std::wstring::npos) folder.replace(escape, 2, L";");
+    EXPECT_EQ(folder.rfind(temp, 0), 0u) << testing::PrintToString(run.rollback);
+    return folder;
+  };
+
+  RunData failed = PrepareRun({});
+  Write(failed.write);
+  EXPECT_TRUE(Exists(backupSet(failed)));
+  RollBack(failed);
+  EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
+  EXPECT_FALSE(Exists(kOtherIni));
+  EXPECT_FALSE(Exists(backupSet(failed)));
+
+  RunData succeeded = PrepareRun({});
+  Write(succeeded.write);
+  std::string written = ReadBytes(kProductIni);
+  CommitRun(succeeded);
+  EXPECT_FALSE(Exists(backupSet(succeeded)));
+  EXPECT_EQ(ReadBytes(kProductIni), written);
+  std::wstring log = testing_support::FromUtf16(ReadBytes(temp + L"PelmoCustom.log"));
+  EXPECT_THAT(log, HasSubstr(L" => Deleted the backup set " + backupSet(succeeded) + L"\r\n"));
+}
+
 TEST_F(RollbackTest, AFileWhoseBackupCannotBeTakenIsWrittenOverNotDeleted) {
   RunData run = PrepareRun(Repair());
   // A file holding the backup set's name leaves no room for the set.

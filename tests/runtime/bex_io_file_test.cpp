@@ -41,9 +41,21 @@ TEST_F(BexIoFileTest, EightBitFilesAreReadAndWrittenOneBytePerCharacter) {
   EXPECT_EQ(line, L"one");
   ASSERT_TRUE(file.ReadLine(line));
   EXPECT_EQ(line, L"two");
-  EXPECT_NE(file.Write(L"!\u20ac"), 0);
+  EXPECT_EQ(file.Write(L"!\u20ac"), S_OK);
   file.Close();
   EXPECT_EQ(ReadBytes(L"C:\\f.txt"), "one\ntwo!?");
+}
+
+// A failed write must not look like a successful one: its result is the Win32 error, not merely
+// something other than zero.
+TEST_F(BexIoFileTest, AFailedWriteGivesTheWin32Error) {
+  WriteBytes(L"C:\\f.txt", "one");
+  BexIoFile file;
+  ASSERT_EQ(file.Open(L"C:\\f.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), S_OK);
+  standin::SetDiskSpace(0);
+  EXPECT_EQ(file.Write(L"two"), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+  file.Close();
+  EXPECT_EQ(ReadBytes(L"C:\\f.txt"), "one");
 }
 
 TEST_F(BexIoFileTest, OpenFailsWithTheWin32ErrorAndFailsAgainstAnExclusiveHolder) {

@@ -5,8 +5,6 @@
 
 namespace {
 
-using testing::Contains;
-using testing::Not;
 using testing_support::kLogPath;
 using testing_support::LogLines;
 

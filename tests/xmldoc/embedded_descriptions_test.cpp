@@ -34,7 +34,7 @@ std::string ResourceBytes(LPCWSTR name, LPCWSTR type = L"XML_RESOURCE") {
   return std::string(static_cast<const char*>(data), SizeofResource(module, resource));
 }
 
-std::wstring Trimmed(std::wstring text) {
+std::wstring Trimmed(const std::wstring& text) {
   const wchar_t* blanks = L" \t\r\n";
   std::size_t first = text.find_first_not_of(blanks);
   if (first == std::wstring::npos) return {};

@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "export_names.h"
 #include "platform/win32.h"
 
 namespace msisim {
 
 // The library's exports, in export order.
-inline constexpr std::array<std::string_view, 9> kActionNames{
-    "PelmoEngineSetInstallDir", "PelmoSLPUninstall",      "PelmoSetSLPDiscipline", "PelmoSetSLPInstallDir",
-    "PlmPrepareWriteIni",       "PlmSetCustomProperties", "PlmWriteIni",           "PlmWriteIniRollback",
-    "PlmWriteIniCommit",
-};
+inline constexpr std::array kActionNames = kCustomExportNames;
 
 bool IsActionName(std::string_view name);
 

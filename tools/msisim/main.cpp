@@ -131,6 +131,7 @@ int RunInWine(const Options& options) {
   std::vector<std::string> arguments{"python3", MSISIM_WINE_ENGINE, options.input.string()};
   if (!options.library.empty()) arguments.insert(arguments.end(), {"--dll", options.library.string()});
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
@@ -139,6 +140,9 @@ int RunInWine(const Options& options) {
 
 }  // namespace
 
+// Only setting up the command line can throw past the handlers below (a clash of option names, no
+// memory left): a fault in this program, which std::terminate reports well enough.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 int main(int argc, char** argv) {
   CLI::App app{"Runs the library's custom actions the way an installer does, on a simulated machine."};
   app.require_subcommand(1);

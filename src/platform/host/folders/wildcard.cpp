@@ -12,8 +12,8 @@ namespace {
 bool MatchesExactly(std::wstring_view pattern, std::wstring_view name) {
   // matches[i][j]: pattern from i matches name from j; filled from the ends backwards.
   const std::size_t columns = name.size() + 1;
-  std::vector<char> matches((pattern.size() + 1) * columns, 0);
-  auto at = [&](std::size_t i, std::size_t j) -> char& { return matches[i * columns + j]; };
+  std::vector<unsigned char> matches((pattern.size() + 1) * columns, 0);
+  auto at = [&](std::size_t i, std::size_t j) -> unsigned char& { return matches[i * columns + j]; };
   at(pattern.size(), name.size()) = 1;
   for (std::size_t i = pattern.size(); i-- > 0;) {
     for (std::size_t j = name.size() + 1; j-- > 0;) {

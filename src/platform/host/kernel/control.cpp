@@ -13,6 +13,7 @@ void ResetMachine(const MachineSetup& setup) {
   ClearInstallerObjects();
   machine.failInstallerCalls = false;
   machine.throwOnCall.clear();
+  machine.failCall.clear();
   machine.diskSpace.reset();
   machine.accessChangesRefused.clear();
   machine.setup = setup;

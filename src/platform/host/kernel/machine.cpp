@@ -33,6 +33,23 @@ void InjectedFault(const char* function) {
   }
 }
 
+std::optional<DWORD> InjectedFailure(const char* function) {
+  Machine& machine = TheMachine();
+  if (machine.failCall.empty() || machine.failCall != function) return std::nullopt;
+  if (machine.failCallSkips > 0) {
+    --machine.failCallSkips;
+    return std::nullopt;
+  }
+  machine.failCall.clear();
+  return machine.failCallError;
+}
+
+void FailCall(std::string functionName, DWORD error, int succeedFirst) {
+  TheMachine().failCall = std::move(functionName);
+  TheMachine().failCallSkips = succeedFirst;
+  TheMachine().failCallError = error;
+}
+
 void ThrowOnNextCall(std::string functionName, std::string message, std::size_t callsLetThrough) {
   TheMachine().throwOnCall = std::move(functionName);
   TheMachine().throwMessage = std::move(message);

@@ -31,6 +31,10 @@ struct Machine {
   std::string throwMessage;
   // Calls of that function still let through before one throws.
   std::size_t throwAfter = 0;
+  // The call FailCall chose: its function, how many of its calls still succeed, and its error.
+  std::string failCall;
+  int failCallSkips = 0;
+  DWORD failCallError = ERROR_SUCCESS;
   // Bytes the disk still takes, when the host limits it (SetDiskSpace).
   std::optional<std::uint64_t> diskSpace;
   // Host paths whose access list this account may not change (RefuseAccessChanges).
@@ -60,6 +64,8 @@ bool AccessChangeRefused(std::wstring_view windowsPath);
 
 // Fault injection: throws when the named function is the one ThrowOnNextCall chose.
 void InjectedFault(const char* function);
+// The error the named function must fail with now, when it is the call FailCall chose.
+std::optional<DWORD> InjectedFailure(const char* function);
 
 // New GUIDs come from the system's random source again (ResetMachine without a seed).
 void UseSystemRandomGuids();

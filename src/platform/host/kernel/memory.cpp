@@ -2,9 +2,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/machine.h"
 #include "platform/win32.h"
 
 extern "C" HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+  std::optional<DWORD> injected = standin::InjectedFailure("LocalAlloc");
+  if (injected) {
+    SetLastError(*injected);
+    return nullptr;
+  }
   void* block = std::malloc(uBytes == 0 ? 1 : uBytes);
   if (block == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);

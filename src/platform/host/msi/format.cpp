@@ -349,7 +349,7 @@ std::wstring FieldListing(unsigned fieldCount) {
   std::wstring listing;
   for (unsigned i = 1; i <= fieldCount; ++i) {
     std::wstring number = std::to_wstring(i);
-    listing += number + L": [" + number + L"] ";
+    listing.append(number).append(L": [").append(number).append(L"] ");
   }
   return listing;
 }

@@ -44,6 +44,7 @@ bool IsEveryUser(const SidBytes& sid) {
 
 extern "C" BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE WellKnownSidType, PSID DomainSid, PSID pSid, DWORD* cbSid) {
   standin::InjectedFault("CreateWellKnownSid");
+  if (std::optional<DWORD> injected = standin::InjectedFailure("CreateWellKnownSid")) return Fail(*injected, FALSE);
   if (cbSid == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   // None of the groups known here belongs to a domain.
   std::optional<standin::SidBytes> sid = DomainSid == nullptr ? standin::WellKnownSid(WellKnownSidType) : std::nullopt;
@@ -60,6 +61,7 @@ extern "C" BOOL CreateWellKnownSid(WELL_KNOWN_SID_TYPE WellKnownSidType, PSID Do
 
 extern "C" BOOL ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid) {
   standin::InjectedFault("ConvertSidToStringSidW");
+  if (std::optional<DWORD> injected = standin::InjectedFailure("ConvertSidToStringSidW")) return Fail(*injected, FALSE);
   if (StringSid == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   std::optional<standin::SidBytes> sid = standin::ReadSid(Sid);
   if (!sid) return Fail(standin::kErrorInvalidSid, FALSE);

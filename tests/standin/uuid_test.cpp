@@ -1,14 +1,15 @@
 // The stand-in's GUIDs look like the ones rpcrt4 makes: random version-4 GUIDs whose text is the
 // lower-case registry form, allocated for the caller and freed by RpcStringFreeW.
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <set>
 
-#include "property_action_test.h"
+#include "test_machine.h"
 
-namespace actions_test {
 namespace {
 
-class UuidStandinTest : public PropertyActionTest {};
+class UuidStandinTest : public testing_support::MachineTest {};
 
 TEST_F(UuidStandinTest, MakesDistinctVersionFourGuidsInLowerCaseText) {
   static const std::wregex form(L"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
@@ -28,4 +29,3 @@ TEST_F(UuidStandinTest, MakesDistinctVersionFourGuidsInLowerCaseText) {
 }
 
 }  // namespace
-}  // namespace actions_test

@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "log_reader.h"
+#include "../runtime/log_reader.h"
 
 namespace {
 

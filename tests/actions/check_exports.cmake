@@ -1,4 +1,5 @@
-# Compares the functions custom.so defines in its dynamic symbol table with the nine actions.
+# Compares the functions custom.so defines in its dynamic symbol table with the actions listed in
+# EXPORTS (resources/exports.txt).
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCHALL "[0-9a-f]+ [TW] [A-Za-z_][A-Za-z0-9_]*" functions "${symbols}")
 set(names "")
@@ -7,8 +8,8 @@ foreach(entry ${functions})
   list(APPEND names ${name})
 endforeach()
 list(SORT names)
-set(expected PelmoEngineSetInstallDir PelmoSLPUninstall PelmoSetSLPDiscipline PelmoSetSLPInstallDir
-  PlmPrepareWriteIni PlmSetCustomProperties PlmWriteIni PlmWriteIniCommit PlmWriteIniRollback)
+file(STRINGS ${EXPORTS} expected)
+list(SORT expected)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "custom.so exports [${names}], expected [${expected}]")
 endif()

@@ -1,0 +1,7 @@
+target_sources(winstandin PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/path_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/share_mode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/take_over.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text_unicode.cpp
+)
