@@ -6,7 +6,7 @@
 #include "actions/language_pack.h"
 #include "inideploy/prepare_action.h"
 #include "inideploy/write_action.h"
-#include "inideploy/write_outcome_actions.h"
+#include "inideploy/backup_set.h"
 
 extern "C" {
 

@@ -8,8 +8,10 @@
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "inideploy/local_files.h"
+#include "inideploy/write_ini_action_data.h"
 #include "platform/unicode.h"
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace inideploy {
 
@@ -23,13 +25,6 @@ constexpr wchar_t kRestoreAside[] = L".restore";
 constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 // The total size of an access list is the 16-bit word at this offset of its header.
 constexpr std::size_t kAclSizeOffset = 2;
-
-struct SecurityDescriptor {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ~SecurityDescriptor() {
-    if (descriptor != nullptr) LocalFree(descriptor);
-  }
-};
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -53,10 +48,10 @@ std::optional<bool> FileExists(const std::wstring& path, DWORD& error) {
 }
 
 DWORD ReadAccessList(const std::wstring& path, std::string& bytes) {
-  SecurityDescriptor held;
+  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PACL dacl = nullptr;
   DWORD result = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                       nullptr, &held.descriptor);
+                                       nullptr, held.Receive());
   if (result != ERROR_SUCCESS) return result;
   bytes.clear();
   if (dacl == nullptr) return ERROR_SUCCESS;
@@ -197,8 +192,44 @@ bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& fo
   return false;
 }
 
+// The installation succeeded: the set is no longer needed.
+void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder) {
+  if (folder.empty() || !runtime::Exists(folder)) {
+    session.LogLine(L" => No backup set in %s", folder);
+    return;
+  }
+  if (fsutil::FilePath(folder).Delete(true) == FALSE) {
+    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, GetLastError());
+    return;
+  }
+  session.LogLine(L" => Deleted the backup set %s", folder);
+}
+
+// Puts every file of the set back as it was, each in one step, removes the files that did not
+// exist, logs each file and then deletes the set. A file that cannot be put back is logged and
+// its set stays, so that a later rollback can try again. With no set it changes nothing.
+void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder) {
+  std::optional<std::vector<BackupSet::Entry>> entries;
+  if (!folder.empty()) entries = ReadManifest(session, folder);
+  if (!entries) {
+    session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
+    // A set stopped before its first manifest holds no file the write action changed.
+    if (!folder.empty() && runtime::Exists(folder)) fsutil::FilePath(folder).Delete(true);
+    return;
+  }
+  session.LogLine(L" => Rolling back the backup set %s", folder);
+  bool restored = true;
+  for (const BackupSet::Entry& entry : *entries) restored = RollBackEntry(session, folder, entry) && restored;
+  if (!restored) {
+    session.LogLine(L" !=> Keeping the backup set %s", folder);
+    return;
+  }
+  DeleteBackupSet(session, folder);
+}
+
 }  // namespace
 
+// ---- from backup_set.cpp
 std::wstring BackupSetFolder(const std::wstring& tempDocument) {
   if (tempDocument.empty()) return {};
   fsutil::FilePath folder(tempDocument);
@@ -249,35 +280,25 @@ DWORD BackupSet::WriteManifest() const {
                                     std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(entries_)));
 }
 
-void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder) {
-  std::optional<std::vector<BackupSet::Entry>> entries;
-  if (!folder.empty()) entries = ReadManifest(session, folder);
-  if (!entries) {
-    session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
-    // A set stopped before its first manifest holds no file the write action changed.
-    if (!folder.empty() && Exists(folder)) fsutil::FilePath(folder).Delete(true);
-    return;
-  }
-  session.LogLine(L" => Rolling back the backup set %s", folder);
-  bool restored = true;
-  for (const BackupSet::Entry& entry : *entries) restored = RollBackEntry(session, folder, entry) && restored;
-  if (!restored) {
-    session.LogLine(L" !=> Keeping the backup set %s", folder);
-    return;
-  }
-  DeleteBackupSet(session, folder);
+namespace {
+
+std::wstring BackupSetOfRun(runtime::CustomActionSession& session) {
+  std::wstring folder = ReadBackupSetActionData(session);
+  session.LogLine(L" => Backup set: %s", folder);
+  return folder;
 }
 
-void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder) {
-  if (folder.empty() || !Exists(folder)) {
-    session.LogLine(L" => No backup set in %s", folder);
-    return;
-  }
-  if (fsutil::FilePath(folder).Delete(true) == FALSE) {
-    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, GetLastError());
-    return;
-  }
-  session.LogLine(L" => Deleted the backup set %s", folder);
+}  // namespace
+
+// ---- from write_outcome_actions.cpp
+void RollBackWriteIni(runtime::CustomActionSession& session) {
+  RollBackSet(session, BackupSetOfRun(session));
+  session.LogLine(L"PlmWriteIniRollback complete");
+}
+
+void CommitWriteIni(runtime::CustomActionSession& session) {
+  DeleteBackupSet(session, BackupSetOfRun(session));
+  session.LogLine(L"PlmWriteIniCommit complete");
 }
 
 }  // namespace inideploy

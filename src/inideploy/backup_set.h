@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy {
@@ -45,12 +46,16 @@ class BackupSet {
   std::vector<Entry> entries_;
 };
 
-// Puts every file of the set back as it was, each in one step, removes the files that did not
-// exist, logs each file and then deletes the set. A file that cannot be put back is logged and
-// its set stays, so that a later rollback can try again. With no set it changes nothing.
-void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder);
+// PlmWriteIniRollback and PlmWriteIniCommit: the end of the write action's run, as the
+// installer's rollback or commit script reaches it. Both read only CustomActionData, the run's
+// backup set.
 
-// The installation succeeded: the set is no longer needed.
-void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder);
+// The installation failed or was cancelled: every file the write action changed is put back, each
+// in one step, the files that did not exist are removed, and the set goes. A file that cannot be
+// put back is logged and the set stays, so that a later rollback can try again.
+void RollBackWriteIni(runtime::CustomActionSession& session);
+
+// The installation succeeded: the backup set goes.
+void CommitWriteIni(runtime::CustomActionSession& session);
 
 }  // namespace inideploy

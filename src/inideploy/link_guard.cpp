@@ -4,6 +4,7 @@
 
 #include "fsutil/directory_search.h"
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace inideploy {
 
@@ -21,9 +22,8 @@ bool RunsAsSystemAccount() {
 // elsewhere, lead nowhere else).
 bool IsLink(const std::wstring& path) {
   WIN32_FIND_DATAW found{};
-  HANDLE search = FindFirstFileW(path.c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
+  runtime::SearchHandle search(FindFirstFileW(path.c_str(), &found));
+  if (!search.Holds()) return false;
   return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
          (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
 }

@@ -5,46 +5,21 @@
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace inideploy {
 
 namespace {
 
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return handle_; }
-  bool Close() {
-    if (!IsOpen()) return false;
-    bool closed = CloseHandle(handle_) != FALSE;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 // How many temporary names a new temporary file may try before it gives up.
 constexpr std::size_t kTempNameAttempts = 100;
 
-std::wstring TempFolder() {
-  std::vector<wchar_t> buffer(MAX_PATH, L'\0');
-  GetTempPathW(MAX_PATH, buffer.data());
-  return std::wstring(buffer.data());
-}
-
 }  // namespace
 
-bool Exists(const std::wstring& path) { return _waccess(path.c_str(), 0) == 0; }
-
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-  FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return false;
+  runtime::KernelHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Holds()) return false;
   DWORD written = 0;
   bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
   if (ok && written != bytes.size()) {
@@ -61,9 +36,9 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
 }
 
 std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-  FileHandle file(
+  runtime::KernelHandle file(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.IsOpen()) return std::nullopt;
+  if (!file.Holds()) return std::nullopt;
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -77,7 +52,7 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
 bool IsEmptyFile(const std::wstring& path) { return fsutil::FileSize(path) == std::uint64_t{0}; }
 
 std::wstring NewTempFile(const std::wstring& extension) {
-  std::wstring folder = TempFolder();
+  std::wstring folder = runtime::TemporaryFolder();
   if (folder.empty()) return {};
   // A temporary name is unique only as ".tmp": the same number may be left under this extension
   // by an earlier run, and then the rename fails. Such names are held until a free one is found,

@@ -7,9 +7,6 @@
 
 namespace inideploy {
 
-// The file or folder exists.
-bool Exists(const std::wstring& path);
-
 // Creates or truncates the file and writes exactly these bytes; false when any step fails.
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 

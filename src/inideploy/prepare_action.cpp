@@ -4,10 +4,10 @@
 
 #include "fsutil/file_path.h"
 #include "inideploy/backup_set.h"
-#include "inideploy/deploy_ini_copy.h"
+#include "inideploy/deployment_ini.h"
 #include "inideploy/description_source.h"
 #include "inideploy/local_files.h"
-#include "inideploy/resolve_description.h"
+#include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/install_type.h"
 #include "xmldoc/xml_document_file.h"

@@ -1,15 +1,243 @@
 #include "inideploy/write_action.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "fsutil/file_path.h"
+#include "fsutil/grant_file_access.h"
+#include "fsutil/profile_file.h"
 #include "inideploy/backup_set.h"
-#include "inideploy/deploy_ini_apply.h"
-#include "inideploy/ini_file_writer.h"
+#include "inideploy/deployment_ini.h"
+#include "inideploy/link_guard.h"
+#include "inideploy/local_files.h"
+#include "inideploy/profile_read.h"
+#include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
+#include "runtime/win32_calls.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {
 
+using xercesc::DOMElement;
+
 namespace {
+
+constexpr std::wstring_view kLanguageSectionStem = L"Directories";
+// The profile read's buffer holds values up to this length; longer ones come back cut.
+constexpr std::size_t kLongestReadBack = runtime::kTextBufferSize - 1;
+
+bool KeepsExistingKey(const DOMElement* data, fsutil::ProfileFile& file, const std::wstring& section,
+                      const std::wstring& key) {
+  return GetAttribute(data, L"Overwrite") == L"no" && ProfileKeyExists(file, section, key);
+}
+
+// A line break in a name or value would end its line in the INI file and start another: a typed
+// value could add keys or whole sections the product trusts.
+bool HasLineBreak(const std::wstring& text) { return text.find_first_of(L"\r\n") != std::wstring::npos; }
+
+bool RefusesSection(runtime::CustomActionSession& session, const std::wstring& section) {
+  if (!HasLineBreak(section)) return false;
+  session.LogLine(L"    !=> The section name holds a line break, section not written");
+  return true;
+}
+
+std::wstring NonAsciiCharacters(const std::wstring& text) {
+  std::wstring characters;
+  for (wchar_t c : text) {
+    if (static_cast<std::uint32_t>(c) > 0x7F) characters += c;
+  }
+  return characters;
+}
+
+// An 8-bit file (one the user's product left without a byte-order mark) holds only what the
+// system's code page can: other characters are stored as look-alikes or "?". Blanks and quotes
+// around a value do not read back, so only the characters beyond ASCII are compared.
+void ReportLostText(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section,
+                    const std::wstring& key, const std::wstring& value) {
+  std::wstring wanted = NonAsciiCharacters(value);
+  if (wanted.empty() || value.size() > kLongestReadBack) return;
+  if (NonAsciiCharacters(ReadProfileString(file, section, key, nullptr)) == wanted) return;
+  session.LogLine(L"        !=> The file cannot hold every character of the value, some are lost");
+}
+
+// A profile write that fails (folder missing, file read-only or held by the running product)
+// says so; the run goes on with the next key.
+void LogProfileFailure(runtime::CustomActionSession& session, bool written, const std::wstring& what,
+                       const fsutil::ProfileFile& file) {
+  if (written) return;
+  session.LogLine(L"        !=> Failed to write %s to %s, error %u", what, file.Path(), file.WriteError());
+}
+
+// Writes the key with its value unless one of them holds a line break.
+void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, fsutil::ProfileFile& file,
+              const std::wstring& section, const std::wstring& key) {
+  std::wstring value = GetElementText(data);
+  if (HasLineBreak(key) || HasLineBreak(value)) {
+    session.LogLine(L"        !=> The key or its value holds a line break, key not written");
+    return;
+  }
+  bool written = file.WriteString(section.c_str(), key.c_str(), value.c_str());
+  LogProfileFailure(session, written, L"key " + key, file);
+  if (written) ReportLostText(session, file, section, key, value);
+}
+
+// A section the description lists without keys must exist afterwards. Keys a user's product
+// already keeps there (its colours, its user interface) are the user's settings and stay, also
+// when the file has the section twice and the first header is empty: writing an empty list would
+// clear every header of that name. Only a missing section is written.
+void EnsureSection(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section) {
+  if (HasSection(file, section)) return;
+  const wchar_t noEntries[2] = {L'\0', L'\0'};
+  LogProfileFailure(session, file.WriteSection(section.c_str(), noEntries), L"section " + section, file);
+}
+
+// A structure written without a key removes the section, as a string written without one does.
+void RemoveSection(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section) {
+  LogProfileFailure(session, file.WriteString(section.c_str(), nullptr, nullptr), L"the removal of section " + section,
+                    file);
+}
+
+bool IsLanguageSection(const std::wstring& name) {
+  return name.find(kLanguageSectionStem) != std::wstring::npos && name != kLanguageSectionStem;
+}
+
+// Every section: its keys, or an empty section when it has none; a key marked Overwrite="no"
+// that the file already holds stays as it is.
+void WriteSections(runtime::CustomActionSession& session, const DOMElement* file, fsutil::ProfileFile& ini) {
+  for (const DOMElement* section : ElementsNamed(file, L"Section")) {
+    std::wstring name = GetAttribute(section, L"Name");
+    session.LogLine(L"    ==> Section: %s", name);
+    if (RefusesSection(session, name)) continue;
+    std::vector<DOMElement*> data = ElementsNamed(section, L"Data");
+    if (data.empty()) {
+      EnsureSection(session, ini, name);
+      continue;
+    }
+    for (const DOMElement* entry : data) {
+      std::wstring key = GetAttribute(entry, L"Key");
+      session.LogLine(L"      ==> Key: %s", key);
+      if (KeepsExistingKey(entry, ini, name, key)) {
+        session.LogLine(L"        ==> Exists, will not overwrite.");
+      } else {
+        WriteKey(session, entry, ini, name, key);
+      }
+    }
+  }
+}
+
+// Only the language sections ("Directories" followed by a language code). A section whose first
+// stored entry is its own name is the mark of a removed language: the section goes.
+void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOMElement* file,
+                               fsutil::ProfileFile& ini) {
+  session.LogLine(L"   => This is a standalone language pack.");
+  for (const DOMElement* section : ElementsNamed(file, L"Section")) {
+    std::wstring name = GetAttribute(section, L"Name");
+    if (!IsLanguageSection(name)) continue;
+    session.LogLine(L"    ==> Section: %s", name);
+    if (RefusesSection(session, name)) continue;
+    if (FirstSectionEntry(ini, name) == name) {
+      session.LogLine(L"    ==> Removing Section: %s", name);
+      RemoveSection(session, ini, name);
+      continue;
+    }
+    for (const DOMElement* entry : ElementsNamed(section, L"Data")) {
+      std::wstring key = GetAttribute(entry, L"Key");
+      session.LogLine(L"      ==> Key: %s", key);
+      if (KeepsExistingKey(entry, ini, name, key)) {
+        session.LogLine(L"        ==> Exists, will not overwrite.");
+      } else {
+        session.LogLine(L"    ==> Adding Section: %s", name);
+        WriteKey(session, entry, ini, name, key);
+      }
+    }
+  }
+}
+
+// The UTF-16LE byte-order mark: the profile functions keep writing wide text into such a file.
+constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
+
+// Creates a missing Unicode file; false when it cannot be created.
+bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstring& path) {
+  if (!WriteWholeFile(path, kUnicodeMark)) {
+    DWORD error = GetLastError();
+    session.LogLine(L"  !=> Failed to create %s", path);
+    session.LogLine(L"  !=> Error %u creating %s", error, path);
+    return false;
+  }
+  session.LogLine(L"  => Created Unicode %s", path);
+  return true;
+}
+
+// A repair starts the file afresh, but never without a way back to the user's settings in it.
+void DeleteForRebuild(runtime::CustomActionSession& session, const std::wstring& path, BackupSet::Keep kept) {
+  if (kept == BackupSet::Keep::kFailed) {
+    session.LogLine(L"  !=> No backup of %s, not deleting it: its keys are written over it", path);
+    return;
+  }
+  if (kept != BackupSet::Keep::kTaken || !runtime::Exists(path)) return;
+  if (fsutil::FilePath(path).Delete(false) == FALSE) {
+    session.LogLine(L"  !=> Failed to delete %s, error %u", path, GetLastError());
+    return;
+  }
+  session.LogLine(L"  => Deleted %s", path);
+}
+
+// The file's changes reach the disk together or not at all.
+void SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
+  DWORD error = ini.Save();
+  if (error != ERROR_SUCCESS) {
+    session.LogLine(L"    !=> Failed to write %s, error %u: it keeps its former content", ini.Path(), error);
+  }
+}
+
+// Writes every File in document order (a standalone language pack only the product INI file,
+// and of it only the language sections) and returns the product INI file's path, empty when the
+// description names none. Each file goes into the backup set before it changes; to rebuild, a
+// file whose backup was taken is deleted first, one without a backup gets its keys written over it.
+std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc::DOMDocument* document,
+                           bool standaloneLanguagePack, BackupSet& backups, bool rebuild) {
+  std::wstring productIni;
+  for (const DOMElement* file : ElementsNamed(document, L"File")) {
+    std::wstring name = GetAttribute(file, L"Name");
+    std::wstring path = fsutil::FilePath(GetAttribute(file, L"Path")).Combine(name);
+    if (name == kProductIniName) {
+      productIni = path;
+    } else if (standaloneLanguagePack) {
+      continue;
+    }
+    session.LogLine(L"  ==> File: %s", path);
+    if (RefusedThroughLink(session, path)) continue;
+    BackupSet::Keep kept = backups.KeepFile(path);
+    if (rebuild) DeleteForRebuild(session, path, kept);
+
+    // A language pack adds to the parent product's file; it never starts one of its own. A file
+    // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
+    // missing one is, or its keys would be written as 8-bit text.
+    if (GetAttribute(file, L"Unicode") == L"yes" && (!runtime::Exists(path) || IsEmptyFile(path)) &&
+        !standaloneLanguagePack && !PrepareUnicodeFile(session, path)) {
+      continue;
+    }
+
+    fsutil::ProfileFile ini(path);
+    if (standaloneLanguagePack) {
+      WriteLanguagePackSections(session, file, ini);
+    } else {
+      WriteSections(session, file, ini);
+    }
+    SaveFile(session, ini);
+
+    if (GetAttribute(file, L"AddACE") == L"yes") {
+      // A refused grant must not read as granted: the users would find the file locked.
+      DWORD granted = fsutil::GrantFileAccess(path, GENERIC_WRITE);
+      if (granted == ERROR_SUCCESS) {
+        session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+      } else {
+        session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", path, granted);
+      }
+    }
+  }
+  return productIni;
+}
 
 // The description goes beside the package's other documents as it was found, unresolved, so
 // that later runs (another user's, a repair, a change of features) resolve it for themselves.

@@ -1,4 +1,4 @@
-#include "inideploy/dom_helpers.h"
+#include "inideploy/resolution.h"
 
 #include <gtest/gtest.h>
 

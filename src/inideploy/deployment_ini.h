@@ -1,12 +1,19 @@
-// The write action's part of the deployment INI file: laying it over the product INI file.
+// The administrator's deployment INI file: the prepare action finds it next to the installation
+// media and copies it aside; the write action lays the copy over the product INI file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "inideploy/backup_set.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy {
+
+// When PELMOINIDEPLOY names a deployment INI file, copies it into a new temporary ".ini" file and
+// returns that file's path (the file stays empty when the deployment INI file cannot be copied);
+// nothing when no file is named.
+std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& session);
 
 // Keeps the generated product INI file beside it as ".gen", replaces it with the deployment copy
 // (without a stored "Username" of "Partitions") and lets every user read it, then deletes the

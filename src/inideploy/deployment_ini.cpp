@@ -1,4 +1,4 @@
-#include "inideploy/deploy_ini_apply.h"
+#include "inideploy/deployment_ini.h"
 
 #include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
@@ -7,8 +7,62 @@
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 
 namespace inideploy {
+
+namespace {
+
+std::wstring AncestorFolder(const std::wstring& path, int levels) {
+  std::wstring folder = path;
+  for (int level = 0; level < levels; ++level) folder = fsutil::FilePath(folder).ParentFolder();
+  return folder;
+}
+
+// The folder three levels above the installation database, "CustomSettings\" and the name; with
+// VORQ set the media are one level deeper and the file lies directly in the folder four levels up.
+std::wstring DeployIniPath(const std::wstring& databasePath, const std::wstring& deployIniName, bool vorqSet) {
+  if (vorqSet) return fsutil::FilePath(AncestorFolder(databasePath, 4)).Combine(deployIniName);
+  return AncestorFolder(databasePath, 3) + L"CustomSettings\\" + deployIniName;
+}
+
+// The installation database on the installation source; read directly, unlogged, and whole
+// even when it is longer than the usual buffer.
+std::wstring OriginalDatabase(MSIHANDLE installHandle) {
+  std::wstring database;
+  // A failed read leaves the path empty, and the deployment INI file is then looked for relative to
+  // nothing, as it always was; the path is logged next.
+  static_cast<void>(runtime::ReadInstallerText(runtime::kTextBufferSize, database, [&](wchar_t* buffer, DWORD* length) {
+    return MsiGetPropertyW(installHandle, L"OriginalDatabase", buffer, length);
+  }));
+  return database;
+}
+
+}  // namespace
+
+std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& session) {
+  std::wstring vorq = session.GetProperty(L"VORQ");
+  std::wstring deployIniName = session.GetProperty(L"PELMOINIDEPLOY");
+  if (!vorq.empty()) {
+    fsutil::FilePath name(deployIniName);
+    name.StripToFileName();
+    deployIniName = name.Text();
+    session.LogLine(L" => sDeployIni is: %s", deployIniName);
+  }
+  std::wstring database = OriginalDatabase(session.installHandle);
+  session.LogLine(L"  => sDeployIniPath is %s", database);
+  if (deployIniName.empty()) return std::nullopt;
+
+  std::wstring deployIni = session.FormatText(DeployIniPath(database, deployIniName, !vorq.empty()));
+  std::wstring copy = NewTempFile(L"ini");
+  session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
+  if (copy.empty()) {
+    session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());
+  } else if (!fsutil::FilePath(deployIni).Copy(copy, true)) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, GetLastError());
+  }
+  return copy;
+}
 
 namespace {
 
@@ -59,7 +113,7 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   GrantRead(session, productIni);
   // The copy holds the administrator's settings with their "Username" and every user may read
   // it; once laid over (or refused) nothing needs it any more.
-  if (!fsutil::FilePath(deployIniCopy).Delete(false) && Exists(deployIniCopy)) {
+  if (!fsutil::FilePath(deployIniCopy).Delete(false) && runtime::Exists(deployIniCopy)) {
     session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, GetLastError());
   }
 }

@@ -1,0 +1,299 @@
+#include "inideploy/resolution.h"
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fsutil/file_path.h"
+#include "fsutil/profile_file.h"
+#include "inideploy/profile_read.h"
+#include "xmldoc/xml_text.h"
+
+namespace inideploy {
+
+using xercesc::DOMElement;
+using xercesc::DOMNode;
+
+namespace {
+
+bool IsTextLike(const DOMNode* node) {
+  auto type = node->getNodeType();
+  return type == DOMNode::TEXT_NODE || type == DOMNode::CDATA_SECTION_NODE;
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && std::iswspace(static_cast<wint_t>(text[begin]))) ++begin;
+  while (end > begin && std::iswspace(static_cast<wint_t>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+void SetText(DOMNode* node, const std::wstring& text) { node->setTextContent(xmldoc::ToXml(text).c_str()); }
+
+// Appends a text child after the element's other children. The DOM makes text nodes only through
+// setTextContent, which first drops every child: the children are taken out and put back.
+void AppendTextChild(DOMElement* element, const std::wstring& value) {
+  std::vector<DOMNode*> children;
+  for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    children.push_back(child);
+  }
+  for (DOMNode* child : children) element->removeChild(child);
+  SetText(element, value);
+  DOMNode* text = element->getFirstChild();
+  if (text != nullptr) element->removeChild(text);
+  for (DOMNode* child : children) element->appendChild(child);
+  if (text != nullptr) element->appendChild(text);
+}
+
+}  // namespace
+
+DOMElement* FindChildElement(const DOMNode* node, std::wstring_view tagName) {
+  auto name = xmldoc::ToXml(tagName);
+  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    auto* element = static_cast<DOMElement*>(child);
+    if (name == element->getTagName()) return element;
+  }
+  return nullptr;
+}
+
+std::wstring GetElementText(const DOMNode* node) {
+  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (!IsTextLike(child)) continue;
+    std::wstring text = Trimmed(xmldoc::ToWide(child->getTextContent()));
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+void SetElementText(DOMElement* element, const std::wstring& value) {
+  DOMNode* lastText = nullptr;
+  bool replaced = false;
+  for (DOMNode* child = element->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (!IsTextLike(child)) continue;
+    lastText = child;
+    std::wstring raw = xmldoc::ToWide(child->getTextContent());
+    std::wstring trimmed = Trimmed(raw);
+    if (trimmed.empty()) {
+      SetText(child, L"");
+      continue;
+    }
+    fsutil::ReplaceAll(raw, trimmed, value);
+    SetText(child, raw);
+    replaced = true;
+  }
+  if (replaced) return;
+  if (lastText != nullptr) {
+    SetText(lastText, value);
+  } else {
+    AppendTextChild(element, value);
+  }
+}
+
+std::wstring GetAttribute(const DOMElement* element, std::wstring_view name) {
+  return xmldoc::ToWide(element->getAttribute(xmldoc::ToXml(name).c_str()));
+}
+
+void SetAttribute(DOMElement* element, std::wstring_view name, const std::wstring& value) {
+  element->setAttribute(xmldoc::ToXml(name).c_str(), xmldoc::ToXml(value).c_str());
+}
+
+xercesc::DOMNodeList* ElementsByTagName(const DOMElement* element, std::wstring_view tagName) {
+  return element->getElementsByTagName(xmldoc::ToXml(tagName).c_str());
+}
+
+xercesc::DOMNodeList* ElementsByTagName(const xercesc::DOMDocument* document, std::wstring_view tagName) {
+  return document->getElementsByTagName(xmldoc::ToXml(tagName).c_str());
+}
+
+DOMElement* ElementAt(const xercesc::DOMNodeList* list, XMLSize_t index) {
+  return static_cast<DOMElement*>(list->item(index));
+}
+
+namespace {
+
+std::vector<xercesc::DOMElement*> Snapshot(const xercesc::DOMNodeList* list) {
+  // The length walks the whole subtree and resets the list's cursor: asked once, the items then
+  // come in one forward pass.
+  XMLSize_t length = list->getLength();
+  std::vector<xercesc::DOMElement*> elements;
+  elements.reserve(length);
+  for (XMLSize_t index = 0; index < length; ++index) elements.push_back(ElementAt(list, index));
+  return elements;
+}
+
+}  // namespace
+
+std::vector<xercesc::DOMElement*> ElementsNamed(const xercesc::DOMElement* root, std::wstring_view tagName) {
+  return Snapshot(ElementsByTagName(root, tagName));
+}
+
+std::vector<xercesc::DOMElement*> ElementsNamed(const xercesc::DOMDocument* root, std::wstring_view tagName) {
+  return Snapshot(ElementsByTagName(root, tagName));
+}
+
+namespace {
+
+struct Language {
+  std::wstring_view code;
+  std::wstring_view name;
+};
+
+inline constexpr std::array<Language, 14> kLanguageTable{{
+    {L"CHS", L"Chinese"},
+    {L"CHT", L"Traditional Chinese"},
+    {L"CSY", L"Czech"},
+    {L"DEU", L"German"},
+    {L"ENU", L"English"},
+    {L"ENG", L"English"},
+    {L"ESP", L"Spanish"},
+    {L"FRA", L"French"},
+    {L"ITA", L"Italian"},
+    {L"JPN", L"Japanese"},
+    {L"KOR", L"Korean"},
+    {L"PLK", L"Polish"},
+    {L"PTB", L"Portuguese"},
+    {L"RUS", L"Russian"},
+}};
+
+constexpr std::wstring_view kInstalledLanguage = L"[PELMOLANGUAGE]";
+constexpr std::wstring_view kEveryLanguage = L"[ALL_LANGUAGES]";
+constexpr std::wstring_view kLanguageName = L"[ALL_LANGNAMES]";
+
+bool Contains(const std::wstring& text, std::wstring_view token) { return text.find(token) != std::wstring::npos; }
+
+// Replaces a token in the value of every direct child element that holds it.
+void ReplaceInChildValues(DOMElement* section, std::wstring_view token, std::wstring_view replacement) {
+  for (DOMNode* child = section->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    std::wstring text = GetElementText(child);
+    if (!Contains(text, token)) continue;
+    fsutil::ReplaceAll(text, token, replacement);
+    SetElementText(static_cast<DOMElement*>(child), text);
+  }
+}
+
+DOMElement* LanguageCopy(const DOMElement* section, const std::wstring& name, const Language& language) {
+  auto* copy = static_cast<DOMElement*>(section->cloneNode(true));
+  std::wstring copyName = name;
+  fsutil::ReplaceAll(copyName, kEveryLanguage, language.code);
+  SetAttribute(copy, L"Name", copyName);
+  for (DOMNode* child = copy->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
+    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
+    auto* element = static_cast<DOMElement*>(child);
+    std::wstring text = GetElementText(element);
+    if (Contains(text, kEveryLanguage)) {
+      fsutil::ReplaceAll(text, kEveryLanguage, language.code);
+      SetElementText(element, text);
+    }
+    if (Contains(text, kLanguageName)) {
+      fsutil::ReplaceAll(text, kLanguageName, language.name);
+      SetElementText(element, text);
+    }
+  }
+  return copy;
+}
+
+// Lays out the sections of one File element: a "[PELMOLANGUAGE]" section becomes the installed
+// language's section (or goes, when CP_GENERIC_ONLY is "1"), and an "[ALL_LANGUAGES]" section is
+// replaced by one copy per other language of the table (every language when generic-only),
+// appended after every other section, with "[ALL_LANGNAMES]" in the copies' values replaced by
+// the language's name.
+void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* file) {
+  // Sections are removed and copies appended only after the walk, so it visits exactly the
+  // sections the file had when it began.
+  std::vector<DOMElement*> sectionsToRemove;
+  std::vector<std::pair<DOMElement*, DOMNode*>> copiesToAppend;
+  std::wstring currentLanguage = session.FormatText(std::wstring(kInstalledLanguage));
+
+  for (DOMElement* section : ElementsNamed(file, L"Section")) {
+    DOMNode* parent = section->getParentNode();
+    std::wstring name = GetAttribute(section, L"Name");
+    bool genericOnly = session.GetProperty(L"CP_GENERIC_ONLY") == L"1";
+
+    if (Contains(name, kInstalledLanguage)) {
+      if (genericOnly) {
+        sectionsToRemove.push_back(section);
+      } else {
+        fsutil::ReplaceAll(name, kInstalledLanguage, currentLanguage);
+        SetAttribute(section, L"Name", name);
+        ReplaceInChildValues(section, kEveryLanguage, currentLanguage);
+      }
+    }
+
+    if (Contains(name, kEveryLanguage)) {
+      if (std::find(sectionsToRemove.begin(), sectionsToRemove.end(), section) == sectionsToRemove.end()) {
+        sectionsToRemove.push_back(section);
+      }
+      for (const Language& language : kLanguageTable) {
+        if (language.code == currentLanguage && !genericOnly) continue;
+        copiesToAppend.emplace_back(LanguageCopy(section, name, language), parent);
+      }
+    }
+  }
+
+  for (DOMElement* section : sectionsToRemove) section->getParentNode()->removeChild(section);
+  for (auto& [copy, parent] : copiesToAppend) parent->appendChild(copy);
+}
+
+// The parent product wrote its discipline into the product INI file; conditions of the language
+// pack's keys must see it.
+void AdoptParentDiscipline(runtime::CustomActionSession& session, const std::wstring& productIni) {
+  fsutil::ProfileFile ini(productIni);
+  std::wstring usage = ReadProfileString(ini, L"InstallationSettings", L"Usage", L"All");
+  session.SetProperty(L"PLM_DISCIPLINE", std::wstring_view{usage});
+}
+
+// Expands every value of the file; values are expanded before conditions are evaluated.
+void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file, const ResolutionContext& context,
+                   std::vector<DOMElement*>& dataToRemove) {
+  for (DOMElement* section : ElementsNamed(file, L"Section")) {
+    for (DOMElement* data : ElementsNamed(section, L"Data")) {
+      std::wstring key = GetAttribute(data, L"Key");
+      std::wstring value = GetElementText(data);
+      if (key == L"DefaultTemplate" && !context.userTemplateName.empty()) {
+        value = context.userTemplateName + L"=" + context.userTemplatePath + L", " + value;
+      }
+      SetElementText(data, session.FormatText(value));
+      if (!IsDataIncluded(session, data)) dataToRemove.push_back(data);
+    }
+  }
+}
+
+void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const ResolutionContext& context,
+                 std::vector<DOMElement*>& dataToRemove) {
+  std::wstring folder = session.FormatText(GetAttribute(file, L"Path"));
+  SetAttribute(file, L"Path", folder);
+  std::wstring name = GetAttribute(file, L"Name");
+  std::wstring target = fsutil::FilePath(folder).Combine(name);
+
+  if (context.standaloneLanguagePack && name == kProductIniName) AdoptParentDiscipline(session, target);
+
+  ExpandLanguageSections(session, file);
+  ResolveValues(session, file, context, dataToRemove);
+}
+
+}  // namespace
+
+void ResolveDescription(runtime::CustomActionSession& session, xercesc::DOMDocument* document,
+                        const ResolutionContext& context) {
+  std::vector<DOMElement*> dataToRemove;
+  for (DOMElement* file : ElementsNamed(document, L"File")) ResolveFile(session, file, context, dataToRemove);
+  for (DOMElement* data : dataToRemove) data->getParentNode()->removeChild(data);
+}
+
+bool IsDataIncluded(runtime::CustomActionSession& session, const DOMElement* data) {
+  const DOMElement* condition = FindChildElement(data, L"Condition");
+  std::wstring conditionText = condition != nullptr ? GetElementText(condition) : std::wstring();
+  if (!conditionText.empty() && !session.EvaluateCondition(std::wstring_view{conditionText})) return false;
+
+  std::wstring product = GetAttribute(data, L"Product");
+  if (product == L"ALL") return true;
+  return session.EvaluateCondition(L"ProductTLA=\"%s\"", product) == TRUE;
+}
+
+}  // namespace inideploy
