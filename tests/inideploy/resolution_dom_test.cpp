@@ -1,5 +1,3 @@
-#include "inideploy/resolution.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include "inideploy/resolution.h"
 #include "xmldoc/xml_text.h"
 
 namespace {

@@ -49,7 +49,6 @@ std::string IniFileDocument(const std::string& files) {
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + IniFileDoctype() + "<IniFile>\n" + files + "</IniFile>\n";
 }
 
-
 std::string DescriptionFileBytes(const std::string& name) {
   std::ifstream in(std::string(DESCRIPTIONS_DIR) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in.good()) << name;

@@ -70,8 +70,7 @@ extern "C" UINT MsiOpenProductW(LPCWSTR szProduct, MSIHANDLE* phProduct) {
   return ERROR_SUCCESS;
 }
 
-extern "C" UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf,
-                                       DWORD* pcchValueBuf) {
+extern "C" UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf, DWORD* pcchValueBuf) {
   standin::InjectedFault("MsiGetProductPropertyW");
   auto product = InstallerObjectAs<standin::ProductHandle>(hProduct);
   if (!product) return ERROR_INVALID_HANDLE;
@@ -80,8 +79,7 @@ extern "C" UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, L
   auto installed = products.find(product->productCode);
   if (installed == products.end()) return ERROR_UNKNOWN_PRODUCT;
   auto value = installed->second.find(szProperty);
-  return standin::CopyToCallerBuffer(value == installed->second.end() ? L"" : value->second, lpValueBuf,
-                                     pcchValueBuf);
+  return standin::CopyToCallerBuffer(value == installed->second.end() ? L"" : value->second, lpValueBuf, pcchValueBuf);
 }
 
 extern "C" UINT MsiCloseHandle(MSIHANDLE hAny) {

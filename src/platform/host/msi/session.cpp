@@ -57,14 +57,10 @@ void Session::SetRunModes(const std::vector<MSIRUNMODE>& modes) {
 }
 
 std::optional<ItemState> Session::Feature(std::wstring_view name) const { return Lookup(setup_.features, name); }
-std::optional<ItemState> Session::Component(std::wstring_view name) const {
-  return Lookup(setup_.components, name);
-}
+std::optional<ItemState> Session::Component(std::wstring_view name) const { return Lookup(setup_.components, name); }
 std::optional<std::wstring> Session::ComponentFolder(std::wstring_view name) const {
   return Lookup(setup_.componentFolders, name);
 }
-std::optional<std::wstring> Session::FilePath(std::wstring_view name) const {
-  return Lookup(setup_.filePaths, name);
-}
+std::optional<std::wstring> Session::FilePath(std::wstring_view name) const { return Lookup(setup_.filePaths, name); }
 
 }  // namespace standin

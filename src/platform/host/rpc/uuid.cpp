@@ -64,7 +64,7 @@ extern "C" RPC_STATUS UuidToStringW(const UUID* Uuid, RPC_WSTR* StringUuid) {
 
 extern "C" RPC_STATUS RpcStringFreeW(RPC_WSTR* String) {
   if (String != nullptr) {
-    delete[] *String;
+    delete[] * String;
     *String = nullptr;
   }
   return RPC_S_OK;
