@@ -256,7 +256,9 @@ void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file
       std::wstring key = GetAttribute(data, L"Key");
       std::wstring value = GetElementText(data);
       if (key == L"DefaultTemplate" && !context.userTemplateName.empty()) {
-        value = context.userTemplateName + L"=" + context.userTemplatePath + L", " + value;
+        std::wstring templates = context.userTemplateName;
+        templates.append(L"=").append(context.userTemplatePath).append(L", ").append(value);
+        value = std::move(templates);
       }
       SetElementText(data, session.FormatText(value));
       if (!IsDataIncluded(session, data)) dataToRemove.push_back(data);

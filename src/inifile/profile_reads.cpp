@@ -173,7 +173,7 @@ StructRead ReadStruct(const IniDocument& document, std::wstring_view section, st
   }
   std::vector<unsigned char> bytes(size);
   unsigned sum = 0;
-  for (std::uint32_t i = 0; i < size; ++i) {
+  for (std::size_t i = 0; i < size; ++i) {
     bytes[i] = static_cast<unsigned char>(nibbles[2 * i] << 4 | nibbles[2 * i + 1]);
     sum += bytes[i];
   }

@@ -18,7 +18,6 @@ namespace inideploy_test {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace fs = std::filesystem;
 

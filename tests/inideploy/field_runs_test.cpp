@@ -119,7 +119,7 @@ TEST_F(FieldRunTest, EachActionSaysWhenWhichLibraryAndWhichProduct) {
 
 // A log past 10 MB moves aside, replacing an older one, and the next action starts a new one.
 TEST_F(FieldRunTest, ALogPastTenMegabytesMovesAsideAndStartsAnew) {
-  std::string full = "\xFF\xFE" + std::string(10u * 1024 * 1024, 'a');
+  std::string full = "\xFF\xFE" + std::string(std::size_t{10} * 1024 * 1024, 'a');
   WriteBytes(kLog, full);
   WriteBytes(std::wstring(kLog) + L".1", "older");
   EXPECT_EQ(PlmSetCustomProperties(Immediate()), 0u);
