@@ -159,11 +159,14 @@ DWORD RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry) {
     // A read-only file refuses to be replaced; the backup brings its own attributes.
     DWORD attributes = GetFileAttributesW(entry.path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      SetFileAttributesW(entry.path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+      // Should the flag stay, the move below fails and its error is the one reported.
+      static_cast<void>(SetFileAttributesW(entry.path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY));
     }
     if (MoveFileExW(aside.c_str(), entry.path.c_str(), kReplace) == FALSE) error = LastErrorOr(ERROR_ACCESS_DENIED);
   }
-  if (error != ERROR_SUCCESS) DeleteFileW(aside.c_str());
+  // The restore's own error is what the caller reports; a copy left aside is overwritten by the
+  // next rollback's try.
+  if (error != ERROR_SUCCESS) static_cast<void>(DeleteFileW(aside.c_str()));
   return error;
 }
 
@@ -214,7 +217,8 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
   if (!entries) {
     session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
     // A set stopped before its first manifest holds no file the write action changed.
-    if (!folder.empty() && runtime::Exists(folder)) fsutil::FilePath(folder).Delete(true);
+    // One that cannot be deleted is left in the temporary folder; it restores nothing.
+    if (!folder.empty() && runtime::Exists(folder)) static_cast<void>(fsutil::FilePath(folder).Delete(true));
     return;
   }
   session.LogLine(L" => Rolling back the backup set %s", folder);
@@ -254,7 +258,10 @@ BackupSet::Keep BackupSet::KeepFile(const std::wstring& path) {
     if (error != ERROR_SUCCESS) entries_.pop_back();
   }
   if (error == ERROR_SUCCESS) return Keep::kTaken;
-  if (!entry.backupName.empty()) DeleteFileW(fsutil::FilePath(folder_).Combine(entry.backupName).c_str());
+  // A partial copy the manifest does not name is never restored; the failure that matters is logged next.
+  if (!entry.backupName.empty()) {
+    static_cast<void>(DeleteFileW(fsutil::FilePath(folder_).Combine(entry.backupName).c_str()));
+  }
   session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, error);
   return Keep::kFailed;
 }

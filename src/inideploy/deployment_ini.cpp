@@ -101,10 +101,12 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
       RefusedThroughLink(session, productIni + L".gen")) {
     return;
   }
-  backups.KeepFile(productIni + L".gen");
-  backups.KeepFile(productIni);
+  // A backup that fails has its own " !=> " line, and the step goes on as it always did; so does
+  // a ".gen" copy that fails, which CopyAndLog logs.
+  static_cast<void>(backups.KeepFile(productIni + L".gen"));
+  static_cast<void>(backups.KeepFile(productIni));
   GrantRead(session, deployIniCopy);
-  CopyAndLog(session, productIni, productIni + L".gen");
+  static_cast<void>(CopyAndLog(session, productIni, productIni + L".gen"));
   if (fsutil::ProfileFile deployIni(deployIniCopy); !HoldsAnyKey(deployIni)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
   } else if (CopyAndLog(session, deployIniCopy, productIni)) {

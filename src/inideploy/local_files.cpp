@@ -30,7 +30,8 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
   ok = file.Close() && ok;
   if (ok) return true;
   // Half a file (a Unicode file without its whole byte-order mark) would be read as something else.
-  DeleteFileW(path.c_str());
+  // The write's error is what the caller gets; a file that cannot be deleted either is the half file.
+  static_cast<void>(DeleteFileW(path.c_str()));
   SetLastError(error);
   return false;
 }
@@ -71,7 +72,8 @@ std::wstring NewTempFile(const std::wstring& extension) {
     }
   }
   DWORD error = result.empty() ? GetLastError() : ERROR_SUCCESS;
-  for (const std::wstring& name : taken) DeleteFileW(name.c_str());
+  // A name passed over that cannot be deleted stays in the temporary folder as an empty ".tmp" file.
+  for (const std::wstring& name : taken) static_cast<void>(DeleteFileW(name.c_str()));
   if (result.empty() && error == ERROR_SUCCESS) error = ERROR_FILE_EXISTS;
   SetLastError(error);
   return result;

@@ -276,7 +276,8 @@ void WriteIni(runtime::CustomActionSession& session) {
   std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups, data.rebuild);
   if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni, backups);
   if (!data.targetDocument.empty()) {
-    backups.KeepFile(data.targetDocument);
+    // A backup that fails has its own " !=> " line; the description is placed all the same.
+    static_cast<void>(backups.KeepFile(data.targetDocument));
     PlaceDescription(session, data.descriptionCopy, data.targetDocument);
   }
   session.LogLine(L"PlmWriteIni complete");
