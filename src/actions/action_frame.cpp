@@ -17,17 +17,21 @@ void LogFailure(const wchar_t* actionName, const std::wstring& error) noexcept {
 }  // namespace
 
 UINT RunAction(MSIHANDLE hInstall, const wchar_t* actionName, ActionWork work) {
+  runtime::CustomActionSession& session = runtime::TheSession();
+  UINT result = ERROR_INSTALL_FAILURE;
   try {
-    runtime::CustomActionSession& session = runtime::TheSession();
     session.Begin(hInstall, actionName, kLogFileName);
+    session.HoldLog();
     if (work != nullptr) work(session);
-    return ERROR_SUCCESS;
+    result = ERROR_SUCCESS;
   } catch (const std::exception& error) {
     LogFailure(actionName, unicode::FromUtf8(error.what()));
   } catch (...) {
     LogFailure(actionName, L"unknown exception");
   }
-  return ERROR_INSTALL_FAILURE;
+  // The next action, perhaps in another process, must find the log free to open or move aside.
+  session.ReleaseLog();
+  return result;
 }
 
 }  // namespace actions

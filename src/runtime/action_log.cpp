@@ -69,4 +69,29 @@ DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
   return ERROR_SUCCESS;
 }
 
+void OpenActionLog::Open(const std::wstring& path) {
+  Close();
+  if (FAILED(file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS))) return;
+  // An empty log gets UTF-16 text even though its empty head does not test as Unicode.
+  charSize_ = file_.FileSize() == 0 ? 2 : file_.CharSize();
+  // Moving to the end of an open file does not fail; the writes report what does.
+  static_cast<void>(SetFilePointer(file_.Handle(), 0, nullptr, FILE_END));
+  open_ = true;
+}
+
+DWORD OpenActionLog::Append(const std::wstring& path, const std::wstring& message) {
+  if (!open_) return AppendLogLine(path, message);
+  std::string bytes = TextBytes(message + L"\r\n", charSize_);
+  DWORD written = 0;
+  if (!WriteFile(file_.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    return GetLastError();
+  }
+  return ERROR_SUCCESS;
+}
+
+void OpenActionLog::Close() {
+  file_.Close();
+  open_ = false;
+}
+
 }  // namespace runtime

@@ -1,10 +1,11 @@
-// The action log: one UTF-16LE line appended per message, the file opened and closed each time.
+// The action log: one UTF-16LE line appended per message.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/bex_io_file.h"
 
 namespace runtime {
 
@@ -19,5 +20,25 @@ void PrepareActionLog(const std::wstring& path);
 // Appends the message and "\r\n". A log that cannot be opened (missing folder, held without
 // sharing by another process) loses the line; the Win32 error says why (0 when written).
 DWORD AppendLogLine(const std::wstring& path, const std::wstring& message);
+
+// The log held open, without sharing, from an action's start line to its end, so that a line
+// costs one write instead of an open, a read of its head, a seek and a close: under an installer
+// whose every file call is a round trip, a large description's thousands of lines otherwise
+// take longer than the work they describe. A log that cannot be opened at the start (held by
+// another process) is tried again for every line, as AppendLogLine does.
+class OpenActionLog {
+ public:
+  // Closes what was open before.
+  void Open(const std::wstring& path);
+  // Appends the message and "\r\n" to the open log, or through AppendLogLine to the log at path
+  // when none is open; 0 when written, else the Win32 error that lost the line.
+  DWORD Append(const std::wstring& path, const std::wstring& message);
+  void Close();
+
+ private:
+  BexIoFile file_;
+  bool open_ = false;
+  std::int32_t charSize_ = 2;
+};
 
 }  // namespace runtime

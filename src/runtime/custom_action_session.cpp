@@ -122,6 +122,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   logPath = temp + (!temp.empty() && temp.back() == L'\\' ? L"" : L"\\") + logFileName;
 
   PrepareActionLog(logPath);
+  log_.Close();
   logFailureReported_ = false;
 
   SYSTEMTIME now{};
@@ -150,8 +151,12 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   customActionData = SplitCustomActionData(data);
 }
 
+void CustomActionSession::HoldLog() { log_.Open(logPath); }
+
+void CustomActionSession::ReleaseLog() { log_.Close(); }
+
 void CustomActionSession::WriteLogLine(const std::wstring& message) {
-  DWORD error = AppendLogLine(logPath, message);
+  DWORD error = log_.Append(logPath, message);
   // The installer's log is then the only trace: it says once per action why the other one is short.
   if (error != ERROR_SUCCESS && !logFailureReported_) {
     logFailureReported_ = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "runtime/action_log.h"
 #include "runtime/printf_format.h"
 
 namespace runtime {
@@ -21,6 +22,10 @@ class CustomActionSession {
   // start line, header and run modes, classifies immediate installations and splits
   // CustomActionData into fields.
   void Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName);
+  // Keeps the action log open for the lines that follow until ReleaseLog; meanwhile nobody else
+  // may open it. Without it each line opens the log anew.
+  void HoldLog();
+  void ReleaseLog();
 
   // Writes one printf-formatted line to the action log.
   template <typename... Args>
@@ -74,6 +79,8 @@ class CustomActionSession {
  private:
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
+
+  OpenActionLog log_;
   // Properties named in MsiHiddenProperties, and texts that expand one of them.
   bool IsHidden(std::wstring_view name) const;
   bool ExpandsHidden(std::wstring_view text) const;

@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
+
+#include "actions/action_frame.h"
 #include "actions/exports.h"
 #include "log_reader.h"
 #include "runtime/custom_action_session.h"
@@ -98,6 +101,24 @@ TEST_F(ActionLogTest, ALogHeldWithoutSharingLosesTheLineAndTheActionGoesOn) {
   EXPECT_EQ(PlmWriteIni(Deferred(L"")), 0u);
   EXPECT_EQ(ReadBytes(kLogPath), before);
   CloseHandle(holder);
+}
+
+// An action holds its log open while it runs; the next one, perhaps in another process, must be
+// able to open it without sharing or move it aside, also after an action that failed.
+TEST_F(ActionLogTest, AnActionLetsGoOfItsLogWhenItEnds) {
+  const actions::ActionWork works[] = {[](runtime::CustomActionSession& action) { action.LogLine(L"done"); },
+                                       [](runtime::CustomActionSession& action) {
+                                         action.LogLine(L"stopping");
+                                         throw std::runtime_error("stopped");
+                                       }};
+  for (actions::ActionWork work : works) {
+    actions::RunAction(Deferred(L""), L"WriteIni", work);
+    HANDLE next =
+        CreateFileW(kLogPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(next, INVALID_HANDLE_VALUE);
+    if (next != INVALID_HANDLE_VALUE) CloseHandle(next);
+  }
+  EXPECT_THAT(Lines(), ::testing::IsSupersetOf({L"done", L"stopping", L" !=> WriteIni failed: stopped"}));
 }
 
 TEST_F(ActionLogTest, WithoutATemporaryFolderTheLogGoesToTheRootOfTheCurrentDrive) {
