@@ -127,9 +127,11 @@ std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
 // The entries of the set's manifest; nothing when the set has none (the write action changed no file).
 std::optional<std::vector<BackupSet::Entry>> ReadManifest(runtime::CustomActionSession& session,
                                                           const std::wstring& folder) {
-  std::optional<std::string> bytes = ReadWholeFile(fsutil::FilePath(folder).Combine(kManifestName));
-  if (!bytes) return std::nullopt;
-  std::string_view stored = *bytes;
+  std::string bytes;
+  if (fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(kManifestName), GENERIC_READ, bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  std::string_view stored = bytes;
   if (stored.starts_with(kUnicodeMark)) stored.remove_prefix(kUnicodeMark.size());
   std::wstring text = unicode::FromUtf16LeBytes(stored);
   std::vector<BackupSet::Entry> entries;

@@ -36,20 +36,6 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
   return false;
 }
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-  runtime::KernelHandle file(
-      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Holds()) return std::nullopt;
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (ReadFile(file.Get(), buffer, sizeof buffer, &got, nullptr) == FALSE) return std::nullopt;
-    if (got == 0) return bytes;
-    bytes.append(buffer, got);
-  }
-}
-
 bool IsEmptyFile(const std::wstring& path) { return fsutil::FileSize(path) == std::uint64_t{0}; }
 
 std::wstring NewTempFile(const std::wstring& extension) {

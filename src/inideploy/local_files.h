@@ -1,7 +1,6 @@
 // The few whole-file operations of the INI deployment, over the platform's file functions.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,9 +8,6 @@ namespace inideploy {
 
 // Creates or truncates the file and writes exactly these bytes; false when any step fails.
 bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
-
-// The whole file's bytes; nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::wstring& path);
 
 // The file exists and holds no byte.
 bool IsEmptyFile(const std::wstring& path);

@@ -49,34 +49,21 @@ void PrepareActionLog(const std::wstring& path) {
 }
 
 DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
-  BexIoFile log;
-  HRESULT opened = log.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  if (FAILED(opened)) return static_cast<DWORD>(opened) & 0xFFFFu;
-  DWORD high = 0;
-  DWORD low = GetFileSize(log.Handle(), &high);
-  std::uint64_t size = (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS)
-                           ? log.FileSize()
-                           : (static_cast<std::uint64_t>(high) << 32) | low;
-  // An empty log gets UTF-16 text even though its empty head does not test as Unicode.
-  std::int32_t charSize = size == 0 ? 2 : log.CharSize();
-  // Moving to the end of an open file does not fail; the write below reports what does.
-  static_cast<void>(SetFilePointer(log.Handle(), 0, nullptr, FILE_END));
-  std::string bytes = TextBytes(message + L"\r\n", charSize);
-  DWORD written = 0;
-  if (!WriteFile(log.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    return GetLastError();
-  }
-  return ERROR_SUCCESS;
+  OpenActionLog log;
+  DWORD error = log.Open(path);
+  return error != ERROR_SUCCESS ? error : log.Append(path, message);
 }
 
-void OpenActionLog::Open(const std::wstring& path) {
+DWORD OpenActionLog::Open(const std::wstring& path) {
   Close();
-  if (FAILED(file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS))) return;
+  HRESULT opened = file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (FAILED(opened)) return static_cast<DWORD>(opened) & 0xFFFFu;
   // An empty log gets UTF-16 text even though its empty head does not test as Unicode.
   charSize_ = file_.FileSize() == 0 ? 2 : file_.CharSize();
   // Moving to the end of an open file does not fail; the writes report what does.
   static_cast<void>(SetFilePointer(file_.Handle(), 0, nullptr, FILE_END));
   open_ = true;
+  return ERROR_SUCCESS;
 }
 
 DWORD OpenActionLog::Append(const std::wstring& path, const std::wstring& message) {

@@ -28,8 +28,9 @@ DWORD AppendLogLine(const std::wstring& path, const std::wstring& message);
 // another process) is tried again for every line, as AppendLogLine does.
 class OpenActionLog {
  public:
-  // Closes what was open before.
-  void Open(const std::wstring& path);
+  // Closes what was open before; ERROR_SUCCESS, or the Win32 error of the open (the lines then
+  // go through AppendLogLine, each trying anew).
+  DWORD Open(const std::wstring& path);
   // Appends the message and "\r\n" to the open log, or through AppendLogLine to the log at path
   // when none is open; 0 when written, else the Win32 error that lost the line.
   DWORD Append(const std::wstring& path, const std::wstring& message);

@@ -151,7 +151,8 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   customActionData = SplitCustomActionData(data);
 }
 
-void CustomActionSession::HoldLog() { log_.Open(logPath); }
+// A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
+void CustomActionSession::HoldLog() { static_cast<void>(log_.Open(logPath)); }
 
 void CustomActionSession::ReleaseLog() { log_.Close(); }
 
