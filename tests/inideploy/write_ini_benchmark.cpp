@@ -113,18 +113,28 @@ Timing Install(const std::map<std::wstring, std::wstring>& properties) {
   standin::SessionSetup deferred;
   deferred.deferred = true;
   deferred.properties[L"CustomActionData"] = standin::Property(prepareSession, L"PlmWriteIni").value_or(L"");
+  // The installer's log of a session is the installer's memory, not the actions': an installer
+  // ends the immediate session before its script runs the deferred action.
+  static_cast<void>(MsiCloseHandle(prepareSession));
   start = std::chrono::steady_clock::now();
   cpu = CpuSeconds();
-  PlmWriteIni(standin::OpenSession(deferred));
+  MSIHANDLE writeSession = standin::OpenSession(deferred);
+  PlmWriteIni(writeSession);
   timing.write = SecondsSince(start);
   timing.writeCpu = CpuSeconds() - cpu;
+  static_cast<void>(MsiCloseHandle(writeSession));
   return timing;
 }
 
 int SyntheticKeys(int keys) {
   Machine machine;
-  std::string description = Description(keys);
-  std::ofstream(standin::HostPath(L"C:\\Docs\\inifile.xml"), std::ios::binary) << description;
+  std::size_t descriptionBytes = 0;
+  {
+    // The benchmark's own copy of the text is not the actions' memory.
+    std::string description = Description(keys);
+    descriptionBytes = description.size();
+    std::ofstream(standin::HostPath(L"C:\\Docs\\inifile.xml"), std::ios::binary) << description;
+  }
   Timing timing = Install({{L"INI_FILE_DOCUMENT", L"C:\\Docs\\"},
                            {L"UserDataCacheFolder", L"C:\\Users\\pat\\"},
                            {L"ProductTLA", L"PLM"},
@@ -132,7 +142,7 @@ int SyntheticKeys(int keys) {
                            {L"ROOT", L"C:\\Data\\"}});
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%d %zu %.4f %.4f %.4f %.4f %ld\n", keys, description.size(), timing.prepare, timing.write,
+  std::printf("%d %zu %.4f %.4f %.4f %.4f %ld\n", keys, descriptionBytes, timing.prepare, timing.write,
               timing.prepareCpu, timing.writeCpu, usage.ru_maxrss);
   return 0;
 }
