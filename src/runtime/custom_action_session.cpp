@@ -38,6 +38,10 @@ constexpr std::array<const wchar_t*, 19> kRunModeTexts{
     L"MSIRUNMODE_COMMIT ",
 };
 
+// Lines for the installer's log go in messages of up to this many characters: few enough round
+// trips, and far below what an installer's log takes in one message.
+constexpr std::size_t kInstallerMessageCharacters = 4096;
+
 // What the log shows in place of a value the installer was asked to keep out of logs.
 constexpr wchar_t kHiddenValue[] = L"**********";
 
@@ -96,6 +100,11 @@ void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
   static_cast<void>(MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record.Get()));
 }
 
+// The installer's Date and Time properties change by themselves while an action runs.
+bool ReadsTheClock(std::wstring_view condition) {
+  return condition.find(L"Date") != std::wstring_view::npos || condition.find(L"Time") != std::wstring_view::npos;
+}
+
 }  // namespace
 
 CustomActionSession& TheSession() { return session; }
@@ -116,6 +125,9 @@ std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
 
 void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName) {
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
+  batchInstallerLines_ = false;
+  SendPendingInstallerLines();
+  conditionAnswers_.clear();
   if (hInstall != 0) installHandle = hInstall;
 
   std::wstring temp = TemporaryFolder();
@@ -152,18 +164,45 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
 }
 
 // A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
-void CustomActionSession::HoldLog() { static_cast<void>(log_.Open(logPath)); }
+void CustomActionSession::HoldLog() {
+  static_cast<void>(log_.Open(logPath));
+  batchInstallerLines_ = true;
+}
 
-void CustomActionSession::ReleaseLog() { log_.Close(); }
+void CustomActionSession::ReleaseLog() noexcept {
+  log_.Close();
+  batchInstallerLines_ = false;
+  try {
+    SendPendingInstallerLines();
+  } catch (...) {
+    // No memory left for the last message: its lines are in the action log, which is whole.
+  }
+}
+
+void CustomActionSession::SendPendingInstallerLines() {
+  if (pendingInstallerLines_.empty()) return;
+  SendToInstallerLog(installHandle, pendingInstallerLines_);
+  pendingInstallerLines_.clear();
+}
 
 void CustomActionSession::WriteLogLine(const std::wstring& message) {
   DWORD error = log_.Append(logPath, message);
   // The installer's log is then the only trace: it says once per action why the other one is short.
+  std::wstring forInstaller = message;
   if (error != ERROR_SUCCESS && !logFailureReported_) {
     logFailureReported_ = true;
-    SendToInstallerLog(installHandle, Printf(L" !=> Failed to write %s, error %u", logPath, error));
+    forInstaller = Printf(L" !=> Failed to write %s, error %u\r\n", logPath, error) + message;
   }
-  SendToInstallerLog(installHandle, message);
+  if (!batchInstallerLines_) {
+    SendToInstallerLog(installHandle, forInstaller);
+    return;
+  }
+  if (!pendingInstallerLines_.empty() &&
+      pendingInstallerLines_.size() + 2 + forInstaller.size() > kInstallerMessageCharacters) {
+    SendPendingInstallerLines();
+  }
+  if (!pendingInstallerLines_.empty()) pendingInstallerLines_ += L"\r\n";
+  pendingInstallerLines_ += forInstaller;
 }
 
 bool CustomActionSession::IsHidden(std::wstring_view name) const {
@@ -193,13 +232,22 @@ UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view 
   std::wstring key(name);
   std::wstring text(value);
   LogLine(L"    => Set: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : text);
+  // The installer logs the change itself; the "Set" line comes first there too.
+  SendPendingInstallerLines();
+  conditionAnswers_.clear();
   return MsiSetPropertyW(installHandle, key.c_str(), text.c_str());
 }
 
 BOOL CustomActionSession::EvaluateCondition(std::wstring_view condition) {
   if (!active) return FALSE;
   std::wstring text(condition);
-  BOOL result = MsiEvaluateConditionW(installHandle, text.c_str()) == MSICONDITION_TRUE ? TRUE : FALSE;
+  BOOL result = FALSE;
+  if (auto known = conditionAnswers_.find(text); known != conditionAnswers_.end()) {
+    result = known->second;
+  } else {
+    result = MsiEvaluateConditionW(installHandle, text.c_str()) == MSICONDITION_TRUE ? TRUE : FALSE;
+    if (!ReadsTheClock(text)) conditionAnswers_.emplace(text, result);
+  }
   LogLine(L"    => Condition \"%s\" evaluates as %s", text, std::wstring(result ? L"TRUE" : L"FALSE"));
   return result;
 }

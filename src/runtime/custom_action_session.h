@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +25,10 @@ class CustomActionSession {
   // CustomActionData into fields.
   void Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName);
   // Keeps the action log open for the lines that follow until ReleaseLog; meanwhile nobody else
-  // may open it. Without it each line opens the log anew.
+  // may open it. Without it each line opens the log anew. While the log is held, the lines for
+  // the installer's log go to it several at a time; ReleaseLog sends the rest.
   void HoldLog();
-  void ReleaseLog();
+  void ReleaseLog() noexcept;
 
   // Writes one printf-formatted line to the action log.
   template <typename... Args>
@@ -79,6 +82,8 @@ class CustomActionSession {
  private:
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
+  // Sends the lines that wait for the installer's log as one message.
+  void SendPendingInstallerLines();
 
   OpenActionLog log_;
   // Properties named in MsiHiddenProperties, and texts that expand one of them.
@@ -89,6 +94,15 @@ class CustomActionSession {
   std::vector<std::wstring> hiddenProperties_;
   // Whether this action already told the installer's log that the action log cannot be written.
   bool logFailureReported_ = false;
+  // Every message to the installer is a round trip to its process, as slow as a thousand lines
+  // of the action log: while the log is held, lines for the installer's log wait here and go
+  // several to a message, line ends between them.
+  bool batchInstallerLines_ = false;
+  std::wstring pendingInstallerLines_;
+  // The installer's answers to the conditions this action asked, kept until a property changes:
+  // a description asks the same few conditions for thousands of keys, and every question is a
+  // round trip to the installer's process.
+  std::map<std::wstring, BOOL, std::less<>> conditionAnswers_;
 };
 
 // The one session of this load of the library.

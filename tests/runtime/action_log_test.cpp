@@ -121,6 +121,21 @@ TEST_F(ActionLogTest, AnActionLetsGoOfItsLogWhenItEnds) {
   EXPECT_THAT(Lines(), ::testing::IsSupersetOf({L"done", L"stopping", L" !=> WriteIni failed: stopped"}));
 }
 
+// The installer's log gets an action's lines several to a message; none may be lost or reordered,
+// at a message's limit, around a property change or when the action fails.
+TEST_F(ActionLogTest, TheInstallersLogGetsEveryLineOfAnActionInOrder) {
+  const actions::ActionWork work = [](runtime::CustomActionSession& action) {
+    for (int line = 0; line < 500; ++line) action.LogLine(L"line %d of a long action", line);
+    static_cast<void>(action.SetProperty(L"SEEN", L"1"));
+    action.LogLine(L"after the property");
+    throw std::runtime_error("stopped");
+  };
+  MSIHANDLE handle = Deferred(L"");
+  actions::RunAction(handle, L"WriteIni", work);
+  EXPECT_EQ(standin::InstallerLogMessages(handle), Lines());
+  EXPECT_THAT(Lines(), ::testing::IsSupersetOf({L"line 499 of a long action", L" !=> WriteIni failed: stopped"}));
+}
+
 TEST_F(ActionLogTest, WithoutATemporaryFolderTheLogGoesToTheRootOfTheCurrentDrive) {
   standin::SetTempFolder(L"");
   session.Begin(Deferred(L""), L"WriteIni", L"PelmoCustom.log");

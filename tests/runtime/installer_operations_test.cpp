@@ -51,6 +51,24 @@ TEST_F(InstallerOperationsTest, ConditionsAreTrueOnlyWhenTheInstallerSaysTrue) {
   EXPECT_TRUE(session.EvaluateCondition(L"%s OR %s", std::wstring(L"UNSET"), std::wstring(L"SET")));
 }
 
+// Every question is a round trip to the installer's process: a condition asked again is answered
+// from the first answer, still logged, until a property changes; the clock's are always asked.
+TEST_F(InstallerOperationsTest, AConditionIsAskedOnceUntilAPropertyChanges) {
+  BeginWith({{L"FLAG", L"on"}});
+  EXPECT_TRUE(session.EvaluateCondition(L"FLAG=\"on\""));
+  EXPECT_TRUE(session.EvaluateCondition(L"Time OR FLAG"));
+  standin::FailInstallerCalls(true);
+  EXPECT_TRUE(session.EvaluateCondition(L"FLAG=\"on\""));
+  EXPECT_EQ(LastLine(), L"    => Condition \"FLAG=\"on\"\" evaluates as TRUE");
+  EXPECT_FALSE(session.EvaluateCondition(L"Time OR FLAG"));
+  standin::FailInstallerCalls(false);
+
+  static_cast<void>(session.SetProperty(L"FLAG", L"off"));
+  EXPECT_FALSE(session.EvaluateCondition(L"FLAG=\"on\""));
+  BeginWith({{L"FLAG", L"on"}});
+  EXPECT_TRUE(session.EvaluateCondition(L"FLAG=\"on\""));
+}
+
 TEST_F(InstallerOperationsTest, TextWithoutBracketIsReturnedUnchangedAndNotLogged) {
   BeginWith({});
   std::size_t lines = LogLines(ReadBytes(kLogPath)).size();

@@ -1,5 +1,5 @@
 // MsiProcessMessage: the installer's log. Informational messages are kept per session, formatted
-// from their record as the installer would write them into its verbose log.
+// from their record as the installer would write them into its verbose log, line by line.
 #include "kernel/machine.h"
 #include "msi/format.h"
 #include "msi/handles.h"

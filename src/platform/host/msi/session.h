@@ -34,8 +34,15 @@ class Session {
   std::optional<std::wstring> ComponentFolder(std::wstring_view name) const;
   std::optional<std::wstring> FilePath(std::wstring_view name) const;
 
-  // The informational messages actions sent to the installer's log, in order.
-  void AddMessage(std::wstring text) { messages_.push_back(std::move(text)); }
+  // The lines of the informational messages actions sent to the installer's log, in order; a
+  // message may hold several lines, separated by "\r\n".
+  void AddMessage(std::wstring_view text) {
+    for (std::size_t end = text.find(L"\r\n"); end != std::wstring_view::npos; end = text.find(L"\r\n")) {
+      messages_.emplace_back(text.substr(0, end));
+      text.remove_prefix(end + 2);
+    }
+    messages_.emplace_back(text);
+  }
   const std::vector<std::wstring>& Messages() const { return messages_; }
 
  private:
