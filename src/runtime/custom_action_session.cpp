@@ -105,6 +105,14 @@ bool ReadsTheClock(std::wstring_view condition) {
   return condition.find(L"Date") != std::wstring_view::npos || condition.find(L"Time") != std::wstring_view::npos;
 }
 
+// A property name as formatted text takes one: a letter or underscore, then letters, digits,
+// underscores and periods. Anything else in brackets ("[1]", "[~]", "[#File]") means more.
+bool IsPlainPropertyName(std::wstring_view name) {
+  auto isStart = [](wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; };
+  auto isPart = [&](wchar_t c) { return isStart(c) || (c >= L'0' && c <= L'9') || c == L'.'; };
+  return !name.empty() && isStart(name.front()) && std::all_of(name.begin() + 1, name.end(), isPart);
+}
+
 }  // namespace
 
 CustomActionSession& TheSession() { return session; }
@@ -128,6 +136,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   batchInstallerLines_ = false;
   SendPendingInstallerLines();
   conditionAnswers_.clear();
+  propertyValues_.clear();
   if (hInstall != 0) installHandle = hInstall;
 
   std::wstring temp = TemporaryFolder();
@@ -235,6 +244,7 @@ UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view 
   // The installer logs the change itself; the "Set" line comes first there too.
   SendPendingInstallerLines();
   conditionAnswers_.clear();
+  propertyValues_.clear();
   return MsiSetPropertyW(installHandle, key.c_str(), text.c_str());
 }
 
@@ -256,19 +266,62 @@ std::wstring CustomActionSession::FormatText(const std::wstring& text) {
   if (!active) return {};
   if (text.empty() || text.find(L'[') == std::wstring::npos) return text;
 
-  // A record the installer does not give, or a template it does not take, formats to empty text,
-  // which the log line below shows; there is no other answer to give the caller.
-  InstallerHandle record(MsiCreateRecord(1));
-  static_cast<void>(MsiRecordSetStringW(record.Get(), 0, text.c_str()));
-
-  // A long expansion must come back whole: a cut value would reach a user's INI file unnoticed.
   std::wstring expanded;
-  static_cast<void>(ReadInstallerText(kTextBufferSize, expanded, [&](wchar_t* buffer, DWORD* length) {
-    return MsiFormatRecordW(installHandle, record.Get(), buffer, length);
-  }));
+  if (std::optional<std::wstring> plain = ExpandPlainReferences(text)) {
+    expanded = std::move(*plain);
+  } else {
+    // A record the installer does not give, or a template it does not take, formats to empty
+    // text, which the log line below shows; there is no other answer to give the caller.
+    InstallerHandle record(MsiCreateRecord(1));
+    static_cast<void>(MsiRecordSetStringW(record.Get(), 0, text.c_str()));
+    // A long expansion must come back whole: a cut value would reach a user's INI file unnoticed.
+    static_cast<void>(ReadInstallerText(kTextBufferSize, expanded, [&](wchar_t* buffer, DWORD* length) {
+      return MsiFormatRecordW(installHandle, record.Get(), buffer, length);
+    }));
+  }
   LogLine(L"    => msiString: \"%s\" formatted to: %s", text,
           ExpandsHidden(text) ? std::wstring(kHiddenValue) : expanded);
   return expanded;
+}
+
+// The installer puts a referenced property's value in as it stands, never formatted again. Text
+// that holds nothing but such references and plain characters is expanded here from values read
+// once per action: one round trip per property instead of one per text, which for a description
+// of thousands of values is most of the prepare action's time under an installer.
+std::optional<std::wstring> CustomActionSession::ExpandPlainReferences(const std::wstring& text) {
+  if (text.find_first_of(L"{}") != std::wstring::npos) return std::nullopt;
+  std::wstring expanded;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t open = text.find_first_of(L"[]", start);
+    if (open == std::wstring::npos) {
+      expanded.append(text, start);
+      break;
+    }
+    std::size_t close = text.find_first_of(L"[]", open + 1);
+    if (text[open] != L'[' || close == std::wstring::npos || text[close] != L']') return std::nullopt;
+    std::wstring_view name(text.data() + open + 1, close - open - 1);
+    if (!IsPlainPropertyName(name) || ReadsTheClock(name)) return std::nullopt;
+    const std::wstring* value = KnownProperty(name);
+    if (value == nullptr) return std::nullopt;
+    expanded.append(text, start, open - start);
+    expanded += *value;
+    start = close + 1;
+  }
+  return expanded;
+}
+
+// The property's value from this action's earlier reads or from the installer; null when the
+// installer cannot give it, so that the installer formats the text and answers for itself.
+const std::wstring* CustomActionSession::KnownProperty(std::wstring_view name) {
+  if (auto known = propertyValues_.find(name); known != propertyValues_.end()) return &known->second;
+  std::wstring key(name);
+  std::wstring value;
+  UINT result = ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
+    return MsiGetPropertyW(installHandle, key.c_str(), buffer, length);
+  });
+  if (result != ERROR_SUCCESS) return nullptr;
+  return &propertyValues_.emplace(std::move(key), std::move(value)).first->second;
 }
 
 void CustomActionSession::ComputeInstallType() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,10 @@ class CustomActionSession {
   void WriteLogLine(const std::wstring& message);
   // Sends the lines that wait for the installer's log as one message.
   void SendPendingInstallerLines();
+  // The text with its plain property references ("[NAME]") expanded, or nothing when it holds
+  // anything else the installer formats or a property cannot be read.
+  std::optional<std::wstring> ExpandPlainReferences(const std::wstring& text);
+  const std::wstring* KnownProperty(std::wstring_view name);
 
   OpenActionLog log_;
   // Properties named in MsiHiddenProperties, and texts that expand one of them.
@@ -103,6 +108,8 @@ class CustomActionSession {
   // a description asks the same few conditions for thousands of keys, and every question is a
   // round trip to the installer's process.
   std::map<std::wstring, BOOL, std::less<>> conditionAnswers_;
+  // The values of the properties this action's formatted text referred to, kept as long.
+  std::map<std::wstring, std::wstring, std::less<>> propertyValues_;
 };
 
 // The one session of this load of the library.

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <vector>
+
 #include "log_reader.h"
 #include "runtime/custom_action_session.h"
 
@@ -88,6 +90,47 @@ TEST_F(InstallerOperationsTest, LongExpansionsAreNotCut) {
   std::wstring value(5000, L'x');
   BeginWith({{L"LONG", value}});
   EXPECT_EQ(session.FormatText(L"[LONG]!"), value + L"!");
+}
+
+// The installer's own answer for a template, to hold the session's expansions against.
+std::wstring InstallerFormats(MSIHANDLE session, const std::wstring& text) {
+  MSIHANDLE record = MsiCreateRecord(1);
+  static_cast<void>(MsiRecordSetStringW(record, 0, text.c_str()));
+  std::vector<wchar_t> buffer(8192, L'\0');
+  DWORD length = static_cast<DWORD>(buffer.size());
+  static_cast<void>(MsiFormatRecordW(session, record, buffer.data(), &length));
+  static_cast<void>(MsiCloseHandle(record));
+  return std::wstring(buffer.data(), length);
+}
+
+// Plain property references are expanded by the session from values it read once; everything
+// else goes to the installer. Either way the answer is the installer's, also for the texts that
+// only look plain.
+TEST_F(InstallerOperationsTest, FormattedTextExpandsAsTheInstallerDoes) {
+  BeginWith({{L"A", L"alpha"},
+             {L"B", L"[A]"},
+             {L"A.b_2", L"dotted"},
+             {L"LONG", std::wstring(3000, L'x')},
+             {L"TEMPLATE", L"{[A]}"}});
+  for (const wchar_t* text :
+       {L"[A]",   L"[A] and [A.b_2]", L"[B]",     L"\\[A]\\",      L"[UNSET]x", L"[LONG]!", L"[TEMPLATE]", L"[1]",
+        L"[~]",   L"[\\[]",           L"[[A]]",   L"{[A]}",        L"{{[A]}}",  L"[A",      L"A]",         L"[A]]",
+        L"[ A ]", L"[%PATH]",         L"[#File]", L"[$Component]", L"[!File]",  L"[2A]"}) {
+    EXPECT_EQ(session.FormatText(text), InstallerFormats(handle, text)) << text;
+  }
+}
+
+TEST_F(InstallerOperationsTest, APropertyIsReadOnceForFormattedTextUntilOneChanges) {
+  BeginWith({{L"ROOT", L"C:\\Data\\"}});
+  EXPECT_EQ(session.FormatText(L"[ROOT]one"), L"C:\\Data\\one");
+  standin::FailInstallerCalls(true);
+  EXPECT_EQ(session.FormatText(L"[ROOT]two"), L"C:\\Data\\two");
+  EXPECT_EQ(LastLine(), L"    => msiString: \"[ROOT]two\" formatted to: C:\\Data\\two");
+  // A property the installer cannot give leaves the text to the installer's answer.
+  EXPECT_EQ(session.FormatText(L"[ROOT][OTHER]"), L"");
+  standin::FailInstallerCalls(false);
+  static_cast<void>(session.SetProperty(L"ROOT", L"D:\\"));
+  EXPECT_EQ(session.FormatText(L"[ROOT]three"), L"D:\\three");
 }
 
 TEST_F(InstallerOperationsTest, OperationsAreInertBeforeBegin) {
