@@ -58,7 +58,12 @@ class WinePrefix:
         self._wine(["wine", "cmd", "/c", "exit"], timeout=120)
 
     def shutdown(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """Ends the server and waits until it has gone: it saves the registry as it ends, and a
+        prefix copied or removed before that holds half a registry (then "wine regedit" cannot
+        even be started in a copy of it)."""
+        for option in ["-k", "-w"]:
+            subprocess.run(["wineserver", option], env=self.env, check=False, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=120)
 
     def _wine(self, command, timeout):
         """Runs a Wine command to its end. Its output goes to a file, never to a pipe: the
