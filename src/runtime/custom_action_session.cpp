@@ -133,8 +133,6 @@ std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
 
 void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName) {
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
-  batchInstallerLines_ = false;
-  SendPendingInstallerLines();
   conditionAnswers_.clear();
   propertyValues_.clear();
   if (hInstall != 0) installHandle = hInstall;
@@ -197,21 +195,24 @@ void CustomActionSession::SendPendingInstallerLines() {
 void CustomActionSession::WriteLogLine(const std::wstring& message) {
   DWORD error = log_.Append(logPath, message);
   // The installer's log is then the only trace: it says once per action why the other one is short.
-  std::wstring forInstaller = message;
   if (error != ERROR_SUCCESS && !logFailureReported_) {
     logFailureReported_ = true;
-    forInstaller = Printf(L" !=> Failed to write %s, error %u\r\n", logPath, error) + message;
+    QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath, error));
   }
+  QueueForInstallerLog(message);
+}
+
+void CustomActionSession::QueueForInstallerLog(const std::wstring& line) {
   if (!batchInstallerLines_) {
-    SendToInstallerLog(installHandle, forInstaller);
+    SendToInstallerLog(installHandle, line);
     return;
   }
   if (!pendingInstallerLines_.empty() &&
-      pendingInstallerLines_.size() + 2 + forInstaller.size() > kInstallerMessageCharacters) {
+      pendingInstallerLines_.size() + 2 + line.size() > kInstallerMessageCharacters) {
     SendPendingInstallerLines();
   }
   if (!pendingInstallerLines_.empty()) pendingInstallerLines_ += L"\r\n";
-  pendingInstallerLines_ += forInstaller;
+  pendingInstallerLines_ += line;
 }
 
 bool CustomActionSession::IsHidden(std::wstring_view name) const {

@@ -83,7 +83,9 @@ class CustomActionSession {
  private:
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
-  // Sends the lines that wait for the installer's log as one message.
+  // Sends the line to the installer's log, or, while the log is held, keeps it for the next
+  // message; SendPendingInstallerLines sends the kept lines as one message.
+  void QueueForInstallerLog(const std::wstring& line);
   void SendPendingInstallerLines();
   // The text with its plain property references ("[NAME]") expanded, or nothing when it holds
   // anything else the installer formats or a property cannot be read.
@@ -99,9 +101,9 @@ class CustomActionSession {
   std::vector<std::wstring> hiddenProperties_;
   // Whether this action already told the installer's log that the action log cannot be written.
   bool logFailureReported_ = false;
-  // Every message to the installer is a round trip to its process, as slow as a thousand lines
-  // of the action log: while the log is held, lines for the installer's log wait here and go
-  // several to a message, line ends between them.
+  // Every message to the installer is a round trip to its process (about a millisecond in
+  // Wine's): while the log is held, lines for the installer's log wait here and go several to a
+  // message, line ends between them.
   bool batchInstallerLines_ = false;
   std::wstring pendingInstallerLines_;
   // The installer's answers to the conditions this action asked, kept until a property changes:
