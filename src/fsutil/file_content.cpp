@@ -70,7 +70,9 @@ DWORD ReplaceFileContent(const std::wstring& path, std::string_view bytes) {
   std::wstring asidePath(aside.data());
   DWORD error = WriteFlushed(asidePath, bytes);
   if (error == ERROR_SUCCESS) error = PutInPlace(asidePath, path);
-  if (error != ERROR_SUCCESS) DeleteFileW(asidePath.c_str());
+  // The step that failed is what the caller reports; a file aside that cannot be removed either
+  // stays under its temporary name, the target whole.
+  if (error != ERROR_SUCCESS) static_cast<void>(DeleteFileW(asidePath.c_str()));
   return error;
 }
 

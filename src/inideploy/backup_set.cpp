@@ -235,7 +235,6 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
 
 }  // namespace
 
-// ---- from backup_set.cpp
 std::wstring BackupSetFolder(const std::wstring& tempDocument) {
   if (tempDocument.empty()) return {};
   fsutil::FilePath folder(tempDocument);
@@ -299,7 +298,6 @@ std::wstring BackupSetOfRun(runtime::CustomActionSession& session) {
 
 }  // namespace
 
-// ---- from write_outcome_actions.cpp
 void RollBackWriteIni(runtime::CustomActionSession& session) {
   RollBackSet(session, BackupSetOfRun(session));
   session.LogLine(L"PlmWriteIniRollback complete");

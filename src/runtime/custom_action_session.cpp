@@ -46,13 +46,13 @@ constexpr std::size_t kInstallerMessageCharacters = 4096;
 constexpr wchar_t kHiddenValue[] = L"**********";
 
 // A property read that leaves no line: the frame's own look-ups are not part of an action's trace.
-// A property the installer cannot give (no session, an unknown handle) reads as empty, as an unset
-// one does, so its result is not needed.
-std::wstring ReadPropertyUnlogged(MSIHANDLE handle, const std::wstring& name) {
+// Nothing when the installer cannot give the property (no session, an unknown handle).
+std::optional<std::wstring> ReadPropertyUnlogged(MSIHANDLE handle, const std::wstring& name) {
   std::wstring value;
-  static_cast<void>(ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
+  UINT result = ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
     return MsiGetPropertyW(handle, name.c_str(), buffer, length);
-  }));
+  });
+  if (result != ERROR_SUCCESS) return std::nullopt;
   return value;
 }
 
@@ -149,12 +149,13 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   WriteLogLine(
       Printf(L"-> %s Start: %02d:%02d:%02d:%03d", actionName, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds));
   // A log that comes back from a machine nobody sees must say when, which build and which product.
-  std::wstring productCode = ReadPropertyUnlogged(hInstall, L"ProductCode");
+  // A property the installer cannot give reads as empty here, as an unset one does.
+  std::wstring productCode = ReadPropertyUnlogged(hInstall, L"ProductCode").value_or(L"");
   std::wstring productPart = productCode.empty() ? std::wstring() : Printf(L", ProductCode %s", productCode);
   WriteLogLine(Printf(L"  => %04d-%02d-%02dT%02d:%02d:%02d.%03dZ, library %s%s", now.wYear, now.wMonth, now.wDay,
                       now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, std::wstring(kLibraryVersionW),
                       productPart));
-  hiddenProperties_ = HiddenPropertyNames(ReadPropertyUnlogged(hInstall, L"MsiHiddenProperties"));
+  hiddenProperties_ = HiddenPropertyNames(ReadPropertyUnlogged(hInstall, L"MsiHiddenProperties").value_or(L""));
 
   std::wstring runModes;
   for (std::size_t mode = 0; mode < kRunModeTexts.size(); ++mode) {
@@ -232,7 +233,7 @@ const std::wstring* CustomActionSession::CustomActionDataField(std::size_t index
 std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
   if (!active) return {};
   std::wstring key(name);
-  std::wstring value = ReadPropertyUnlogged(installHandle, key);
+  std::wstring value = ReadPropertyUnlogged(installHandle, key).value_or(L"");
   LogLine(L"    => Get: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : value);
   return value;
 }
@@ -317,12 +318,9 @@ std::optional<std::wstring> CustomActionSession::ExpandPlainReferences(const std
 const std::wstring* CustomActionSession::KnownProperty(std::wstring_view name) {
   if (auto known = propertyValues_.find(name); known != propertyValues_.end()) return &known->second;
   std::wstring key(name);
-  std::wstring value;
-  UINT result = ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
-    return MsiGetPropertyW(installHandle, key.c_str(), buffer, length);
-  });
-  if (result != ERROR_SUCCESS) return nullptr;
-  return &propertyValues_.emplace(std::move(key), std::move(value)).first->second;
+  std::optional<std::wstring> value = ReadPropertyUnlogged(installHandle, key);
+  if (!value) return nullptr;
+  return &propertyValues_.emplace(std::move(key), std::move(*value)).first->second;
 }
 
 void CustomActionSession::ComputeInstallType() {
