@@ -86,6 +86,12 @@ DWORD ProfileFile::ReadSectionNames(wchar_t* buffer, DWORD size) {
   return inifile::ListSectionNames(file_.document, buffer, size);
 }
 
+bool ProfileFile::HasSection(std::wstring_view section) {
+  if (access_ == Access::None) return false;
+  ReadBackIfNeeded();
+  return file_.document.FirstSection(section, inifile::Naming::AsGiven) != nullptr;
+}
+
 bool ProfileFile::Write(bool changed) {
   written_ = true;
   changed_ |= changed;

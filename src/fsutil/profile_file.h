@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "inifile/ini_file.h"
 #include "platform/win32.h"
@@ -27,6 +28,10 @@ class ProfileFile {
                    DWORD size);
   DWORD ReadSection(const wchar_t* section, wchar_t* buffer, DWORD size);
   DWORD ReadSectionNames(wchar_t* buffer, DWORD size);
+  // Whether a section write under this name would find the file's section of that name (ASCII
+  // letters without regard to case, other characters as given), with or without entries; false
+  // when the file cannot be read.
+  bool HasSection(std::wstring_view section);
 
   // WritePrivateProfileStringW and WritePrivateProfileSectionW (a null key removes the section, a
   // null value the key); false where the call would have failed, changing nothing, with the error

@@ -1,6 +1,5 @@
 #include "inideploy/profile_read.h"
 
-#include <cwctype>
 #include <string_view>
 #include <vector>
 
@@ -12,14 +11,6 @@ namespace {
 
 // A default no real value takes: the read gives it back only when the key is missing.
 constexpr std::wstring_view kMissingKey = L"{7E8054E7-F7BA-4FA5-B150-52031E63E8AD}";
-
-bool NamesEqual(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t index = 0; index < a.size(); ++index) {
-    if (std::towlower(static_cast<wint_t>(a[index])) != std::towlower(static_cast<wint_t>(b[index]))) return false;
-  }
-  return true;
-}
 
 // A list of null-terminated names as the profile functions return it. A list that does not fit
 // (the functions then return the size less two) is asked again with a larger buffer, so that no
@@ -60,13 +51,6 @@ std::wstring FirstSectionEntry(fsutil::ProfileFile& file, const std::wstring& se
   std::vector<wchar_t> buffer(runtime::kTextBufferSize, L'\0');
   file.ReadSection(section.c_str(), buffer.data(), runtime::kTextBufferSize);
   return runtime::TextUpToNull(buffer);
-}
-
-bool HasSection(fsutil::ProfileFile& file, const std::wstring& section) {
-  for (const std::wstring& name : SectionNames(file)) {
-    if (NamesEqual(name, section)) return true;
-  }
-  return false;
 }
 
 bool HoldsAnyKey(fsutil::ProfileFile& file) {

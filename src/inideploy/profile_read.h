@@ -21,10 +21,6 @@ bool ProfileKeyExists(fsutil::ProfileFile& file, const std::wstring& section, co
 // the section is missing or has none.
 std::wstring FirstSectionEntry(fsutil::ProfileFile& file, const std::wstring& section);
 
-// Whether the file has a section of this name (names compare without regard to case), with or
-// without entries; false when the file is missing.
-bool HasSection(fsutil::ProfileFile& file, const std::wstring& section);
-
 // Whether any section of the file holds a key (comment lines do not count); false when the file
 // is missing, empty or holds only blank lines, comments or section headers.
 bool HoldsAnyKey(fsutil::ProfileFile& file);

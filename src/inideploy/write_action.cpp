@@ -86,7 +86,7 @@ void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, fsu
 // when the file has the section twice and the first header is empty: writing an empty list would
 // clear every header of that name. Only a missing section is written.
 void EnsureSection(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section) {
-  if (HasSection(file, section)) return;
+  if (file.HasSection(section)) return;
   const wchar_t noEntries[2] = {L'\0', L'\0'};
   LogProfileFailure(session, file.WriteSection(section.c_str(), noEntries), L"section " + section, file);
 }

@@ -88,15 +88,17 @@ struct KeylessCase {
   // The product INI file before the installation; null: there is none.
   const char* existing;
   std::wstring expected;
+  // The section the description lists without keys.
+  const char* keyless = "Colors";
 };
 
 class KeylessSectionTest : public IniDeploymentTest, public ::testing::WithParamInterface<KeylessCase> {};
 
 TEST_P(KeylessSectionTest, ExistsAfterwardsAndKeepsTheUsersKeys) {
   const KeylessCase& c = GetParam();
-  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", R"(
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", std::string(R"(
   <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
-    <Section Name="Colors"/>
+    <Section Name=")") + c.keyless + R"("/>
     <Section Name="UI"><Data Key="Mode">dark</Data></Section>
   </File>)");
   if (c.existing != nullptr) WriteBytes(kProductIni, c.existing);
@@ -112,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   L"[Colors]\nRed=255\n[UI]\nMode=dark\n"},
                       KeylessCase{"NameInOtherCase", "[colors]\r\nRed=255\r\n",
                                   L"[colors]\nRed=255\n[UI]\nMode=dark\n"},
+                      // Beyond ASCII, letters in another case make another section, as the profile
+                      // functions name sections: the user's "ä" is not the description's "Ä".
+                      KeylessCase{"NameInOtherCaseBeyondAscii", "[\xE4]\r\nRed=255\r\n",
+                                  L"[\u00E4]\nRed=255\n[\u00C4]\n[UI]\nMode=dark\n", "\xC3\x84"},
                       KeylessCase{"SectionMissing", "[UI]\r\nMode=light\r\n", L"[UI]\nMode=dark\n[Colors]\n"},
                       KeylessCase{"FileMissing", nullptr, L"[Colors]\n[UI]\nMode=dark\n"}),
     CaseName<KeylessCase>);
