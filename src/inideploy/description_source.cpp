@@ -1,7 +1,9 @@
 #include "inideploy/description_source.h"
 
+#include <optional>
 #include <string_view>
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "inideploy/local_files.h"
 #include "platform/win32.h"
@@ -48,6 +50,32 @@ constexpr wchar_t kDescriptionFileName[] = L"inifile.xml";
 
 bool EngineSelected(runtime::CustomActionSession& session) { return session.GetProperty(L"PELMOENGINE") == L"1"; }
 
+// Whether the description at the first path is this run's to load, with the line that says why.
+bool PlacedForThisRun(runtime::CustomActionSession& session, const std::wstring& path,
+                      const DescriptionPlacement& running) {
+  std::string bytes;
+  // A description held by another process is still the one the engineer put there: falling back
+  // to another would write other values unnoticed. The copy that follows fails and says why.
+  if (DWORD error = fsutil::ReadFileContent(path, GENERIC_READ, bytes); error != ERROR_SUCCESS) {
+    session.LogLine(L"  => Loading the description %s, which cannot be read, error %u", path, error);
+    return true;
+  }
+  std::optional<DescriptionPlacement> placement = PlacementRecordOf(bytes);
+  if (!placement) {
+    session.LogLine(L"  => Loading the description %s, which no installation placed", path);
+    return true;
+  }
+  DescriptionPlacement expected = RecordedForm(running);
+  if (*placement == expected) {
+    session.LogLine(L"  => Loading the description %s, placed by this product's version %s", path,
+                    placement->productVersion);
+    return true;
+  }
+  session.LogLine(L"  => Passing over %s: placed by product %s version %s, this is product %s version %s", path,
+                  placement->productCode, placement->productVersion, expected.productCode, expected.productVersion);
+  return false;
+}
+
 }  // namespace
 
 const DescriptionKind& ChooseDescriptionKind(runtime::CustomActionSession& session) {
@@ -60,18 +88,27 @@ std::wstring DescriptionFileName(runtime::CustomActionSession& session, const De
 }
 
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue) {
-  if (runtime::Exists(firstPath)) return {firstPath, false};
-  session.LogLine(L"  => Failed to find %s.", firstPath);
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running) {
+  if (runtime::Exists(firstPath)) {
+    if (PlacedForThisRun(session, firstPath, running)) return {firstPath, false};
+  } else {
+    session.LogLine(L"  => Failed to find %s.", firstPath);
+  }
 
   std::wstring sourceFolder = session.FormatText(sourceFolderValue);
   WORD resourceId = EngineSelected(session) ? kEngineDescription : kFullProductDescription;
   std::wstring candidate = fsutil::FilePath(sourceFolder).Combine(fsutil::FilePath(firstPath).FileName());
   session.LogLine(L"  => Looking for %s", candidate);
-  if (runtime::Exists(candidate)) return {candidate, true};
+  if (runtime::Exists(candidate)) {
+    session.LogLine(L"  => Loading the description %s, from the source folder", candidate);
+    return {candidate, true};
+  }
 
   std::wstring extracted = ExtractEmbeddedDescription(resourceId);
-  if (!extracted.empty()) session.LogLine(L"  => Extracted from DLL %s", extracted);
+  if (!extracted.empty()) {
+    session.LogLine(L"  => Extracted from DLL %s", extracted);
+    session.LogLine(L"  => Loading the description %s, the one the library carries", extracted);
+  }
   return {extracted, false};
 }
 

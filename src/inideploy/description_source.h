@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "inideploy/description_record.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy {
@@ -28,8 +29,12 @@ struct LocatedDescription {
 };
 
 // Looks at the first path, then in the source folder (the formatted-text value of the kind's
-// source property), then extracts the embedded description.
+// source property), then extracts the embedded description. A description at the first path is
+// taken when it carries no placement record (an administrator's own) or one of the running
+// product and version; one placed by another product or version (an earlier release's, left by
+// an upgrade or a removal) is passed over for the package's own. Logs which description is
+// loaded, from where, and why another was passed over.
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue);
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running);
 
 }  // namespace inideploy

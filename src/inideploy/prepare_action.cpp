@@ -16,11 +16,20 @@ namespace inideploy {
 
 namespace {
 
-// First installations, feature changes and repairs write INI files; removals and patches do not.
+// First installations, feature changes and repairs write INI files; removals, patches and a
+// maintenance run that asks for nothing do not, and the log says which.
 bool WritesIniFiles(runtime::CustomActionSession& session) {
   session.EvaluateCondition(L"Reinstalled");
   std::uint32_t installType = session.dwInstallType;
-  return (installType & (runtime::IT_NEWINSTALL | runtime::IT_ADDREMOVE)) != 0 || runtime::IsRepair(installType);
+  if ((installType & (runtime::IT_NEWINSTALL | runtime::IT_ADDREMOVE)) != 0 || runtime::IsRepair(installType)) {
+    return true;
+  }
+  if ((installType & runtime::IT_MAINTENANCE) != 0) {
+    session.LogLine(L"  => A maintenance run that neither repairs nor changes features - skipping ini file writes");
+  } else {
+    session.LogLine(L"  => Unknown InstallType - skipping ini file writes");
+  }
+  return false;
 }
 
 // The working copy is a temporary file; a failure names the description the engineer wrote.
@@ -39,7 +48,7 @@ void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstrin
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
   // The working copy on disk is still the unresolved description: applied, it would write
-  // unexpanded folders and values (and, on a repair, leave the deleted INI files unbuilt).
+  // unexpanded folders and values.
   if (!file.Save(L"UTF-16", L"\r\n")) {
     session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, file.Problem());
     session.SetProperty(L"PlmWriteIni", std::wstring_view{});
@@ -69,12 +78,11 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   std::wstring documentFolder = session.FormatText(documentFolderValue);
   std::wstring firstPath = fsutil::FilePath(documentFolder).Combine(DescriptionFileName(session, kind));
 
-  if (!WritesIniFiles(session)) {
-    session.LogLine(L"  => Unknown InstallType - skipping ini file writes");
-    return;
-  }
+  if (!WritesIniFiles(session)) return;
 
-  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue);
+  DescriptionPlacement running{session.GetPropertyUntraced(L"ProductCode"),
+                               session.GetPropertyUntraced(L"ProductVersion")};
+  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running);
   data.tempDocument = NewTempFile(L"xml");
   CopyDescription(session, description.path, data.tempDocument);
   data.deployIniCopy = CopyDeploymentIni(session);
@@ -82,9 +90,9 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
     data.targetDocument = firstPath;
     data.descriptionCopy = NewTempFile(L"xml");
     CopyDescription(session, description.path, data.descriptionCopy);
+    data.productCode = running.productCode;
+    data.productVersion = running.productVersion;
   }
-  // A repair builds the INI files afresh; the write action deletes each one once its backup is taken.
-  data.rebuild = runtime::IsRepair(session.dwInstallType) && data.slpValue != L"1";
 
   // The write action gets its data even when the working copy cannot be resolved below.
   std::wstring actionData = ToCustomActionData(data);

@@ -266,10 +266,34 @@ void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file
   }
 }
 
+// "X:\..." or "\\server\share\...": a folder that names one place on every machine. What
+// else a property leaves (nothing, "\", a relative name) is resolved against the current drive
+// or folder, wherever the installer happens to run.
+bool IsAbsoluteFolder(const std::wstring& folder) {
+  wchar_t drive = folder.empty() ? L'\0' : static_cast<wchar_t>(folder[0] | 0x20);
+  if (folder.size() >= 3 && drive >= L'a' && drive <= L'z' && folder[1] == L':' && folder[2] == L'\\') return true;
+  if (!folder.starts_with(L"\\\\")) return false;
+  std::size_t server = folder.find(L'\\', 2);
+  return server != std::wstring::npos && server > 2 && server + 1 < folder.size() && folder[server + 1] != L'\\';
+}
+
+// Resolves the File's folder; false, with the line that names the property it came from, when
+// it does not resolve to an absolute folder: the File is then dropped and nothing written there.
+bool ResolveFolder(runtime::CustomActionSession& session, DOMElement* file) {
+  std::wstring written = GetAttribute(file, L"Path");
+  std::wstring folder = session.FormatText(written);
+  if (!IsAbsoluteFolder(folder)) {
+    session.LogLine(L" !=> File %s dropped: its folder %s resolves to \"%s\", not an absolute path",
+                    GetAttribute(file, L"Name"), written, folder);
+    return false;
+  }
+  SetAttribute(file, L"Path", folder);
+  return true;
+}
+
 void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const ResolutionContext& context,
                  std::vector<DOMElement*>& dataToRemove) {
-  std::wstring folder = session.FormatText(GetAttribute(file, L"Path"));
-  SetAttribute(file, L"Path", folder);
+  std::wstring folder = GetAttribute(file, L"Path");
   std::wstring name = GetAttribute(file, L"Name");
   std::wstring target = fsutil::FilePath(folder).Combine(name);
 
@@ -284,8 +308,16 @@ void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const 
 void ResolveDescription(runtime::CustomActionSession& session, xercesc::DOMDocument* document,
                         const ResolutionContext& context) {
   std::vector<DOMElement*> dataToRemove;
-  for (DOMElement* file : ElementsNamed(document, L"File")) ResolveFile(session, file, context, dataToRemove);
+  std::vector<DOMElement*> filesToRemove;
+  for (DOMElement* file : ElementsNamed(document, L"File")) {
+    if (ResolveFolder(session, file)) {
+      ResolveFile(session, file, context, dataToRemove);
+    } else {
+      filesToRemove.push_back(file);
+    }
+  }
   for (DOMElement* data : dataToRemove) data->getParentNode()->removeChild(data);
+  for (DOMElement* file : filesToRemove) file->getParentNode()->removeChild(file);
 }
 
 bool IsDataIncluded(runtime::CustomActionSession& session, const DOMElement* data) {

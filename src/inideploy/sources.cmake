@@ -1,6 +1,7 @@
 target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/backup_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deployment_ini.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/description_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/description_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_guard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
 #include "fsutil/profile_file.h"
 #include "inideploy/backup_set.h"
 #include "inideploy/deployment_ini.h"
+#include "inideploy/description_record.h"
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
@@ -168,20 +170,6 @@ bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstrin
   return true;
 }
 
-// A repair starts the file afresh, but never without a way back to the user's settings in it.
-void DeleteForRebuild(runtime::CustomActionSession& session, const std::wstring& path, BackupSet::Keep kept) {
-  if (kept == BackupSet::Keep::kFailed) {
-    session.LogLine(L"  !=> No backup of %s, not deleting it: its keys are written over it", path);
-    return;
-  }
-  if (kept != BackupSet::Keep::kTaken || !runtime::Exists(path)) return;
-  if (fsutil::FilePath(path).Delete(false) == FALSE) {
-    session.LogLine(L"  !=> Failed to delete %s, error %u", path, GetLastError());
-    return;
-  }
-  session.LogLine(L"  => Deleted %s", path);
-}
-
 // The file's changes reach the disk together or not at all.
 void SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
   DWORD error = ini.Save();
@@ -192,10 +180,11 @@ void SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
 
 // Writes every File in document order (a standalone language pack only the product INI file,
 // and of it only the language sections) and returns the product INI file's path, empty when the
-// description names none. Each file goes into the backup set before it changes; to rebuild, a
-// file whose backup was taken is deleted first, one without a backup gets its keys written over it.
+// description names none. Each file goes into the backup set before it changes. Every kind of run
+// writes in place: what the description does not name (the user's keys and sections, another
+// product's, a language pack's) and the keys it keeps stay as they are.
 std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc::DOMDocument* document,
-                           bool standaloneLanguagePack, BackupSet& backups, bool rebuild) {
+                           bool standaloneLanguagePack, BackupSet& backups) {
   std::wstring productIni;
   for (const DOMElement* file : ElementsNamed(document, L"File")) {
     std::wstring name = GetAttribute(file, L"Name");
@@ -207,8 +196,9 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
     session.LogLine(L"  ==> File: %s", path);
     if (RefusedThroughLink(session, path)) continue;
-    BackupSet::Keep kept = backups.KeepFile(path);
-    if (rebuild) DeleteForRebuild(session, path, kept);
+    // A backup that fails has its own " !=> " line; the file is written all the same, as one
+    // written by an installation that never rolls back.
+    static_cast<void>(backups.KeepFile(path));
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
@@ -240,13 +230,24 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
 }
 
 // The description goes beside the package's other documents as it was found, unresolved, so
-// that later runs (another user's, a repair, a change of features) resolve it for themselves.
-void PlaceDescription(runtime::CustomActionSession& session, const std::wstring& descriptionCopy,
-                      const std::wstring& targetDocument) {
-  if (descriptionCopy.empty()) {
-    session.LogLine(L" !=> No unresolved description to copy to %s", targetDocument);
-  } else if (!fsutil::FilePath(descriptionCopy).Copy(targetDocument, true)) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", descriptionCopy, targetDocument, GetLastError());
+// that later runs (another user's, a repair, a change of features) resolve it for themselves,
+// with the record of the product and version that placed it: a later version passes it over for
+// its own. It replaces the file there whole or not at all.
+void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActionData& data) {
+  if (data.descriptionCopy.empty()) {
+    session.LogLine(L" !=> No unresolved description to copy to %s", data.targetDocument);
+    return;
+  }
+  std::string bytes;
+  DWORD error = fsutil::ReadFileContent(data.descriptionCopy, GENERIC_READ, bytes);
+  if (error == ERROR_SUCCESS) {
+    // A folder that cannot be made shows in the replacement's error.
+    static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
+    error = fsutil::ReplaceFileContent(
+        data.targetDocument, WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
+  }
+  if (error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument, error);
   }
 }
 
@@ -273,12 +274,12 @@ void WriteIni(runtime::CustomActionSession& session) {
   }
 
   BackupSet backups(session, BackupSetFolder(data.tempDocument));
-  std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups, data.rebuild);
+  std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups);
   if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni, backups);
   if (!data.targetDocument.empty()) {
     // A backup that fails has its own " !=> " line; the description is placed all the same.
     static_cast<void>(backups.KeepFile(data.targetDocument));
-    PlaceDescription(session, data.descriptionCopy, data.targetDocument);
+    PlaceDescription(session, data);
   }
   session.LogLine(L"PlmWriteIni complete");
 }

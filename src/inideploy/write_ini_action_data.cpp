@@ -1,5 +1,8 @@
 #include "inideploy/write_ini_action_data.h"
 
+#include <string_view>
+#include <utility>
+
 #include "runtime/printf_format.h"
 
 namespace inideploy {
@@ -7,6 +10,12 @@ namespace inideploy {
 namespace {
 
 constexpr wchar_t kEmptyField[] = L" ";
+
+// The fields read by position; every later one is named.
+constexpr std::size_t kPositionalFields = 4;
+constexpr wchar_t kDescriptionCopy[] = L"DescriptionCopy";
+constexpr wchar_t kProductCode[] = L"ProductCode";
+constexpr wchar_t kProductVersion[] = L"ProductVersion";
 
 // A ";" inside a field (a temporary or install folder may hold one) would split it when the
 // session splits the data, and shift every later field. It travels as "|s", and "|" itself as
@@ -55,28 +64,41 @@ std::wstring Read(const runtime::CustomActionSession& session, std::size_t index
 }  // namespace
 
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
-  if (data.rebuild) {
-    return runtime::Printf(L"%s;%s;%s;%s;%s;1;", Written(data.tempDocument), Written(data.slpValue),
-                           Written(data.targetDocument), Written(data.deployIniCopy.value_or(L"")),
-                           Written(data.descriptionCopy));
+  const std::pair<const wchar_t*, const std::wstring*> named[] = {
+      {kDescriptionCopy, &data.descriptionCopy},
+      {kProductCode, &data.productCode},
+      {kProductVersion, &data.productVersion},
+  };
+  std::wstring namedFields;
+  for (const auto& [name, value] : named) {
+    if (!value->empty()) namedFields += runtime::Printf(L"%s=%s;", std::wstring(name), Encoded(*value));
   }
-  if (!data.descriptionCopy.empty()) {
-    return runtime::Printf(L"%s;%s;%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
-                           Written(data.targetDocument), Written(data.deployIniCopy.value_or(L"")),
-                           Written(data.descriptionCopy));
-  }
-  if (!data.deployIniCopy) {
-    return runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
-                           Written(data.targetDocument));
-  }
-  return runtime::Printf(L"%s;%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
-                         Written(data.targetDocument), Written(*data.deployIniCopy));
+  std::wstring text = runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
+                                      Written(data.targetDocument));
+  if (data.deployIniCopy || !namedFields.empty()) text += Written(data.deployIniCopy.value_or(L"")) + L";";
+  return text + namedFields;
 }
 
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session) {
-  WriteIniActionData data{Read(session, 0), Read(session, 1), Read(session, 2), Read(session, 3), Read(session, 4)};
-  if (data.deployIniCopy->empty()) data.deployIniCopy.reset();
-  data.rebuild = Read(session, 5) == L"1";
+  WriteIniActionData data;
+  data.tempDocument = Read(session, 0);
+  data.slpValue = Read(session, 1);
+  data.targetDocument = Read(session, 2);
+  if (std::wstring deployIniCopy = Read(session, 3); !deployIniCopy.empty()) data.deployIniCopy = deployIniCopy;
+  for (std::size_t index = kPositionalFields; const std::wstring* field = session.CustomActionDataField(index);
+       ++index) {
+    std::size_t equals = field->find(L'=');
+    if (equals == std::wstring::npos) continue;
+    std::wstring_view name(field->data(), equals);
+    std::wstring value = Decoded(field->substr(equals + 1));
+    if (name == kDescriptionCopy) {
+      data.descriptionCopy = std::move(value);
+    } else if (name == kProductCode) {
+      data.productCode = std::move(value);
+    } else if (name == kProductVersion) {
+      data.productVersion = std::move(value);
+    }
+  }
   return data;
 }
 

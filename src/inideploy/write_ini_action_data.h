@@ -13,23 +13,29 @@ struct WriteIniActionData {
   std::wstring tempDocument;
   // SLP_PROP as read: "1" for a standalone language pack.
   std::wstring slpValue;
-  // Where the resolved description is copied afterwards, or empty.
+  // Where the description is placed afterwards, or empty.
   std::wstring targetDocument;
   // The temporary copy of the deployment INI file, when the administrator named one.
   std::optional<std::wstring> deployIniCopy;
-  // A temporary copy of the description as it was found, unresolved, which goes to
-  // targetDocument: a resolved one would hold this user's and this run's values, and every
-  // later run would take them over instead of resolving its own. Given with targetDocument only.
+
+  // Named fields, after the four above. Each travels as "Name=value" and only when it has a
+  // value, so that a field added later never moves another and a reader passes over names it
+  // does not know.
+
+  // "DescriptionCopy": a temporary copy of the description as it was found, unresolved, which
+  // goes to targetDocument: a resolved one would hold this user's and this run's values, and
+  // every later run would take them over instead of resolving its own. Given with
+  // targetDocument only.
   std::wstring descriptionCopy;
-  // A repair: every INI file is deleted, once backed up, and written afresh. Travels as a sixth
-  // field "1", present only on a repair.
-  bool rebuild = false;
+  // "ProductCode" and "ProductVersion": the product and version that place the description, as
+  // its placement record says afterwards. Given with descriptionCopy.
+  std::wstring productCode;
+  std::wstring productVersion;
 };
 
-// "a;b;c;", "a;b;c;d;", or "a;b;c;d;e;" with a description copy; a repair adds "1;" after
-// all five. The session splits at ";" and
-// drops empty pieces, so an empty field travels as one blank to keep the later fields in place,
-// and a ";" inside a field as "|s" ("|" itself as "|p").
+// "a;b;c;" or "a;b;c;d;", then "Name=value;" for each named field that has a value. The
+// session splits at ";" and drops empty pieces, so an empty positional field travels as one
+// blank to keep the later fields in place, and a ";" inside a field as "|s" ("|" itself as "|p").
 std::wstring ToCustomActionData(const WriteIniActionData& data);
 
 // The fields of the session's CustomActionData; missing or blank fields read as empty, and an

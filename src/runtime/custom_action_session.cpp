@@ -230,10 +230,15 @@ const std::wstring* CustomActionSession::CustomActionDataField(std::size_t index
   return index < customActionData.size() ? &customActionData[index] : nullptr;
 }
 
+std::wstring CustomActionSession::GetPropertyUntraced(std::wstring_view name) {
+  if (!active) return {};
+  return ReadPropertyUnlogged(installHandle, std::wstring(name)).value_or(L"");
+}
+
 std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
   if (!active) return {};
   std::wstring key(name);
-  std::wstring value = ReadPropertyUnlogged(installHandle, key).value_or(L"");
+  std::wstring value = GetPropertyUntraced(key);
   LogLine(L"    => Get: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : value);
   return value;
 }
@@ -336,6 +341,16 @@ void CustomActionSession::ComputeInstallType() {
   BOOL newUser = EvaluateCondition(L"THISUSERHASNOTRUNTHEPRODUTCYET");
   bool repairFiles = reinstallMode.find_first_of(L"ae") != std::wstring::npos;
   bool repairRegistry = reinstallMode.find_first_of(L"um") != std::wstring::npos;
+  // What a maintenance run is for, the installer says itself: REINSTALL names what is repaired,
+  // the feature properties what is added or removed. Read without trace lines, so that every
+  // action's header stays as it was.
+  auto isSet = [this](const wchar_t* name) { return !GetPropertyUntraced(name).empty(); };
+  std::wstring removed = GetPropertyUntraced(L"REMOVE");
+  bool repairNamed = isSet(L"REINSTALL");
+  bool featuresChanged = !repairNamed && ((!removed.empty() && removed != L"ALL") || isSet(L"ADDLOCAL") ||
+                                          isSet(L"ADDSOURCE") || isSet(L"ADDDEFAULT"));
+  bool plainMaintenance =
+      installed && !repairNamed && !featuresChanged && removed.empty() && !patch && !patchRemove && !addRemove;
 
   if (installed) dwInstallType = IT_REINSTALL;
   if (uninstall) dwInstallType |= IT_UNINSTALL;
@@ -346,8 +361,9 @@ void CustomActionSession::ComputeInstallType() {
   if (patchRemove) dwInstallType |= IT_PATCHREMOVE;
   if (notInstalled) dwInstallType |= IT_NEWINSTALL;
   if (deployment) dwInstallType |= IT_DEPLOYMENT;
-  if (addRemove) dwInstallType |= IT_ADDREMOVE;
+  if (addRemove || (installed && featuresChanged)) dwInstallType |= IT_ADDREMOVE;
   if (newUser) dwInstallType |= IT_NEWUSER;
+  if (plainMaintenance) dwInstallType |= IT_MAINTENANCE;
 
   LogLine(L"    => dwInstallType: %s", InstallTypeNames(dwInstallType));
 }

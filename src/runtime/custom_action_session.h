@@ -40,6 +40,9 @@ class CustomActionSession {
   // The property's value, whole however long it is; empty when unset, when the installer cannot
   // give it, or before Begin.
   std::wstring GetProperty(std::wstring_view name);
+  // The same without a trace line, for values the log shows in its own words (the frame's
+  // header, the kind of run, which description is loaded).
+  std::wstring GetPropertyUntraced(std::wstring_view name);
 
   // Sets a property to a finished value (used verbatim), or to a value built from a format, after
   // tracing it in a "Set" line. Returns the installer's result (ERROR_SUCCESS or its error), or

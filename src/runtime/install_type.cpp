@@ -16,7 +16,7 @@ bool IsRegistryRepair(std::uint32_t installType) {
 }
 
 std::wstring InstallTypeNames(std::uint32_t installType) {
-  static constexpr std::array<std::pair<std::uint32_t, const wchar_t*>, 11> kOrder{{
+  static constexpr std::array<std::pair<std::uint32_t, const wchar_t*>, 12> kOrder{{
       {IT_NEWINSTALL, L" | IT_NEWINSTALL"},
       {IT_SECONDARY, L" | IT_SECONDARY"},
       {IT_REINSTALL, L" | IT_REINSTALL"},
@@ -28,6 +28,7 @@ std::wstring InstallTypeNames(std::uint32_t installType) {
       {IT_PATCHREMOVE, L" | IT_PATCHREMOVE"},
       {IT_ADDREMOVE, L" | IT_ADDREMOVE"},
       {IT_NEWUSER, L" | IT_NEWUSER"},
+      {IT_MAINTENANCE, L" | IT_MAINTENANCE"},
   }};
   std::wstring names;
   for (const auto& [flag, text] : kOrder) {

@@ -18,6 +18,10 @@ enum InstallTypeFlag : std::uint32_t {
   IT_DEPLOYMENT = 0x100,
   IT_ADDREMOVE = 0x200,
   IT_NEWUSER = 0x400,
+  // An installed product's run that names nothing to repair (REINSTALL), no feature to add or
+  // remove and no removal: a second "msiexec /i" of the same package. It is neither a repair nor
+  // a change of features, so it writes no INI file.
+  IT_MAINTENANCE = 0x800,
 };
 
 // A repair: some flag set, and none outside reinstall, file repair, registry repair, deployment.

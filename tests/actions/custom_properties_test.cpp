@@ -27,10 +27,12 @@ struct ReinstalledCase {
 TEST_F(CustomPropertiesTest, ReinstalledMarksRepairsOnly) {
   const ReinstalledCase cases[] = {
       {"first installation", {{L"Reinstalled", L"TRUE"}}, std::nullopt},
-      {"plain repair", {{L"Installed", L"1"}}, L"TRUE"},
-      {"registry repair", {{L"Installed", L"1"}, {L"REINSTALLMODE", L"omus"}}, L"TRUE"},
-      {"file repair", {{L"Installed", L"1"}, {L"REINSTALLMODE", L"ecmus"}}, L"TRUE"},
-      {"deployment repair", {{L"Installed", L"1"}, {L"NIWSELECTION", L"1"}}, L"TRUE"},
+      {"plain repair", {{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}}, L"TRUE"},
+      {"registry repair", {{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"omus"}}, L"TRUE"},
+      {"file repair", {{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"ecmus"}}, L"TRUE"},
+      {"maintenance asking for nothing", {{L"Installed", L"1"}, {L"REINSTALLMODE", L"omus"}}, std::nullopt},
+      {"feature added", {{L"Installed", L"1"}, {L"ADDLOCAL", L"Extras"}}, std::nullopt},
+      {"deployment repair", {{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"NIWSELECTION", L"1"}}, L"TRUE"},
       {"patch", {{L"Installed", L"1"}, {L"PATCH", L"C:\\p.msp"}}, std::nullopt},
       {"removal", {{L"Installed", L"1"}, {L"REMOVE", L"ALL"}}, std::nullopt},
       {"change of features", {{L"Installed", L"1"}, {L"CP_ADDREMOVE", L"1"}}, std::nullopt},
@@ -186,6 +188,7 @@ TEST_F(CustomPropertiesTest, ProjectPathRefersToTheProfileFolderThroughTheEnviro
 
 TEST_F(CustomPropertiesTest, LogShowsEveryStepInOrder) {
   MSIHANDLE session = Immediate({{L"Installed", L"1"},
+                                 {L"REINSTALL", L"ALL"},
                                  {L"Manufacturer", L"[VENDOR]"},
                                  {L"VENDOR", L"Maker"},
                                  {L"RELEASENAME", L"2021"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ini_deployment_test.h"
+#include "inideploy/description_record.h"
 
 namespace inideploy_test {
 namespace {
@@ -38,7 +39,7 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
 
   std::wstring actionData = Prepare(properties);
   std::vector<std::wstring> fields = Fields(actionData);
-  // A description placed at its first place travels as a fifth field, after a blank fourth.
+  // A description placed at its first place travels as a named field, after a blank fourth.
   ASSERT_EQ(fields.size(), c.targetField == L" " ? 3u : 5u) << actionData;
   EXPECT_EQ(fields[2], c.targetField);
   Write(actionData);
@@ -50,7 +51,7 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
     // The description takes the missing one's place as it was found, unresolved: a resolved one
     // would hand this run's values (this user's folders) to every later run.
     EXPECT_EQ(fields[3], L" ");
-    EXPECT_EQ(ReadBytes(c.targetField), ReadBytes(c.descriptions.front().first));
+    EXPECT_EQ(ReadBytes(c.targetField), inideploy::WithPlacementRecord(ReadBytes(c.descriptions.front().first), {}));
   }
 }
 

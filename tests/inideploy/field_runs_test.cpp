@@ -6,6 +6,7 @@
 
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
+#include "inideploy/description_record.h"
 #include "runtime/library_version.h"
 
 namespace inideploy_test {
@@ -61,7 +62,8 @@ TEST_F(FieldRunTest, TwoUsersInstallingInTurnFromADescriptionBesideThePackageGet
   for (const std::wstring& folder : users) {
     EXPECT_EQ(Value(folder + L"Pelmo.ini", L"Directories", L"Home"), folder);
   }
-  EXPECT_EQ(ReadBytes(L"C:\\Docs\\inifile.xml"), ReadBytes(L"D:\\Media\\Support\\inifile.xml"));
+  EXPECT_EQ(ReadBytes(L"C:\\Docs\\inifile.xml"),
+            inideploy::WithPlacementRecord(ReadBytes(L"D:\\Media\\Support\\inifile.xml"), {}));
 }
 
 // Values the installer keeps out of its logs stay out of this library's log and of what it

@@ -7,6 +7,7 @@
 
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
+#include "inideploy/description_record.h"
 
 namespace inideploy_test {
 namespace {
@@ -229,7 +230,8 @@ TEST_P(PathSeparatorTest, PathsReachTheWriteActionWhole) {
 
   EXPECT_EQ(IniText(kProductIni), L"[Custom]\nK=V\n");
   EXPECT_EQ(IniText(std::wstring(kProductIni) + L".gen"), L"[Directories]\nP=" + std::wstring(kInstallFolder) + L"\n");
-  EXPECT_EQ(ReadBytes(c.documentFolder + L"inifile.xml"), ReadBytes(L"E:\\Source\\inifile.xml"));
+  EXPECT_EQ(ReadBytes(c.documentFolder + L"inifile.xml"),
+            inideploy::WithPlacementRecord(ReadBytes(L"E:\\Source\\inifile.xml"), {}));
   // Nothing lands at a path cut at the ";".
   for (const wchar_t* cut : {L"C:\\Program Files\\Maker", L"C:\\Temp\\a", L"b\\bex1.xml", L"C:\\b\\bex1.xml"}) {
     EXPECT_FALSE(Exists(cut)) << testing::PrintToString(std::wstring(cut));

@@ -32,7 +32,9 @@ constexpr char kDescription[] = R"(
 
 constexpr wchar_t kOtherIni[] = L"C:\\Program Files\\Pelmo\\Other.ini";
 
-Properties Repair() { return {{L"Installed", L"1"}, {L"REINSTALLMODE", L"ecmus"}, {L"Reinstalled", L"TRUE"}}; }
+Properties Repair() {
+  return {{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"ecmus"}, {L"Reinstalled", L"TRUE"}};
+}
 
 // What PlmPrepareWriteIni hands the three deferred actions.
 struct RunData {
@@ -77,9 +79,11 @@ TEST_F(RollbackTest, AFailedRepairRestoresTheUsersIniFile) {
   EXPECT_EQ(run.rollback, run.commit);
 
   Write(run.write);
-  EXPECT_EQ(IniText(kProductIni), L"[Keys]\nKept=new\nFresh=new\n");
+  // The repair writes in place: the user's own keys and sections and the kept key stay.
+  EXPECT_EQ(IniText(kProductIni),
+            L"[Keys]\nKept=user\nMine=1\nFresh=new\n[Colours]\nBack=dark\n[Partitions]\nUsername=pat\n");
   EXPECT_TRUE(EveryUserMay(kProductIni, GENERIC_WRITE));
-  EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  => Deleted ") + kProductIni + L"\r\n"));
+  EXPECT_THAT(Log(), Not(HasSubstr(L"  => Deleted ")));
 
   RollBack(run);
   ExpectAsBefore(run);
@@ -122,11 +126,10 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledWriteTest,
                              // Before the first backup is complete: nothing has changed yet.
                              KillCase{"WhileCopyingTheFirstBackup", {}, "CopyFileW"},
                              KillCase{"BeforeTheFirstManifestIsInPlace", {}, "MoveFileExW"},
-                             // A repair deleted the user's file and stopped before its new content was
-                             // in place.
-                             // The first flush is the backup set's manifest.
-                             KillCase{"RepairBeforeTheRebuiltFileIsInPlace", Repair(), "FlushFileBuffers", 1,
-                                      L"  => Deleted "},
+                             // A repair stopped before the file's new content was in place. The first
+                             // flush is the backup set's manifest.
+                             KillCase{"RepairBeforeTheWrittenFileIsInPlace", Repair(), "FlushFileBuffers", 1,
+                                      L"  ==> File: "},
                              // Both files written, the access grant half done.
                              KillCase{"WhileGrantingAccess", {}, "SetEntriesInAclW"},
                              KillCase{"RepairWhileGrantingAccess", Repair(), "SetNamedSecurityInfoW"}),
@@ -194,15 +197,12 @@ TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAn
   EXPECT_THAT(log, HasSubstr(L" => Deleted the backup set " + backupSet(succeeded) + L"\r\n"));
 }
 
-TEST_F(RollbackTest, AFileWhoseBackupCannotBeTakenIsWrittenOverNotDeleted) {
+TEST_F(RollbackTest, AFileWhoseBackupCannotBeTakenIsStillWrittenInPlace) {
   RunData run = PrepareRun(Repair());
   // A file holding the backup set's name leaves no room for the set.
   WriteBytes(run.rollback, "in the way");
   Write(run.write);
-  EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> No backup of ") + kProductIni +
-                               L", not deleting it: its keys are written over it\r\n"));
   EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Failed to back up ") + kProductIni));
-  EXPECT_THAT(Log(), Not(HasSubstr(L"  => Deleted ")));
   // The user's own keys and sections stay; the description's keys are written over them.
   EXPECT_EQ(IniText(kProductIni),
             L"[Keys]\nKept=user\nMine=1\nFresh=new\n[Colours]\nBack=dark\n[Partitions]\nUsername=pat\n");
