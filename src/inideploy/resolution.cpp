@@ -282,12 +282,12 @@ bool IsAbsoluteFolder(const std::wstring& folder) {
 bool ResolveFolder(runtime::CustomActionSession& session, DOMElement* file) {
   std::wstring written = GetAttribute(file, L"Path");
   std::wstring folder = session.FormatText(written);
+  SetAttribute(file, L"Path", folder);
   if (!IsAbsoluteFolder(folder)) {
     session.LogLine(L" !=> File %s dropped: its folder %s resolves to \"%s\", not an absolute path",
                     GetAttribute(file, L"Name"), written, folder);
     return false;
   }
-  SetAttribute(file, L"Path", folder);
   return true;
 }
 

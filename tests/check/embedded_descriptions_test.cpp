@@ -40,12 +40,13 @@ TEST(EmbeddedDescriptions, EngineEditionIsClean) {
   for (const Diagnostic& diagnostic : diagnostics) ADD_FAILURE() << diagnostic.line << ": " << diagnostic.message;
 }
 
-// Without them, the check says what a first installation would do with it: the file has no folder.
-TEST(EmbeddedDescriptions, EngineEditionWithoutItsFoldersLandsAtTheDriveRoot) {
+// Without them, the check says what a first installation would do with it: the file has no
+// folder, so it is not written at all.
+TEST(EmbeddedDescriptions, EngineEditionWithoutItsFoldersWritesNoFile) {
   auto diagnostics = CheckDescription(RESOURCES_DIR "/inifile_engine.xml", {"PELMOENGINE=1"}, CheckScope::Everything);
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front().message,
-            "the Path of \"Pelmo.ini\" resolves to nothing, so the file lands at the root of the drive (\\Pelmo.ini)");
+            "the Path of \"Pelmo.ini\" resolves to nothing, not an absolute folder, so the file is not written");
 }
 
 }  // namespace

@@ -158,8 +158,24 @@ class Checker {
     inideploy::ResolutionContext context;
     context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
     context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
+    std::vector<DOMElement*> files = inideploy::ElementsNamed(document, L"File");
     inideploy::ResolveDescription(session, document, context);
+    CheckDroppedFiles(files);
     CheckResolved(document);
+  }
+
+  // The resolution drops a File whose folder does not resolve to an absolute path; it is then
+  // out of the document, and written nowhere.
+  void CheckDroppedFiles(const std::vector<DOMElement*>& files) {
+    for (const DOMElement* file : files) {
+      if (file->getParentNode() != nullptr) continue;
+      std::wstring name = inideploy::GetAttribute(file, L"Name");
+      std::wstring folder = inideploy::GetAttribute(file, L"Path");
+      Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
+          "the Path of " + Quoted(name) + " resolves to " +
+              (Trimmed(folder).empty() ? std::string("nothing") : Quoted(folder)) +
+              ", not an absolute folder, so the file is not written");
+    }
   }
 
   void ReportLoadFailure(const std::wstring& loaderText) {
@@ -316,11 +332,6 @@ class Checker {
   void CheckResolved(const xercesc::DOMDocument* document) {
     for (DOMElement* file : inideploy::ElementsNamed(document, L"File")) {
       std::wstring name = inideploy::GetAttribute(file, L"Name");
-      if (Trimmed(inideploy::GetAttribute(file, L"Path")).empty()) {
-        Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
-            "the Path of " + Quoted(name) + " resolves to nothing, so the file lands at the root of the drive (\\" +
-                unicode::ToUtf8(name) + ")");
-      }
       bool eightBit = inideploy::GetAttribute(file, L"Unicode") != L"yes";
       std::map<std::string, std::map<std::string, const DOMElement*>> keys;
       for (DOMElement* section : inideploy::ElementsNamed(file, L"Section")) {
