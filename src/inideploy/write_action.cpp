@@ -243,8 +243,8 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
   if (error == ERROR_SUCCESS) {
     // A folder that cannot be made shows in the replacement's error.
     static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
-    error = fsutil::ReplaceFileContent(
-        data.targetDocument, WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
+    error = fsutil::ReplaceFileContent(data.targetDocument,
+                                       WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
   }
   if (error != ERROR_SUCCESS) {
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument, error);

@@ -73,8 +73,8 @@ std::wstring ToCustomActionData(const WriteIniActionData& data) {
   for (const auto& [name, value] : named) {
     if (!value->empty()) namedFields += runtime::Printf(L"%s=%s;", std::wstring(name), Encoded(*value));
   }
-  std::wstring text = runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue),
-                                      Written(data.targetDocument));
+  std::wstring text =
+      runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue), Written(data.targetDocument));
   if (data.deployIniCopy || !namedFields.empty()) text += Written(data.deployIniCopy.value_or(L"")) + L";";
   return text + namedFields;
 }

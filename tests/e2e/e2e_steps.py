@@ -6,7 +6,7 @@ import re
 from dataclasses import dataclass
 from pathlib import Path
 
-from wine_installer import PACKAGE_SOURCES, ActionLog, IniFile, WinePrefix, action_names, lines
+from wine_installer import PACKAGE_SOURCES, ActionLog, IniFile, InstallerError, WinePrefix, action_names, lines
 
 REPO = Path(__file__).resolve().parents[2]
 PRODUCT_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4A10}"
@@ -33,8 +33,16 @@ PARENT_READERS = {
     "PelmoSetSLPInstallDir": ("{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4E10}", "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4E20}"),
     "PelmoEngineSetInstallDir": ("{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4F10}", "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4F20}"),
 }
+# One product's versions (lifecycle.wxs): 1.1.0 is a minor update of 1.0.0, 2.0.0 a major upgrade.
+LIFECYCLE_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D6A10}"
+LIFECYCLE_UPGRADE_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D6B10}"
+LIFECYCLE_VERSIONS = {"1.0.0": LIFECYCLE_CODE, "1.1.0": LIFECYCLE_CODE, "2.0.0": LIFECYCLE_UPGRADE_CODE}
 PACKAGES = {
     "product": ("product.wxs", {}),
+    **{
+        f"lifecycle-{version}": ("lifecycle.wxs", {"Version": version, "ProductCode": code})
+        for version, code in LIFECYCLE_VERSIONS.items()
+    },
     "langpack": ("langpack.wxs", {}),
     "engine": ("engine.wxs", {}),
     "rollback": ("rollback.wxs", {}),
@@ -74,6 +82,10 @@ class Context:
         self.prefix.place(self.packages["rollback"], ROLLBACK_MSI)
         for action in PARENT_READERS:
             self.prefix.place(self.packages[f"reader-{action}"], rf"C:\media\readers\{action}.msi")
+        for version in LIFECYCLE_VERSIONS:
+            self.prefix.place(self.packages[f"lifecycle-{version}"], lifecycle_msi(version))
+            description = self.prefix.host(lifecycle_msi(version).rsplit("\\", 1)[0] + r"\inifile.xml")
+            description.write_text(lifecycle_description(version), encoding="utf-8")
 
     def user_data(self, product_folder="Pelmo") -> str:
         return self.prefix.user_folder("AppData") + f"\\{product_folder}\\2021\\"
@@ -225,7 +237,7 @@ def first_installation(c: Context):
 
 
 def repair(c: Context):
-    # A section no description holds: a repair builds the file afresh, so it must be gone.
+    # A section no description holds: a repair writes in place, so it stays.
     ini_file = c.prefix.host(c.product_ini())
     if ini_file.exists():
         ini_file.write_bytes(ini_file.read_bytes() + "[Stale]\r\nKey=1\r\n".encode("utf-16-le"))
@@ -244,8 +256,8 @@ def repair(c: Context):
         ],
     )
     ini = c.ini(c.product_ini())
-    assert not ini.has_section("Stale"), "the repair kept a section of the old file"
-    assert_equal(ini.section_names(), PRODUCT_SECTIONS, "sections of Pelmo.ini")
+    assert_equal(ini.section("Stale"), {"Key": "1"}, "a section of the user's after the repair")
+    assert_equal(ini.section_names(), PRODUCT_SECTIONS + ["Stale"], "sections of Pelmo.ini")
     install = ini.section("Install")
     # "NOT Installed or Reinstalled": a repair writes a new installation GUID, never ReInstallGUID.
     assert_equal(list(install), ["InstallGUID"], "keys of [Install] on a repair")
@@ -559,6 +571,89 @@ def rollback(c: Context):
         c.run("rollback-removal", "/x", ROLLBACK_MSI)
 
 
+def lifecycle_msi(version):
+    return rf"C:\media\lifecycle\{version}\lifecycle.msi"
+
+
+def lifecycle_description(version):
+    """Each version's description: Kept is kept once written, Reset is the version's own value;
+    1.x owns Dropped and the section Gone, which 2.0 drops, and 2.0 adds Added."""
+    major = version.startswith("1.")
+    keys = [("Kept", ' Overwrite="no"', version), ("Reset", "", version)]
+    keys += [("Dropped", "", version)] if major else [("Added", "", version)]
+    data = "".join(f'      <Data Key="{key}"{overwrite}>{value}</Data>\n' for key, overwrite, value in keys)
+    gone = '    <Section Name="Gone">\n      <Data Key="Key">1.x</Data>\n    </Section>\n' if major else ""
+    prologue = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("]>", 1)[0] + "]>\n"
+    return (
+        prologue
+        + '<IniFile>\n  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">\n'
+        + f'    <Section Name="Keys">\n{data}    </Section>\n{gone}  </File>\n</IniFile>\n'
+    )
+
+
+def lifecycle(c: Context):
+    """Version 1.0 installed and used, a minor update to 1.1 with a second product's section in
+    the same file, then a major upgrade to 2.0: each run loads its own version's description,
+    found beside its package (the copy the version before placed in the installation folder is
+    passed over), resets the description's own values and keeps the kept key, the user's key and
+    section and the second product's section."""
+    ini_path = c.prefix.user_folder("AppData") + "\\PelmoLifecycle\\2021\\Pelmo.ini"
+    placed = c.prefix.host(r"C:\PelmoLifecycle\inifile.xml")
+    try:
+        c.run("lifecycle-1.0", "/i", lifecycle_msi("1.0.0"))
+        assert_equal(c.ini(ini_path).section("Keys"), {"Kept": "1.0.0", "Reset": "1.0.0", "Dropped": "1.0.0"}, "1.0")
+        assert placed.read_text(encoding="utf-8").endswith(
+            f"<!-- Placed by ProductCode {LIFECYCLE_CODE} ProductVersion 1.0.0 -->\r\n"
+        ), "the placed description does not record 1.0.0"
+
+        # The user changes the kept key and adds a key and a section; a second product adds its own.
+        ini_file = c.prefix.host(ini_path)
+        text = ini_file.read_bytes().decode("utf-16-le").replace("Kept=1.0.0", "Kept=user")
+        text = text.replace("Reset=1.0.0", "Reset=user\r\nMine=user")
+        ini_file.write_bytes((text + "[User]\r\nOwn=1\r\n[Other]\r\nProduct=second\r\n").encode("utf-16-le"))
+
+        log = c.run("lifecycle-1.1", "/i", lifecycle_msi("1.1.0"), "REINSTALL=ALL", "REINSTALLMODE=vomus")
+        assert_lines(
+            log,
+            [
+                r"    => dwInstallType: IT_REINSTALL \| IT_REPAIRREG",
+                esc(r"  => Passing over C:\PelmoLifecycle\inifile.xml: placed by product ")
+                + esc(f"{LIFECYCLE_CODE} version 1.0.0, this is product {LIFECYCLE_CODE} version 1.1.0"),
+                esc(r"  => Loading the description C:\media\lifecycle\1.1.0\inifile.xml, from the source folder"),
+                r"PlmWriteIni complete",
+            ],
+        )
+        ini = c.ini(ini_path)
+        keys = {"Kept": "user", "Reset": "1.1.0", "Mine": "user", "Dropped": "1.1.0"}
+        assert_equal(ini.section("Keys"), keys, "Keys after the minor update")
+        assert_equal(ini.section("User"), {"Own": "1"}, "the user's section after the minor update")
+        assert_equal(ini.section("Other"), {"Product": "second"}, "the second product's section after the minor update")
+
+        log = c.run("lifecycle-2.0", "/i", lifecycle_msi("2.0.0"))
+        assert_lines(
+            log,
+            [
+                r"    => dwInstallType: IT_NEWINSTALL",
+                esc(r"  => Passing over C:\PelmoLifecycle\inifile.xml: placed by product ")
+                + esc(f"{LIFECYCLE_CODE} version 1.1.0, this is product {LIFECYCLE_UPGRADE_CODE} version 2.0.0"),
+                esc(r"  => Loading the description C:\media\lifecycle\2.0.0\inifile.xml, from the source folder"),
+                r"PlmWriteIni complete",
+            ],
+        )
+        ini = c.ini(ini_path)
+        keys = {"Kept": "user", "Reset": "2.0.0", "Mine": "user", "Dropped": "1.1.0", "Added": "2.0.0"}
+        assert_equal(ini.section("Keys"), keys, "Keys after the major upgrade")
+        assert_equal(ini.section("User"), {"Own": "1"}, "the user's section after the major upgrade")
+        assert_equal(ini.section("Other"), {"Product": "second"}, "the second product's section after the major upgrade")
+    finally:
+        # Whichever version a failed step left installed goes; the others are not installed.
+        for name, code in (("lifecycle-removal-2.0", LIFECYCLE_UPGRADE_CODE), ("lifecycle-removal-1.x", LIFECYCLE_CODE)):
+            try:
+                c.run(name, "/x", code)
+            except InstallerError:
+                pass
+
+
 STEPS = [
     first_installation,
     repair,
@@ -570,4 +665,5 @@ STEPS = [
     parent_readers,
     engine_edition,
     rollback,
+    lifecycle,
 ]

@@ -93,14 +93,10 @@ TEST_P(LifecycleTest, EachRunLoadsItsOwnVersionAndKeepsWhatIsNotItsToChange) {
 }
 
 const Properties kMajorUpgrade = {{L"ProductVersion", L"2.0"}};
-const Properties kMinorUpdate = {{L"ProductVersion", L"1.1"},
-                                 {L"Installed", L"1"},
-                                 {L"REINSTALL", L"ALL"},
-                                 {L"REINSTALLMODE", L"vomus"}};
-const Properties kRepair = {{L"ProductVersion", L"1.0"},
-                            {L"Installed", L"1"},
-                            {L"REINSTALL", L"ALL"},
-                            {L"REINSTALLMODE", L"ecmus"}};
+const Properties kMinorUpdate = {
+    {L"ProductVersion", L"1.1"}, {L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"vomus"}};
+const Properties kRepair = {
+    {L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"ecmus"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, LifecycleTest,
@@ -117,14 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
                       L"  => Loading the description C:\\Docs\\inifile.xml, which no installation placed"},
         LifecycleCase{"FeatureAddedWithoutCpAddRemove",
                       {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"ADDLOCAL", L"Extras"}},
-                      L"1.0", false, kKeptByV1, L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
+                      L"1.0",
+                      false,
+                      kKeptByV1,
+                      L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
         LifecycleCase{"FeatureRemovedWithoutCpAddRemove",
                       {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"REMOVE", L"Extras"}},
-                      L"1.0", false, kKeptByV1, L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
-        LifecycleCase{"PlainMaintenanceRunWritesNothing", {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}},
-                      L"1.0", true, nullptr,
+                      L"1.0",
+                      false,
+                      kKeptByV1,
+                      L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
+        LifecycleCase{"PlainMaintenanceRunWritesNothing",
+                      {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}},
+                      L"1.0",
+                      true,
+                      nullptr,
                       L"  => A maintenance run that neither repairs nor changes features - skipping ini file writes"},
-        LifecycleCase{"RemovalWritesNothing", {{L"Installed", L"1"}, {L"REMOVE", L"ALL"}}, L"1.0", true, nullptr,
+        LifecycleCase{"RemovalWritesNothing",
+                      {{L"Installed", L"1"}, {L"REMOVE", L"ALL"}},
+                      L"1.0",
+                      true,
+                      nullptr,
                       L"  => Unknown InstallType - skipping ini file writes"}),
     CaseName<LifecycleCase>);
 
@@ -135,9 +144,8 @@ using LifecycleFileTest = IniDeploymentTest;
 TEST_F(LifecycleFileTest, TheDescriptionPlacedBesideTheInstallationRecordsItsProductAndVersion) {
   const std::wstring copy = std::wstring(kDocumentFolder) + L"inifile.xml";
   PutDescription(std::wstring(kMedia) + L"inifile.xml", kVersion1);
-  Properties first = FirstInstall({{L"ProductCode", kProductCode},
-                                   {L"ProductVersion", L"1.0"},
-                                   {L"SRC_INI_FILE_DOCUMENT", kMedia}});
+  Properties first =
+      FirstInstall({{L"ProductCode", kProductCode}, {L"ProductVersion", L"1.0"}, {L"SRC_INI_FILE_DOCUMENT", kMedia}});
   Install(first);
   std::string placed = ReadBytes(copy);
   EXPECT_EQ(placed, inideploy::WithPlacementRecord(DescriptionDocument(kVersion1), {kProductCode, L"1.0"}));

@@ -81,7 +81,8 @@ TEST_F(IniDeploymentTest, LanguagePackAddsOnlyItsLanguageSectionsToTheParentsFil
                                                               L"[DirectoriesDEU]\r\nDirectoriesDEU\r\n"
                                                               L"[Other]\r\nX=parent\r\n"));
   // Repair as well: a language pack never deletes the parent's file.
-  Install(FirstInstall({{L"SLP_PROP", L"1"}, {L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"ecmus"}}));
+  Install(
+      FirstInstall({{L"SLP_PROP", L"1"}, {L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"ecmus"}}));
 
   EXPECT_EQ(IniText(kProductIni),
             L"[Directories]\nBase=parent\n[InstallationSettings]\nUsage=Structural\n[Other]\nX=parent\n"
