@@ -10,6 +10,7 @@ from wine_installer import PACKAGE_SOURCES, ActionLog, IniFile, InstallerError, 
 
 REPO = Path(__file__).resolve().parents[2]
 PRODUCT_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4A10}"
+LANGPACK_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D4C10}"
 GUID = r"\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}"
 
 # The installation media: the deployment INI file is looked for three folders above the database,
@@ -263,6 +264,8 @@ def repair(c: Context):
     assert_equal(list(install), ["InstallGUID"], "keys of [Install] on a repair")
     assert_equal(install["InstallGUID"], line_value(log, r"    => Set: PLM_PELINI_GUID: (.*)"), "InstallGUID")
     assert install["InstallGUID"] != c.first_install_guid, "the repair kept the first installation's GUID"
+    # The later steps start from the product's own sections.
+    ini_file.write_bytes(ini_file.read_bytes().replace("[Stale]\r\nKey=1\r\n".encode("utf-16-le"), b""))
 
 
 def uninstall(c: Context):
@@ -415,7 +418,9 @@ def language_pack(c: Context):
         ],
     )
     assert_custom_action_data_reaches_writer(
-        log, lambda data: [data.split(";")[0], "1", PARENT_FOLDER + "inifile.xml", " ", data.split(";")[4]]
+        log,
+        lambda data: [data.split(";")[0], "1", PARENT_FOLDER + "inifile.xml", " ", data.split(";")[4]]
+        + [f"ProductCode={LANGPACK_CODE}", "ProductVersion=21.0.0"],
     )
 
     after = c.ini(c.product_ini()).sections
@@ -433,11 +438,13 @@ def language_pack(c: Context):
     )
     assert not c.exists(PARENT_FOLDER + "LanguagePack.ini"), "a language pack wrote a file other than Pelmo.ini"
     assert c.exists(PARENT_FOLDER + "langpack-deu.txt"), "the language pack is not in its parent's folder"
-    # Placed as it was found, unresolved, so that later runs resolve it against their own session.
+    # Placed as it was found, unresolved, so that later runs resolve it against their own session,
+    # with the record of the product and version that placed it.
     placed = c.prefix.host(PARENT_FOLDER + "inifile.xml")
     assert placed.exists(), "the description was not copied to where it is looked for first"
     found = (PACKAGE_SOURCES / "langpack-inifile.xml").read_bytes()
-    assert placed.read_bytes() == found, "the placed description is not the one found"
+    record = f"\r\n<!-- Placed by ProductCode {LANGPACK_CODE} ProductVersion 21.0.0 -->\r\n".encode()
+    assert_equal(placed.read_bytes(), found + record, "the placed description")
 
 
 def language_pack_removal(c: Context):
@@ -602,8 +609,8 @@ def lifecycle(c: Context):
     try:
         c.run("lifecycle-1.0", "/i", lifecycle_msi("1.0.0"))
         assert_equal(c.ini(ini_path).section("Keys"), {"Kept": "1.0.0", "Reset": "1.0.0", "Dropped": "1.0.0"}, "1.0")
-        assert placed.read_text(encoding="utf-8").endswith(
-            f"<!-- Placed by ProductCode {LIFECYCLE_CODE} ProductVersion 1.0.0 -->\r\n"
+        assert placed.read_bytes().endswith(
+            f"<!-- Placed by ProductCode {LIFECYCLE_CODE} ProductVersion 1.0.0 -->\r\n".encode()
         ), "the placed description does not record 1.0.0"
 
         # The user changes the kept key and adds a key and a section; a second product adds its own.
