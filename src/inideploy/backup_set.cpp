@@ -245,11 +245,11 @@ std::wstring BackupSetFolder(const std::wstring& tempDocument) {
 BackupSet::BackupSet(runtime::CustomActionSession& session, std::wstring folder)
     : session_(session), folder_(std::move(folder)) {}
 
-BackupSet::Keep BackupSet::KeepFile(const std::wstring& path) {
+void BackupSet::KeepFile(const std::wstring& path) {
   // An empty name names no file: nothing changes and nothing is kept.
-  if (path.empty()) return Keep::kFailed;
+  if (path.empty()) return;
   for (const Entry& entry : entries_) {
-    if (SamePath(entry.path, path)) return Keep::kHeld;
+    if (SamePath(entry.path, path)) return;
   }
   Entry entry{path, false, {}, {}};
   DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(path, entry);
@@ -258,13 +258,12 @@ BackupSet::Keep BackupSet::KeepFile(const std::wstring& path) {
     error = WriteManifest();
     if (error != ERROR_SUCCESS) entries_.pop_back();
   }
-  if (error == ERROR_SUCCESS) return Keep::kTaken;
+  if (error == ERROR_SUCCESS) return;
   // A partial copy the manifest does not name is never restored; the failure that matters is logged next.
   if (!entry.backupName.empty()) {
     static_cast<void>(DeleteFileW(fsutil::FilePath(folder_).Combine(entry.backupName).c_str()));
   }
   session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, error);
-  return Keep::kFailed;
 }
 
 DWORD BackupSet::Take(const std::wstring& path, Entry& entry) const {

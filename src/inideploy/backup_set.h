@@ -19,14 +19,12 @@ std::wstring BackupSetFolder(const std::wstring& tempDocument);
 
 class BackupSet {
  public:
-  enum class Keep { kTaken, kHeld, kFailed };
-
   BackupSet(runtime::CustomActionSession& session, std::wstring folder);
 
-  // Call before every change of a file. kTaken: this call took the file's backup (its first change
-  // in the run); kHeld: the set already keeps it; kFailed: no backup could be taken, which a "!=>"
-  // line names with the reason.
-  Keep KeepFile(const std::wstring& path);
+  // Call before every change of a file: its first call for a file takes the file's backup. A
+  // backup that cannot be taken has a "!=>" line with the reason, and the change goes ahead, as
+  // it would in an installation that never rolls back.
+  void KeepFile(const std::wstring& path);
 
   struct Entry {
     std::wstring path;

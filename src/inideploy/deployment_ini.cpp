@@ -103,8 +103,8 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   }
   // A backup that fails has its own " !=> " line, and the step goes on as it always did; so does
   // a ".gen" copy that fails, which CopyAndLog logs.
-  static_cast<void>(backups.KeepFile(productIni + L".gen"));
-  static_cast<void>(backups.KeepFile(productIni));
+  backups.KeepFile(productIni + L".gen");
+  backups.KeepFile(productIni);
   GrantRead(session, deployIniCopy);
   static_cast<void>(CopyAndLog(session, productIni, productIni + L".gen"));
   if (fsutil::ProfileFile deployIni(deployIniCopy); !HoldsAnyKey(deployIni)) {

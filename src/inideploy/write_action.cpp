@@ -196,9 +196,7 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
     session.LogLine(L"  ==> File: %s", path);
     if (RefusedThroughLink(session, path)) continue;
-    // A backup that fails has its own " !=> " line; the file is written all the same, as one
-    // written by an installation that never rolls back.
-    static_cast<void>(backups.KeepFile(path));
+    backups.KeepFile(path);
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
@@ -277,8 +275,7 @@ void WriteIni(runtime::CustomActionSession& session) {
   std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups);
   if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni, backups);
   if (!data.targetDocument.empty()) {
-    // A backup that fails has its own " !=> " line; the description is placed all the same.
-    static_cast<void>(backups.KeepFile(data.targetDocument));
+    backups.KeepFile(data.targetDocument);
     PlaceDescription(session, data);
   }
   session.LogLine(L"PlmWriteIni complete");
