@@ -272,14 +272,14 @@ def uninstall(c: Context):
     ini_file = c.prefix.host(c.product_ini())
     before = ini_file.read_bytes() if ini_file.exists() else None
     log = c.run("uninstall", "/x", PRODUCT_MSI)
-    assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni", "WriteIni"], "actions")
+    # The writer's condition (its own property, which the prepare action left unset) keeps it out
+    # of the script.
+    assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni"], "actions")
     assert_lines(
         log,
         [
             r"    => dwInstallType: IT_REINSTALL \| IT_UNINSTALL",
             r"  => Unknown InstallType - skipping ini file writes",
-            r"    => Get: CustomActionData: ",
-            r" !=> No document provided",
         ],
     )
     assert "PlmWriteIni complete" not in lines(log)
