@@ -31,8 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{L"[\\[]x[\\]]", {}, -1}, ScanCase{L"[%TEMP][#File][!File][$Comp][~][1]", {}, -1},
                       // A name built from another reference: only the inner one is a property.
                       ScanCase{L"[[NAME]]", {L"NAME"}, -1}, ScanCase{L"{[A]x}{{[B]}}", {L"A", L"B"}, -1},
-                      // The installer does not count a bracket after a backslash.
-                      ScanCase{L"C:\\[dir", {}, -1}, ScanCase{L"[A][B", {L"A"}, 3}, ScanCase{L"[A]]", {L"A"}, 3},
+                      // A bracket after a backslash opens a reference as any other does.
+                      ScanCase{L"[INSTALLDIR]Dict\\[PELMOLANGUAGE].dic", {L"INSTALLDIR", L"PELMOLANGUAGE"}, -1},
+                      ScanCase{L"C:\\[dir", {}, 3}, ScanCase{L"[A][B", {L"A"}, 3}, ScanCase{L"[A]]", {L"A"}, 3},
                       ScanCase{L"x}[A]", {L"A"}, 1},
                       // An unclosed group inside a reference is the first unpaired character.
                       ScanCase{L"[A{B]", {}, 2}));

@@ -42,8 +42,6 @@ FormattedTextScan ScanFormattedText(std::wstring_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     switch (text[i]) {
       case L'[': {
-        // The installer does not count a bracket right after a backslash.
-        if (i > 0 && text[i - 1] == L'\\') break;
         // [\]] is a closing bracket, [\c] the character c: nothing up to the next closing bracket counts.
         if (text.substr(i).starts_with(L"[\\]]")) {
           i += 3;
