@@ -1,9 +1,13 @@
 // The two descriptions the library carries, checked as `msisim check` checks a user's one.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "description_check.h"
+#include "silent_server.h"
 
 namespace {
 
@@ -47,6 +51,21 @@ TEST(EmbeddedDescriptions, EngineEditionWithoutItsFoldersWritesNoFile) {
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front().message,
             "the Path of \"Pelmo.ini\" resolves to nothing, not an absolute folder, so the file is not written");
+}
+
+// A grammar on a server that accepts and never answers fails the check at once: no parse the
+// tool makes waits on the network.
+TEST(DescriptionCheck, NeverWaitsOnAServer) {
+  testing_support::SilentServer server;
+  std::filesystem::path description = std::filesystem::temp_directory_path() / "remote-grammar-inifile.xml";
+  std::ofstream(description) << "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"" << server.Url()
+                             << "inifile.dtd\">\n<IniFile/>\n";
+  auto start = std::chrono::steady_clock::now();
+  auto diagnostics = CheckDescription(description, {}, CheckScope::Everything);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  ASSERT_FALSE(diagnostics.empty());
+  EXPECT_EQ(diagnostics.front().severity, Diagnostic::Severity::Error);
+  std::filesystem::remove(description);
 }
 
 }  // namespace

@@ -1,42 +1,16 @@
 // No network access while loading: a DTD, schema or entity that is not a local file fails at once,
 // even on a server that accepts the connection and never answers.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 
+#include "silent_server.h"
 #include "xml_test_support.h"
 
 namespace xmldoc_test {
 namespace {
 
-// Listens on the loopback interface and never accepts: connections complete in the backlog and
-// then wait for an answer that does not come.
-class SilentServer {
- public:
-  SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(::listen(fd_, 16), 0);
-    EXPECT_EQ(::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-  }
-  ~SilentServer() { ::close(fd_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-
-  const std::string& Url() const { return url_; }
-
- private:
-  int fd_;
-  std::string url_;
-};
+using testing_support::SilentServer;
 
 struct RemoteCase {
   const char* name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -14,6 +15,7 @@
 
 #include "file_text.h"
 #include "platform/unicode.h"
+#include "xmldoc/local_entities.h"
 #include "xmldoc/xml_text.h"
 
 namespace msisim {
@@ -25,6 +27,23 @@ using xercesc::SAXParseException;
 struct RawPosition {
   std::size_t line = 0;
   std::size_t column = 0;
+};
+
+constexpr XMLCh kNoBase[] = {0};
+
+// The loader's rule for external entities, so that this second parse never waits on a server
+// either: anything but a local file fails at once, a local file is left to the parser.
+class LocalEntityResolver : public xercesc::EntityResolver {
+ public:
+  xercesc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override {
+    // Null for a local file, which the parser then opens itself; a remote one throws. The text
+    // parsed here has no base of its own: a relative reference counts as local.
+    static_cast<void>(rule_.resolveResource(nullptr, nullptr, publicId, systemId, kNoBase));
+    return nullptr;
+  }
+
+ private:
+  xmldoc::LocalEntitiesOnly rule_;
 };
 
 class PlaceRecorder : public xercesc::DefaultHandler {
@@ -167,7 +186,9 @@ DescriptionText::DescriptionText(const std::string& bytes) : text_(unicode::From
   PlaceRecorder recorder;
   xercesc::XMLPlatformUtils::Initialize();
   {
+    LocalEntityResolver localEntities;
     std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    reader->setEntityResolver(&localEntities);
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, true);
     reader->setFeature(xercesc::XMLUni::fgXercesDynamic, true);
