@@ -22,6 +22,8 @@ class DirectorySearch {
 
   std::wstring Name() const { return found_.cFileName; }
   bool IsFolder() const { return (found_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+  // A link of any kind (symbolic link, junction, or a tag the library does not know).
+  bool IsLink() const { return (found_.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
   bool IsDotEntry() const;
   // The absolute folder of the pattern (ending with a backslash) followed by the entry's name.
   std::wstring FullPath() const { return folder_ + Name(); }

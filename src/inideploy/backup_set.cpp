@@ -1,10 +1,12 @@
 #include "inideploy/backup_set.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <optional>
 #include <string_view>
 
+#include "fsutil/directory_search.h"
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "inideploy/local_files.h"
@@ -18,6 +20,7 @@ namespace inideploy {
 namespace {
 
 constexpr wchar_t kManifestName[] = L"manifest";
+constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
 // A restored file is written beside its target under this suffix and then put in place.
@@ -197,35 +200,92 @@ bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& fo
   return false;
 }
 
+// "1.bak", "2.bak", ...: the names the run gives its backups, and the only ones a rollback reads.
+bool IsBackupName(std::wstring_view name) {
+  std::wstring_view number = name.substr(0, name.size() - std::min(name.size(), kBackupExtension.size()));
+  return name.ends_with(kBackupExtension) && !number.empty() && number.front() != L'0' &&
+         std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// The names the run itself creates in its set: the manifest, the backups, and the file a
+// replacement of the manifest writes aside first (one an interrupted write may leave).
+bool IsNameOfTheRun(std::wstring_view name) {
+  if (name == kManifestName || IsBackupName(name)) return true;
+  return name.size() > 7 && SamePath(std::wstring(name.substr(0, 3)), L"ini") &&
+         SamePath(std::wstring(name.substr(name.size() - 4)), L".tmp");
+}
+
+// Deletes the files the run created in the set, one by one, and then the folder. Nothing else is
+// deleted and nothing is followed: a link or folder someone put there stays, and so does the set.
+// ERROR_SUCCESS, or the first error (ERROR_DIR_NOT_EMPTY when something not the run's is left).
+DWORD DeleteSetFolder(const std::wstring& folder) {
+  DWORD error = ERROR_SUCCESS;
+  fsutil::DirectorySearch search;
+  for (bool found = search.Start(fsutil::FilePath(folder).Combine(L"*")); found; found = search.Next()) {
+    if (search.IsDotEntry()) continue;
+    if (search.IsLink() || search.IsFolder() || !IsNameOfTheRun(search.Name())) {
+      if (error == ERROR_SUCCESS) error = ERROR_DIR_NOT_EMPTY;
+      continue;
+    }
+    if (DeleteFileW(search.FullPath().c_str()) == FALSE && error == ERROR_SUCCESS) {
+      error = LastErrorOr(ERROR_ACCESS_DENIED);
+    }
+  }
+  if (RemoveDirectoryW(folder.c_str()) == FALSE && error == ERROR_SUCCESS) error = LastErrorOr(ERROR_DIR_NOT_EMPTY);
+  return error;
+}
+
 // The installation succeeded: the set is no longer needed.
 void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder) {
   if (folder.empty() || !runtime::Exists(folder)) {
     session.LogLine(L" => No backup set in %s", folder);
     return;
   }
-  if (fsutil::FilePath(folder).Delete(true) == FALSE) {
-    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, GetLastError());
+  if (DWORD error = DeleteSetFolder(folder); error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, error);
     return;
   }
   session.LogLine(L" => Deleted the backup set %s", folder);
 }
 
+// An entry the rollback may act on: a file the write action was to change, per the rollback's
+// own data, with a backup of the run's naming. A manifest someone edited names others.
+bool MayRollBack(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
+                 const std::vector<std::wstring>& targets) {
+  bool target = std::any_of(targets.begin(), targets.end(),
+                            [&entry](const std::wstring& path) { return SamePath(path, entry.path); });
+  if (!target) {
+    session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
+    return false;
+  }
+  if (entry.existed && !IsBackupName(entry.backupName)) {
+    session.LogLine(L"  !=> Not rolling back %s: its backup %s is not one the write action makes", entry.path,
+                    entry.backupName);
+    return false;
+  }
+  return true;
+}
+
 // Puts every file of the set back as it was, each in one step, removes the files that did not
-// exist, logs each file and then deletes the set. A file that cannot be put back is logged and
-// its set stays, so that a later rollback can try again. With no set it changes nothing.
-void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder) {
+// exist, logs each file and then deletes the set. Only the targets the rollback's data names are
+// touched. A file that cannot be put back is logged and its set stays, so that a later rollback
+// can try again. With no set it changes nothing.
+void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder,
+                 const std::vector<std::wstring>& targets) {
   std::optional<std::vector<BackupSet::Entry>> entries;
   if (!folder.empty()) entries = ReadManifest(session, folder);
   if (!entries) {
     session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
     // A set stopped before its first manifest holds no file the write action changed.
     // One that cannot be deleted is left in the temporary folder; it restores nothing.
-    if (!folder.empty() && runtime::Exists(folder)) static_cast<void>(fsutil::FilePath(folder).Delete(true));
+    if (!folder.empty() && runtime::Exists(folder)) static_cast<void>(DeleteSetFolder(folder));
     return;
   }
   session.LogLine(L" => Rolling back the backup set %s", folder);
   bool restored = true;
-  for (const BackupSet::Entry& entry : *entries) restored = RollBackEntry(session, folder, entry) && restored;
+  for (const BackupSet::Entry& entry : *entries) {
+    if (MayRollBack(session, entry, targets)) restored = RollBackEntry(session, folder, entry) && restored;
+  }
   if (!restored) {
     session.LogLine(L" !=> Keeping the backup set %s", folder);
     return;
@@ -275,7 +335,7 @@ DWORD BackupSet::Take(const std::wstring& path, Entry& entry) const {
   if (!exists) return error;
   entry.existed = *exists;
   if (!entry.existed) return ERROR_SUCCESS;
-  entry.backupName = std::to_wstring(entries_.size() + 1) + L".bak";
+  entry.backupName = std::to_wstring(entries_.size() + 1) + std::wstring(kBackupExtension);
   std::wstring backup = fsutil::FilePath(folder_).Combine(entry.backupName);
   if (CopyFileW(path.c_str(), backup.c_str(), FALSE) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
   return ReadAccessList(path, entry.accessList);
@@ -298,7 +358,8 @@ std::wstring BackupSetOfRun(runtime::CustomActionSession& session) {
 }  // namespace
 
 void RollBackWriteIni(runtime::CustomActionSession& session) {
-  RollBackSet(session, BackupSetOfRun(session));
+  std::wstring folder = BackupSetOfRun(session);
+  RollBackSet(session, folder, ReadRollbackTargets(session));
   session.LogLine(L"PlmWriteIniRollback complete");
 }
 

@@ -1,6 +1,7 @@
 #include "inideploy/prepare_action.h"
 
 #include <string>
+#include <vector>
 
 #include "fsutil/file_path.h"
 #include "inideploy/backup_set.h"
@@ -32,18 +33,37 @@ bool WritesIniFiles(runtime::CustomActionSession& session) {
   return false;
 }
 
+// The files the write action may change for this resolved description: each File's (a standalone
+// language pack's only the product INI file), the product INI file's ".gen" copy under a
+// deployment INI file, and the placed description.
+std::vector<std::wstring> FilesTheWriterMayChange(const xercesc::DOMDocument* document,
+                                                  const WriteIniActionData& data) {
+  std::vector<std::wstring> files;
+  for (const xercesc::DOMElement* file : ElementsNamed(document, L"File")) {
+    std::wstring name = GetAttribute(file, L"Name");
+    if (data.slpValue == L"1" && name != kProductIniName) continue;
+    std::wstring path = fsutil::FilePath(GetAttribute(file, L"Path")).Combine(name);
+    files.push_back(path);
+    if (data.deployIniCopy && name == kProductIniName) files.push_back(path + L".gen");
+  }
+  if (!data.targetDocument.empty()) files.push_back(data.targetDocument);
+  return files;
+}
+
 // The working copy is a temporary file; a failure names the description the engineer wrote.
-void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstring& tempDocument,
-                        const std::wstring& slpValue, const std::wstring& descriptionPath) {
+// Returns the files the write action may change, none when the description cannot be loaded.
+std::vector<std::wstring> ResolveWorkingCopy(runtime::CustomActionSession& session, const WriteIniActionData& data,
+                                             const std::wstring& descriptionPath) {
+  const std::wstring& tempDocument = data.tempDocument;
   xmldoc::XmlDocumentFile file;
   xercesc::DOMDocument* document = nullptr;
   if (!xmldoc::OpenXmlDocument(file, tempDocument, document)) {
     session.LogLine(L" !=> Failed to open %s", tempDocument);
     session.LogLine(L" !=> Failed to load %s: %s", descriptionPath, file.Problem());
-    return;
+    return {};
   }
   ResolutionContext context;
-  context.standaloneLanguagePack = slpValue == L"1";
+  context.standaloneLanguagePack = data.slpValue == L"1";
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
@@ -53,6 +73,7 @@ void ResolveWorkingCopy(runtime::CustomActionSession& session, const std::wstrin
     session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, file.Problem());
     session.SetProperty(L"PlmWriteIni", std::wstring_view{});
   }
+  return FilesTheWriterMayChange(document, data);
 }
 
 void CopyDescription(runtime::CustomActionSession& session, const std::wstring& description, const std::wstring& copy) {
@@ -98,14 +119,16 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   std::wstring actionData = ToCustomActionData(data);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
   session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData});
-  // The rollback and commit actions of the write need only the run's backup set.
-  std::wstring backupSet = ToBackupSetActionData(BackupSetFolder(data.tempDocument));
-  for (const wchar_t* action : {L"PlmWriteIniRollback", L"PlmWriteIniCommit"}) {
-    session.LogLine(L"  => Setting CustomActionData for %s to %s", std::wstring(action), backupSet);
-    session.SetProperty(action, std::wstring_view{backupSet});
-  }
+  std::wstring backupSet = BackupSetFolder(data.tempDocument);
+  std::wstring commitData = ToBackupSetActionData(backupSet);
+  session.LogLine(L"  => Setting CustomActionData for PlmWriteIniCommit to %s", commitData);
+  session.SetProperty(L"PlmWriteIniCommit", std::wstring_view{commitData});
 
-  ResolveWorkingCopy(session, data.tempDocument, data.slpValue, description.path);
+  std::vector<std::wstring> targets = ResolveWorkingCopy(session, data, description.path);
+  // The rollback may put back only what the write action may change, which the resolution says.
+  std::wstring rollbackData = ToRollbackActionData(backupSet, targets);
+  session.LogLine(L"  => Setting CustomActionData for PlmWriteIniRollback to %s", rollbackData);
+  session.SetProperty(L"PlmWriteIniRollback", std::wstring_view{rollbackData});
 }
 
 }  // namespace inideploy

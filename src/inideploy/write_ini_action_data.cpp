@@ -16,6 +16,7 @@ constexpr std::size_t kPositionalFields = 4;
 constexpr wchar_t kDescriptionCopy[] = L"DescriptionCopy";
 constexpr wchar_t kProductCode[] = L"ProductCode";
 constexpr wchar_t kProductVersion[] = L"ProductVersion";
+constexpr wchar_t kTarget[] = L"Target";
 
 // A ";" inside a field (a temporary or install folder may hold one) would split it when the
 // session splits the data, and shift every later field. It travels as "|s", and "|" itself as
@@ -61,6 +62,21 @@ std::wstring Read(const runtime::CustomActionSession& session, std::size_t index
   return Decoded(*field);
 }
 
+// The named fields from this index on, their values decoded; a field without "=" is passed over.
+std::vector<std::pair<std::wstring, std::wstring>> NamedFields(const runtime::CustomActionSession& session,
+                                                               std::size_t first) {
+  std::vector<std::pair<std::wstring, std::wstring>> fields;
+  for (std::size_t index = first; const std::wstring* field = session.CustomActionDataField(index); ++index) {
+    std::size_t equals = field->find(L'=');
+    if (equals != std::wstring::npos) fields.emplace_back(field->substr(0, equals), Decoded(field->substr(equals + 1)));
+  }
+  return fields;
+}
+
+std::wstring NamedField(const wchar_t* name, const std::wstring& value) {
+  return runtime::Printf(L"%s=%s;", std::wstring(name), Encoded(value));
+}
+
 }  // namespace
 
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
@@ -71,7 +87,7 @@ std::wstring ToCustomActionData(const WriteIniActionData& data) {
   };
   std::wstring namedFields;
   for (const auto& [name, value] : named) {
-    if (!value->empty()) namedFields += runtime::Printf(L"%s=%s;", std::wstring(name), Encoded(*value));
+    if (!value->empty()) namedFields += NamedField(name, *value);
   }
   std::wstring text =
       runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue), Written(data.targetDocument));
@@ -85,12 +101,7 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
   data.slpValue = Read(session, 1);
   data.targetDocument = Read(session, 2);
   if (std::wstring deployIniCopy = Read(session, 3); !deployIniCopy.empty()) data.deployIniCopy = deployIniCopy;
-  for (std::size_t index = kPositionalFields; const std::wstring* field = session.CustomActionDataField(index);
-       ++index) {
-    std::size_t equals = field->find(L'=');
-    if (equals == std::wstring::npos) continue;
-    std::wstring_view name(field->data(), equals);
-    std::wstring value = Decoded(field->substr(equals + 1));
+  for (auto& [name, value] : NamedFields(session, kPositionalFields)) {
     if (name == kDescriptionCopy) {
       data.descriptionCopy = std::move(value);
     } else if (name == kProductCode) {
@@ -105,5 +116,19 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
 std::wstring ToBackupSetActionData(const std::wstring& backupSet) { return Encoded(backupSet); }
 
 std::wstring ReadBackupSetActionData(const runtime::CustomActionSession& session) { return Read(session, 0); }
+
+std::wstring ToRollbackActionData(const std::wstring& backupSet, const std::vector<std::wstring>& targets) {
+  std::wstring text = Written(backupSet) + L";";
+  for (const std::wstring& target : targets) text += NamedField(kTarget, target);
+  return text;
+}
+
+std::vector<std::wstring> ReadRollbackTargets(const runtime::CustomActionSession& session) {
+  std::vector<std::wstring> targets;
+  for (auto& [name, value] : NamedFields(session, 1)) {
+    if (name == kTarget) targets.push_back(std::move(value));
+  }
+  return targets;
+}
 
 }  // namespace inideploy

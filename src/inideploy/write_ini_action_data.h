@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/custom_action_session.h"
 
@@ -42,12 +43,21 @@ std::wstring ToCustomActionData(const WriteIniActionData& data);
 // empty fourth field as no deployment INI file.
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session);
 
-// The CustomActionData of PlmWriteIniRollback and PlmWriteIniCommit: the run's backup set, one
-// field with its ";" and "|" travelling as in the write action's data, so that a temporary folder
-// holding ";" reaches them whole.
+// The CustomActionData of PlmWriteIniCommit: the run's backup set, one field with its ";" and
+// "|" travelling as in the write action's data, so that a temporary folder holding ";" reaches
+// it whole.
 std::wstring ToBackupSetActionData(const std::wstring& backupSet);
 
-// The backup set named by the session's CustomActionData; empty without one.
+// The backup set named by the session's CustomActionData (its first field); empty without one.
 std::wstring ReadBackupSetActionData(const runtime::CustomActionSession& session);
+
+// The CustomActionData of PlmWriteIniRollback: the backup set as for the commit, then a named
+// field "Target" for each file the write action may change. The rollback restores or removes
+// those only, whatever the set's manifest names: the manifest lies in a folder, this data comes
+// from the installer.
+std::wstring ToRollbackActionData(const std::wstring& backupSet, const std::vector<std::wstring>& targets);
+
+// The targets of the session's rollback data, in their order.
+std::vector<std::wstring> ReadRollbackTargets(const runtime::CustomActionSession& session);
 
 }  // namespace inideploy

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
+#include "platform/unicode.h"
 
 namespace inideploy_test {
 namespace {
@@ -68,7 +72,7 @@ class RollbackTest : public IniDeploymentTest {
     EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
     EXPECT_FALSE(EveryUserMay(kProductIni, GENERIC_WRITE));
     EXPECT_FALSE(Exists(kOtherIni));
-    EXPECT_FALSE(Exists(run.rollback));
+    EXPECT_FALSE(Exists(run.commit));
   }
 };
 
@@ -76,7 +80,8 @@ TEST_F(RollbackTest, AFailedRepairRestoresTheUsersIniFile) {
   RunData run = PrepareRun(Repair());
   // The prepare action deletes nothing: a repair cancelled before the write loses no setting.
   EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
-  EXPECT_EQ(run.rollback, run.commit);
+  // The rollback gets the set and the files the write action may change; the commit the set.
+  EXPECT_EQ(run.rollback, run.commit + L";Target=" + kProductIni + L";Target=" + kOtherIni + L";");
 
   Write(run.write);
   // The repair writes in place: the user's own keys and sections and the kept key stay.
@@ -139,7 +144,7 @@ TEST_F(RollbackTest, ARollbackWithoutABackupOrRunTwiceChangesNothing) {
   RunData never = PrepareRun(Repair());
   RollBack(never);
   EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
-  EXPECT_THAT(Log(), HasSubstr(L" => No backup set in " + never.rollback + L", nothing to roll back\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L" => No backup set in " + never.commit + L", nothing to roll back\r\n"));
 
   RunData run = PrepareRun(Repair());
   Write(run.write);
@@ -172,10 +177,10 @@ TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAn
   setup.tempFolder = temp;
   ResetMachine(setup);
   auto backupSet = [&](const RunData& run) {
-    std::wstring folder = run.rollback;
+    std::wstring folder = run.commit;
     std::size_t escape = folder.find(L"|s");
     if (escape != std::wstring::npos) folder.replace(escape, 2, L";");
-    EXPECT_EQ(folder.rfind(temp, 0), 0u) << testing::PrintToString(run.rollback);
+    EXPECT_EQ(folder.rfind(temp, 0), 0u) << testing::PrintToString(run.commit);
     return folder;
   };
 
@@ -200,13 +205,103 @@ TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAn
 TEST_F(RollbackTest, AFileWhoseBackupCannotBeTakenIsStillWrittenInPlace) {
   RunData run = PrepareRun(Repair());
   // A file holding the backup set's name leaves no room for the set.
-  WriteBytes(run.rollback, "in the way");
+  WriteBytes(run.commit, "in the way");
   Write(run.write);
   EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Failed to back up ") + kProductIni));
   // The user's own keys and sections stay; the description's keys are written over them.
   EXPECT_EQ(IniText(kProductIni),
             L"[Keys]\nKept=user\nMine=1\nFresh=new\n[Colours]\nBack=dark\n[Partitions]\nUsername=pat\n");
 }
+
+// The backup set lies in a folder; what the rollback and the commit act on comes from their own
+// data. Someone who could write in the set (an edited manifest, a backup name that leaves the set,
+// a link put inside) changes nothing outside the write action's targets.
+class TamperedSetTest;
+
+struct TamperCase {
+  const char* name;
+  // Done to the set of a written, not yet rolled back or committed run.
+  std::function<void(TamperedSetTest&, const std::wstring& set)> tamper;
+  bool commit;
+  const wchar_t* refusal;
+};
+
+constexpr wchar_t kVictim[] = L"C:\\Victim\\secret.ini";
+constexpr char kVictimBytes[] = "[Secret]\r\nKey=only mine\r\n";
+
+class TamperedSetTest : public RollbackTest, public ::testing::WithParamInterface<TamperCase> {
+ public:
+  using RollbackTest::Host;
+  using RollbackTest::ReadBytes;
+  using RollbackTest::WriteBytes;
+};
+
+// Rewrites the set's manifest (UTF-16 with its byte-order mark) through an edit of its text.
+void EditManifest(TamperedSetTest& test, const std::wstring& set, const std::function<void(std::wstring&)>& edit) {
+  std::wstring manifest = set + L"\\manifest";
+  std::wstring text = unicode::FromUtf16LeBytes(std::string_view(test.ReadBytes(manifest)).substr(2));
+  edit(text);
+  test.WriteBytes(manifest, "\xFF\xFE" + unicode::ToUtf16LeBytes(text));
+}
+
+TEST_P(TamperedSetTest, ChangesNothingOutsideTheTargets) {
+  const TamperCase& c = GetParam();
+  WriteBytes(kVictim, kVictimBytes);
+  RunData run = PrepareRun({});
+  Write(run.write);
+  std::string written = ReadBytes(kProductIni);
+  c.tamper(*this, run.commit);
+
+  if (c.commit) {
+    CommitRun(run);
+    EXPECT_EQ(ReadBytes(kProductIni), written);
+  } else {
+    RollBack(run);
+  }
+  EXPECT_EQ(ReadBytes(kVictim), kVictimBytes);
+  EXPECT_THAT(Log(), HasSubstr(c.refusal));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tampering, TamperedSetTest,
+    ::testing::Values(
+        TamperCase{"ManifestNamesAnotherFileToRemove",
+                   [](TamperedSetTest& test, const std::wstring& set) {
+                     EditManifest(test, set, [](std::wstring& text) {
+                       text += L"absent\t\t\t" + std::wstring(kVictim) + L"\r\n";
+                     });
+                   },
+                   false, L"  !=> Not rolling back C:\\Victim\\secret.ini: the write action was not to change it\r\n"},
+        TamperCase{"ManifestNamesAnotherFileToOverwrite",
+                   [](TamperedSetTest& test, const std::wstring& set) {
+                     EditManifest(test, set, [](std::wstring& text) {
+                       text += L"existed\t1.bak\t\t" + std::wstring(kVictim) + L"\r\n";
+                     });
+                   },
+                   false, L"  !=> Not rolling back C:\\Victim\\secret.ini: the write action was not to change it\r\n"},
+        // The target would get the bytes of a file outside the set.
+        TamperCase{"BackupNameLeavesTheSet",
+                   [](TamperedSetTest& test, const std::wstring& set) {
+                     EditManifest(test, set, [](std::wstring& text) {
+                       text.replace(text.find(L"\t1.bak\t"), 7, L"\t..\\..\\Victim\\secret.ini\t");
+                     });
+                   },
+                   false,
+                   L"  !=> Not rolling back C:\\Users\\pat\\Pelmo\\Pelmo.ini: its backup ..\\..\\Victim\\secret.ini is "
+                   L"not one the write action makes\r\n"},
+        // A folder of someone else's, linked into the set under a name of the run's and another.
+        TamperCase{"LinkInTheSetAtCommit",
+                   [](TamperedSetTest& test, const std::wstring& set) {
+                     std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\9.bak"));
+                     std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
+                   },
+                   true, L"!=> Failed to delete the backup set C:\\Temp\\bex2E00.bak, ErrorCode: 145."},
+        TamperCase{"LinkInTheSetAtRollback",
+                   [](TamperedSetTest& test, const std::wstring& set) {
+                     std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
+                   },
+                   false, L"!=> Failed to delete the backup set C:\\Temp\\bex2E00.bak, ErrorCode: 145."}),
+    CaseName<TamperCase>);
 
 }  // namespace
 }  // namespace inideploy_test
