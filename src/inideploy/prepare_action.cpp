@@ -115,6 +115,8 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
     data.productVersion = running.productVersion;
   }
 
+  data.hiddenValues = session.HiddenValueDigests();
+
   // The write action gets its data even when the working copy cannot be resolved below.
   std::wstring actionData = ToCustomActionData(data);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);

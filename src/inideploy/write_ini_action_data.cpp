@@ -84,6 +84,7 @@ std::wstring ToCustomActionData(const WriteIniActionData& data) {
       {kDescriptionCopy, &data.descriptionCopy},
       {kProductCode, &data.productCode},
       {kProductVersion, &data.productVersion},
+      {runtime::kHiddenValuesField, &data.hiddenValues},
   };
   std::wstring namedFields;
   for (const auto& [name, value] : named) {
@@ -108,6 +109,8 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
       data.productCode = std::move(value);
     } else if (name == kProductVersion) {
       data.productVersion = std::move(value);
+    } else if (name == runtime::kHiddenValuesField) {
+      data.hiddenValues = std::move(value);
     }
   }
   return data;

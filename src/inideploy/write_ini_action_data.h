@@ -32,6 +32,8 @@ struct WriteIniActionData {
   // its placement record says afterwards. Given with descriptionCopy.
   std::wstring productCode;
   std::wstring productVersion;
+  // runtime::kHiddenValuesField: the digests of the values the writer's log must mask.
+  std::wstring hiddenValues;
 };
 
 // "a;b;c;" or "a;b;c;d;", then "Name=value;" for each named field that has a value. The

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cwchar>
 
 #include "runtime/action_log.h"
 #include "runtime/install_type.h"
@@ -54,6 +56,17 @@ std::optional<std::wstring> ReadPropertyUnlogged(MSIHANDLE handle, const std::ws
   });
   if (result != ERROR_SUCCESS) return std::nullopt;
   return value;
+}
+
+// Values shorter than this are masked only where they stand whole: "1" or "ENU" inside a line
+// would mask half the log.
+constexpr std::size_t kShortestMaskedEverywhere = 4;
+constexpr std::uint64_t kRollingBase = 0x100000001B3ULL;
+
+std::uint64_t RollingHash(std::wstring_view text) {
+  std::uint64_t hash = 0;
+  for (wchar_t c : text) hash = hash * kRollingBase + static_cast<std::uint64_t>(c);
+  return hash;
 }
 
 // The installer's list of properties whose values stay out of logs: names separated by ";".
@@ -156,6 +169,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
                       now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, std::wstring(kLibraryVersionW),
                       productPart));
   hiddenProperties_ = HiddenPropertyNames(ReadPropertyUnlogged(hInstall, L"MsiHiddenProperties").value_or(L""));
+  TakeHiddenValues(hInstall);
 
   std::wstring runModes;
   for (std::size_t mode = 0; mode < kRunModeTexts.size(); ++mode) {
@@ -193,7 +207,91 @@ void CustomActionSession::SendPendingInstallerLines() {
   pendingInstallerLines_.clear();
 }
 
-void CustomActionSession::WriteLogLine(const std::wstring& message) {
+void CustomActionSession::TakeHiddenValues(MSIHANDLE hInstall) {
+  hiddenValues_.clear();
+  shortHiddenValues_.clear();
+  auto take = [this](std::wstring_view value) {
+    if (value.size() < kShortestMaskedEverywhere) {
+      if (!value.empty()) shortHiddenValues_.emplace_back(value);
+      return;
+    }
+    HiddenValueDigest digest{value.size(), RollingHash(value)};
+    if (std::find(hiddenValues_.begin(), hiddenValues_.end(), digest) == hiddenValues_.end()) {
+      hiddenValues_.push_back(digest);
+    }
+  };
+  for (const std::wstring& name : hiddenProperties_) take(ReadPropertyUnlogged(hInstall, name).value_or(L""));
+  // A deferred action reads no property but its data; the immediate action that wrote the data
+  // put the digests of its hidden values there.
+  std::wstring data = ReadPropertyUnlogged(hInstall, L"CustomActionData").value_or(L"");
+  const std::wstring prefix = std::wstring(kHiddenValuesField) + L"=";
+  for (const std::wstring& field : SplitCustomActionData(data)) {
+    if (!field.starts_with(prefix)) continue;
+    std::wstring_view list = std::wstring_view(field).substr(prefix.size());
+    while (!list.empty()) {
+      std::wstring_view entry = list.substr(0, list.find(L','));
+      list.remove_prefix(std::min(list.size(), entry.size() + 1));
+      std::size_t colon = entry.find(L':');
+      if (colon == std::wstring_view::npos) continue;
+      HiddenValueDigest digest{std::wcstoull(std::wstring(entry.substr(0, colon)).c_str(), nullptr, 10),
+                               std::wcstoull(std::wstring(entry.substr(colon + 1)).c_str(), nullptr, 16)};
+      if (digest.length >= kShortestMaskedEverywhere) hiddenValues_.push_back(digest);
+    }
+  }
+}
+
+std::wstring CustomActionSession::HiddenValueDigests() const {
+  std::wstring digests;
+  for (const HiddenValueDigest& digest : hiddenValues_) {
+    if (!digests.empty()) digests += L',';
+    digests += Printf(L"%zu:%llx", digest.length, static_cast<unsigned long long>(digest.hash));
+  }
+  return digests;
+}
+
+// Every stretch of the line that hashes as a hidden value of its length is masked: one rolling
+// pass per distinct length, so a line costs the same however many values share a length.
+std::wstring CustomActionSession::Masked(std::wstring line) const {
+  if (hiddenValues_.empty()) return line;
+  std::vector<std::pair<std::size_t, std::size_t>> found;  // offset, length
+  std::vector<std::size_t> lengths;
+  for (const HiddenValueDigest& digest : hiddenValues_) {
+    if (std::find(lengths.begin(), lengths.end(), digest.length) == lengths.end()) lengths.push_back(digest.length);
+  }
+  for (std::size_t length : lengths) {
+    if (length > line.size()) continue;
+    std::uint64_t leading = 1;  // kRollingBase to the power length - 1
+    for (std::size_t i = 1; i < length; ++i) leading *= kRollingBase;
+    std::uint64_t hash = RollingHash(std::wstring_view(line).substr(0, length));
+    for (std::size_t offset = 0;; ++offset) {
+      if (std::find(hiddenValues_.begin(), hiddenValues_.end(), HiddenValueDigest{length, hash}) !=
+          hiddenValues_.end()) {
+        found.emplace_back(offset, length);
+      }
+      if (offset + length >= line.size()) break;
+      hash = (hash - static_cast<std::uint64_t>(line[offset]) * leading) * kRollingBase +
+             static_cast<std::uint64_t>(line[offset + length]);
+    }
+  }
+  if (found.empty()) return line;
+  // Overlapping finds mask their union, from the end so that earlier offsets stay valid.
+  std::sort(found.begin(), found.end());
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // begin, end
+  for (const auto& [offset, length] : found) {
+    if (!spans.empty() && offset <= spans.back().second) {
+      spans.back().second = std::max(spans.back().second, offset + length);
+    } else {
+      spans.emplace_back(offset, offset + length);
+    }
+  }
+  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+    line.replace(span->first, span->second - span->first, kHiddenValue);
+  }
+  return line;
+}
+
+void CustomActionSession::WriteLogLine(const std::wstring& text) {
+  std::wstring message = Masked(text);
   DWORD error = log_.Append(logPath, message);
   // The installer's log is then the only trace: it says once per action why the other one is short.
   if (error != ERROR_SUCCESS && !logFailureReported_) {
@@ -286,8 +384,9 @@ std::wstring CustomActionSession::FormatText(const std::wstring& text) {
       return MsiFormatRecordW(installHandle, record.Get(), buffer, length);
     }));
   }
-  LogLine(L"    => msiString: \"%s\" formatted to: %s", text,
-          ExpandsHidden(text) ? std::wstring(kHiddenValue) : expanded);
+  bool hidden = ExpandsHidden(text) ||
+                std::find(shortHiddenValues_.begin(), shortHiddenValues_.end(), expanded) != shortHiddenValues_.end();
+  LogLine(L"    => msiString: \"%s\" formatted to: %s", text, hidden ? std::wstring(kHiddenValue) : expanded);
   return expanded;
 }
 

@@ -16,6 +16,9 @@
 
 namespace runtime {
 
+// The CustomActionData field ("HiddenValues=digests") that carries HiddenValueDigests.
+inline constexpr wchar_t kHiddenValuesField[] = L"HiddenValues";
+
 class CustomActionSession {
  public:
   // SetProperty's answer before Begin: no installer was asked.
@@ -77,6 +80,12 @@ class CustomActionSession {
   // The field at a zero-based index of CustomActionData, or nothing past the end.
   const std::wstring* CustomActionDataField(std::size_t index) const;
 
+  // The digests of this action's hidden values, for a deferred action, which cannot read
+  // MsiHiddenProperties: handed in a CustomActionData field named kHiddenValuesField, its Begin
+  // takes them and masks those values in its lines too, and no value travels in clear. Empty when
+  // this action knows no hidden value to pass on.
+  std::wstring HiddenValueDigests() const;
+
   std::uint32_t dwInstallType = 0;
   std::wstring logPath;
   MSIHANDLE installHandle = 0;
@@ -102,6 +111,19 @@ class CustomActionSession {
 
   // The installer's MsiHiddenProperties as this action's Begin found it.
   std::vector<std::wstring> hiddenProperties_;
+  // A hidden value of at least four characters is masked wherever it stands in a line, however
+  // the line came by it ("[[NAME]]", a value that holds another property's value). It is kept as
+  // its length and a rolling hash, which a line is searched for in one pass per length.
+  struct HiddenValueDigest {
+    std::size_t length = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const HiddenValueDigest&) const = default;
+  };
+  std::vector<HiddenValueDigest> hiddenValues_;
+  // Shorter values are masked only where they stand whole (a formatted text that expands to one).
+  std::vector<std::wstring> shortHiddenValues_;
+  void TakeHiddenValues(MSIHANDLE hInstall);
+  std::wstring Masked(std::wstring line) const;
   // Whether this action already told the installer's log that the action log cannot be written.
   bool logFailureReported_ = false;
   // Every message to the installer is a round trip to its process (about a millisecond in

@@ -532,7 +532,8 @@ def failed_run(c: Context, name, *arguments):
     backup set. Returns the log."""
     log = c.run(name, "/i", ROLLBACK_MSI, *arguments, "FAIL_AFTER_WRITE=1", fails=True)
     assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
-    backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniRollback to (.*)")
+    # The rollback's data is the set followed by the files it may put back.
+    backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniRollback to ([^;]*);.*")
     assert_lines(log, [r"PlmWriteIni complete", r" => Rolling back the backup set " + esc(backup_set)])
     assert_lines(log, [r" => Deleted the backup set " + esc(backup_set), r"PlmWriteIniRollback complete"])
     assert not c.exists(backup_set), f"the backup set {backup_set} stayed in the temporary folder"

@@ -83,11 +83,51 @@ TEST_F(FieldRunTest, HiddenPropertiesAreMaskedInEveryLog) {
   for (const std::wstring& line : standin::InstallerLogMessages(session)) installerLog += line + L"\n";
   for (const std::wstring& log : {Log(), installerLog}) {
     EXPECT_THAT(log, Not(HasSubstr(L"s3cr3t")));
-    EXPECT_THAT(log, Not(HasSubstr(L"Hidden")));
+    EXPECT_THAT(log, Not(HasSubstr(L"C:\\Hidden")));
     EXPECT_THAT(log, HasSubstr(L"    => msiString: \"[SERVERPASSWORD]\" formatted to: **********"));
     EXPECT_THAT(log, HasSubstr(L"    => Get: PELMOUTPATH: **********"));
   }
   EXPECT_EQ(Value(kProductIni, L"Server", L"Password"), L"s3cr3t");
+}
+
+// A hidden value reached another way than by its own name ("[[NAME]]" names the property whose
+// name NAME holds) is masked wherever it stands, in the deferred writer's lines too, which learn
+// it from the prepare action without the value travelling in clear. A short one is masked where
+// it is the whole expansion, not inside other words.
+TEST_F(FieldRunTest, HiddenValuesAreMaskedHoweverTheyAreReached) {
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder][[TENANTREF]]\">
+    <Section Name="Keys"><Data Key="Key">[[KEYREF]]</Data></Section>
+    <Section Name="Language"><Data Key="Pin">[[PINREF]]</Data><Data Key="Near">x[PIN]y</Data></Section>
+  </File>)");
+  const std::wstring ini = std::wstring(kUserFolder) + L"contoso-east\\Pelmo.ini";
+  MakeFolder(std::wstring(kUserFolder) + L"contoso-east");
+  MSIHANDLE session = Immediate(FirstInstall({{L"MsiHiddenProperties", L"LICENSEKEY;TENANT;PIN"},
+                                              {L"LICENSEKEY", L"AB12-CD34-EF56"},
+                                              {L"TENANT", L"contoso-east"},
+                                              {L"PIN", L"77"},
+                                              {L"KEYREF", L"LICENSEKEY"},
+                                              {L"TENANTREF", L"TENANT"},
+                                              {L"PINREF", L"PIN"}}));
+  EXPECT_EQ(PlmPrepareWriteIni(session), 0u);
+  std::wstring data = standin::Property(session, L"PlmWriteIni").value_or(L"");
+  EXPECT_THAT(data, HasSubstr(L";HiddenValues="));
+  Write(data);
+
+  std::wstring installerLog;
+  for (const std::wstring& line : standin::InstallerLogMessages(session)) installerLog += line + L"\n";
+  for (const std::wstring& log : {Log(), installerLog, data}) {
+    EXPECT_THAT(log, Not(HasSubstr(L"AB12-CD34-EF56")));
+    EXPECT_THAT(log, Not(HasSubstr(L"contoso-east")));
+  }
+  EXPECT_THAT(Log(), HasSubstr(L"    => msiString: \"[[KEYREF]]\" formatted to: **********\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L"    => msiString: \"[[PINREF]]\" formatted to: **********\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L"    => msiString: \"x[PIN]y\" formatted to: **********\r\n"));
+  // The writer's line for the file, from the resolved folder.
+  EXPECT_THAT(Log(), HasSubstr(L"  ==> File: C:\\Users\\pat\\Pelmo\\**********\\Pelmo.ini\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L"    ==> Section: Language\r\n"));
+  EXPECT_EQ(Value(ini, L"Keys", L"Key"), L"AB12-CD34-EF56");
+  EXPECT_EQ(Value(ini, L"Language", L"Pin"), L"77");
 }
 
 TEST_F(FieldRunTest, SetLinesOfHiddenPropertiesAreMasked) {

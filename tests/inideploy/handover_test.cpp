@@ -38,8 +38,9 @@ TEST_F(HandoverTest, NamedFieldsTravelWholeAndAReaderPassesOverNamesItDoesNotKno
   EXPECT_EQ(read.productVersion, L"2.0=final");
 
   // Without named fields the data is what it always was.
-  EXPECT_EQ(inideploy::ToCustomActionData({L"C:\\Temp\\bex1.xml", L"", L"", std::nullopt, L"", L"", L""}),
-            L"C:\\Temp\\bex1.xml; ; ;");
+  inideploy::WriteIniActionData plain;
+  plain.tempDocument = L"C:\\Temp\\bex1.xml";
+  EXPECT_EQ(inideploy::ToCustomActionData(plain), L"C:\\Temp\\bex1.xml; ; ;");
 }
 
 struct RecordCase {
