@@ -105,7 +105,6 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   // a ".gen" copy that fails, which CopyAndLog logs.
   backups.KeepFile(productIni + L".gen");
   backups.KeepFile(productIni);
-  GrantRead(session, deployIniCopy);
   static_cast<void>(CopyAndLog(session, productIni, productIni + L".gen"));
   if (fsutil::ProfileFile deployIni(deployIniCopy); !HoldsAnyKey(deployIni)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
@@ -113,8 +112,8 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
     RemoveStoredUsername(session, productIni);
   }
   GrantRead(session, productIni);
-  // The copy holds the administrator's settings with their "Username" and every user may read
-  // it; once laid over (or refused) nothing needs it any more.
+  // The copy holds the administrator's settings with their "Username": only this action reads
+  // it, and once laid over (or refused) nothing needs it any more.
   if (!fsutil::FilePath(deployIniCopy).Delete(false) && runtime::Exists(deployIniCopy)) {
     session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, GetLastError());
   }

@@ -122,5 +122,27 @@ TEST_F(IniDeploymentTest, MissingDeploymentFileKeepsTheGeneratedProductIni) {
   EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));
 }
 
+// The copy holds the administrator's settings: it is read by the writer alone and never opened
+// to every user, also when it cannot be deleted afterwards (another process holds it).
+TEST_F(IniDeploymentTest, TheDeploymentCopyIsNeverOpenedToEveryUser) {
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kGeneratingDescription);
+  WriteBytes(L"D:\\Media\\CustomSettings\\deploy.ini", "[Partitions]\r\nUsername=admin\r\nPassword=pw\r\n");
+  std::wstring actionData =
+      Prepare(FirstInstall({{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"D:\\Media\\A\\B\\x.msi"}}));
+  std::wstring deployCopy = Fields(actionData).at(3);
+  // Readable by its owner only, as a copy in a private place would be.
+  std::filesystem::permissions(Host(deployCopy),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  HANDLE held = CreateFileW(deployCopy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Write(actionData);
+  CloseHandle(held);
+
+  EXPECT_THAT(Log(), HasSubstr(L"  !=> Failed to delete " + deployCopy));
+  EXPECT_FALSE(EveryUserMay(deployCopy, GENERIC_READ));
+  EXPECT_TRUE(EveryUserMay(kProductIni, GENERIC_READ));
+}
+
 }  // namespace
 }  // namespace inideploy_test
