@@ -251,43 +251,40 @@ std::wstring CustomActionSession::HiddenValueDigests() const {
 
 // Every stretch of the line that hashes as a hidden value of its length is masked: one rolling
 // pass per distinct length, so a line costs the same however many values share a length.
+// Overlapping stretches are masked as one.
 std::wstring CustomActionSession::Masked(std::wstring line) const {
   if (hiddenValues_.empty()) return line;
-  std::vector<std::pair<std::size_t, std::size_t>> found;  // offset, length
-  std::vector<std::size_t> lengths;
-  for (const HiddenValueDigest& digest : hiddenValues_) {
-    if (std::find(lengths.begin(), lengths.end(), digest.length) == lengths.end()) lengths.push_back(digest.length);
-  }
-  for (std::size_t length : lengths) {
-    if (length > line.size()) continue;
+  std::vector<bool> hidden(line.size(), false);
+  bool any = false;
+  for (std::size_t value = 0; value < hiddenValues_.size(); ++value) {
+    std::size_t length = hiddenValues_[value].length;
+    bool measured = false;  // an earlier value of the same length searched the line already
+    for (std::size_t earlier = 0; earlier < value; ++earlier) measured |= hiddenValues_[earlier].length == length;
+    if (measured || length > line.size()) continue;
     std::uint64_t leading = 1;  // kRollingBase to the power length - 1
     for (std::size_t i = 1; i < length; ++i) leading *= kRollingBase;
     std::uint64_t hash = RollingHash(std::wstring_view(line).substr(0, length));
     for (std::size_t offset = 0;; ++offset) {
       if (std::find(hiddenValues_.begin(), hiddenValues_.end(), HiddenValueDigest{length, hash}) !=
           hiddenValues_.end()) {
-        found.emplace_back(offset, length);
+        std::fill_n(hidden.begin() + static_cast<std::ptrdiff_t>(offset), length, true);
+        any = true;
       }
       if (offset + length >= line.size()) break;
       hash = (hash - static_cast<std::uint64_t>(line[offset]) * leading) * kRollingBase +
              static_cast<std::uint64_t>(line[offset + length]);
     }
   }
-  if (found.empty()) return line;
-  // Overlapping finds mask their union, from the end so that earlier offsets stay valid.
-  std::sort(found.begin(), found.end());
-  std::vector<std::pair<std::size_t, std::size_t>> spans;  // begin, end
-  for (const auto& [offset, length] : found) {
-    if (!spans.empty() && offset <= spans.back().second) {
-      spans.back().second = std::max(spans.back().second, offset + length);
-    } else {
-      spans.emplace_back(offset, offset + length);
+  if (!any) return line;
+  std::wstring masked;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (!hidden[i]) {
+      masked += line[i];
+    } else if (i == 0 || !hidden[i - 1]) {
+      masked += kHiddenValue;
     }
   }
-  for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
-    line.replace(span->first, span->second - span->first, kHiddenValue);
-  }
-  return line;
+  return masked;
 }
 
 void CustomActionSession::WriteLogLine(const std::wstring& text) {

@@ -154,6 +154,22 @@ def assert_extracted(c, log_text, resource):
     assert c.prefix.host(extracted).read_bytes() == expected, f"{extracted} differs from resources/{resource}"
 
 
+def hidden_values_field(*values):
+    """The writer's data field that hands it the digests of the hidden values it must mask: each
+    value's length and its rolling hash over its UTF-16 code units."""
+    digests = []
+    for value in values:
+        digest = 0
+        for unit in value:
+            digest = (digest * 0x100000001B3 + ord(unit)) % 2**64
+        digests.append(f"{len(value)}:{digest:x}")
+    return "HiddenValues=" + ",".join(digests)
+
+
+# The product package hides PLM_LINEWEIGHTSNAME ("lineweights.txt").
+PRODUCT_HIDDEN_VALUES = hidden_values_field("lineweights.txt")
+
+
 def assert_custom_action_data_reaches_writer(log_text, fields):
     """The prepare action's data arrives as the writer's CustomActionData, field for field."""
     data = line_value(log_text, r"  => Setting CustomActionData for PlmWriteIni to (.*)")
@@ -185,7 +201,7 @@ def first_installation(c: Context):
     )
     assert_extracted(c, log, "inifile_full.xml")
     temp_document, slp, target, *_ = assert_custom_action_data_reaches_writer(
-        log, lambda data: [data.split(";")[0], " ", " "]
+        log, lambda data: [data.split(";")[0], " ", " ", " ", PRODUCT_HIDDEN_VALUES]
     )
     assert temp_document.endswith(".xml"), temp_document
 
@@ -370,7 +386,7 @@ def deployment_ini(c: Context):
         ],
     )
     fields = assert_custom_action_data_reaches_writer(
-        log, lambda data: [data.split(";")[0], " ", " ", data.split(";")[3]]
+        log, lambda data: [data.split(";")[0], " ", " ", data.split(";")[3], PRODUCT_HIDDEN_VALUES]
     )
     copy = fields[3]
     assert copy.endswith(".ini"), copy
