@@ -8,6 +8,7 @@
 
 #include "files/open_file.h"
 #include "files/path_map.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -28,9 +29,25 @@ DWORD NotFoundError(const fs::path& hostPath) {
 
 }  // namespace standin
 
-extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                              void* /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
-                              DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
+namespace {
+
+// A folder opened with backup semantics, for the calls that take a handle (security, names).
+HANDLE OpenFolder(const fs::path& host, DWORD access, DWORD disposition) {
+  if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS)
+    return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (DWORD refused = standin::CheckAccess(host, access); refused != ERROR_SUCCESS) {
+    return Fail(refused, INVALID_HANDLE_VALUE);
+  }
+  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  SetLastError(ERROR_SUCCESS);
+  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, access, standin::ShareClaim{}, host));
+}
+
+}  // namespace
+
+extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
+                              DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/) {
   standin::InjectedFault("CreateFileW");
   if (lpFileName == nullptr || *lpFileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   fs::path host = standin::FollowLink(standin::MapToHost(lpFileName));
@@ -38,7 +55,11 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   if (!fs::is_directory(host.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   auto status = fs::symlink_status(host, error);
   bool existed = fs::exists(status);
-  if (fs::is_directory(status)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (fs::is_directory(status)) {
+    if ((dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) == 0)
+      return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    return OpenFolder(host, dwDesiredAccess, dwCreationDisposition);
+  }
 
   bool create = false;
   bool truncate = false;
@@ -66,6 +87,9 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   }
   bool writes = (dwDesiredAccess & GENERIC_WRITE) != 0 || truncate;
   if (existed && writes && standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  DWORD refused = existed ? standin::CheckAccess(host, dwDesiredAccess | (truncate ? GENERIC_WRITE : 0))
+                          : standin::CheckCreate(host.parent_path(), false);
+  if (refused != ERROR_SUCCESS) return Fail(refused, INVALID_HANDLE_VALUE);
 
   // Sharing is settled before the file is created or cut, so a refused open changes nothing.
   standin::ShareClaim claim;
@@ -88,9 +112,16 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
     ::close(fd);
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   }
+  if (!existed) {
+    if (DWORD error = standin::SecureNewEntry(host, lpSecurityAttributes); error != ERROR_SUCCESS) {
+      ::close(fd);
+      ::unlink(host.c_str());
+      return Fail(error, INVALID_HANDLE_VALUE);
+    }
+  }
   bool reportsExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim)));
+  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim), host));
 }
 
 extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -180,6 +211,9 @@ extern "C" BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   fs::path host = standin::MapToHost(lpFileName);
   struct stat info {};
   if (::stat(host.c_str(), &info) != 0) return Fail(standin::NotFoundError(host), FALSE);
+  if (DWORD refused = standin::CheckAccess(host, FILE_WRITE_ATTRIBUTES); refused != ERROR_SUCCESS) {
+    return Fail(refused, FALSE);
+  }
   mode_t mode = info.st_mode & 07777;
   mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
                                                            : (mode | S_IWUSR);
@@ -196,6 +230,7 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), FALSE);
   if (fs::is_directory(status)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (DWORD refused = standin::CheckAccess(host, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   // Deleting opens the file for deletion, sharing everything, and removes it while that open stands.
   standin::ShareClaim claim;
   DWORD shareError = standin::ClaimShareAccess(host, standin::kDeleteAccess,
@@ -225,14 +260,35 @@ extern "C" int _waccess(const wchar_t* path, int mode) {
   return 0;
 }
 
-extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  const std::wstring& folder = standin::TheMachine().setup.tempFolder;
+namespace {
+
+DWORD AnswerFolder(const std::wstring& folder, DWORD nBufferLength, LPWSTR lpBuffer) {
   if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND, DWORD{0});
   auto length = static_cast<DWORD>(folder.size());
   if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
   folder.copy(lpBuffer, folder.size());
   lpBuffer[length] = L'\0';
   return length;
+}
+
+// On a machine with accounts each account has its temporary folder.
+const std::wstring& TempFolder() {
+  const standin::Token* token = standin::ActingToken();
+  return token != nullptr ? token->tempFolder : standin::TheMachine().setup.tempFolder;
+}
+
+}  // namespace
+
+extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  return AnswerFolder(TempFolder(), nBufferLength, lpBuffer);
+}
+
+// The system account gets its own folder, which only it and the administrators may use.
+extern "C" DWORD GetTempPath2W(DWORD BufferLength, LPWSTR Buffer) {
+  const standin::Token* token = standin::ActingToken();
+  bool system =
+      token != nullptr ? token->kind == standin::AccountKind::System : standin::TheMachine().setup.systemAccount;
+  return AnswerFolder(system ? std::wstring(L"C:\\Windows\\SystemTemp\\") : TempFolder(), BufferLength, Buffer);
 }
 
 extern "C" BOOL FlushFileBuffers(HANDLE hFile) {

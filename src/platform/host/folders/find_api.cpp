@@ -14,6 +14,7 @@
 #include "folders/folder_paths.h"
 #include "folders/wildcard.h"
 #include "platform/unicode.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -114,6 +115,9 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFil
   fs::path folder = standin::MapToHost(folderText);
   std::error_code error;
   if (!fs::is_directory(folder, error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (DWORD refused = standin::CheckAccess(folder, FILE_LIST_DIRECTORY); refused != ERROR_SUCCESS) {
+    return Fail(refused, INVALID_HANDLE_VALUE);
+  }
   auto entries = MatchingEntries(folder, standin::IsVolumeRoot(standin::FullWindowsPath(folderText)), namePattern);
   if (entries.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control.h"
+#include "security/accounts.h"
 
 namespace standin {
 
@@ -20,6 +21,13 @@ namespace standin {
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
+};
+
+// An access the acting account was refused: to whom, on what host entry, which rights.
+struct Refusal {
+  std::wstring account;
+  std::filesystem::path host;
+  ACCESS_MASK rights = 0;
 };
 
 struct Machine {
@@ -39,6 +47,12 @@ struct Machine {
   std::optional<std::uint64_t> diskSpace;
   // Host paths whose access list this account may not change (RefuseAccessChanges).
   std::vector<std::filesystem::path> accessChangesRefused;
+  // The accounts' tokens (none when the machine names no accounts), the process's, and the one
+  // the calling code impersonates.
+  std::vector<Token> tokens;
+  std::size_t processToken = 0;
+  std::optional<std::size_t> impersonated;
+  std::vector<Refusal> refusals;
 };
 
 Machine& TheMachine();
