@@ -84,6 +84,8 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_TOKEN = 1008;
+constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
+constexpr DWORD ERROR_BAD_LENGTH = 24;
 constexpr DWORD ERROR_INSTALL_FAILURE = 1603;
 constexpr DWORD ERROR_UNKNOWN_PRODUCT = 1605;
 constexpr DWORD ERROR_UNKNOWN_PROPERTY = 1608;
@@ -166,6 +168,12 @@ constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 // CreateFileW on a folder opens it only with backup semantics.
 constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000u;
+// CreateFileW opens a link under the name itself, not what it leads to.
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000u;
+constexpr DWORD SYMBOLIC_LINK_FLAG_DIRECTORY = 0x1;
+// GetFinalPathNameByHandleW: the normalised name with its drive letter.
+constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
+constexpr DWORD VOLUME_NAME_DOS = 0x0;
 // Reparse tags (WIN32_FIND_DATAW::dwReserved0 of a reparse point): junctions and symbolic links.
 constexpr DWORD IO_REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
 constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
@@ -196,6 +204,43 @@ struct WIN32_FIND_DATAW {
   DWORD dwReserved1;
   WCHAR cFileName[MAX_PATH];
   WCHAR cAlternateFileName[14];
+};
+
+using BOOLEAN = BYTE;
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  std::int64_t QuadPart;
+};
+
+// What GetFileInformationByHandleEx and SetFileInformationByHandle read and write.
+enum FILE_INFO_BY_HANDLE_CLASS {
+  FileStandardInfo = 1,
+  FileRenameInfo = 3,
+  FileDispositionInfo = 4,
+  FileAttributeTagInfo = 9,
+};
+struct FILE_STANDARD_INFO {
+  LARGE_INTEGER AllocationSize;
+  LARGE_INTEGER EndOfFile;
+  DWORD NumberOfLinks;
+  BOOLEAN DeletePending;
+  BOOLEAN Directory;
+};
+struct FILE_ATTRIBUTE_TAG_INFO {
+  DWORD FileAttributes;
+  DWORD ReparseTag;
+};
+struct FILE_RENAME_INFO {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;  // in bytes
+  WCHAR FileName[1];
+};
+struct FILE_DISPOSITION_INFO {
+  BOOLEAN DeleteFile;
 };
 
 struct SYSTEMTIME {
@@ -437,6 +482,15 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
 BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
                   DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 BOOL FlushFileBuffers(HANDLE hFile);
+// Links: a symbolic link needs the privilege to create one; a hard link, write-attributes access
+// on the file.
+BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD dwFlags);
+BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, void* lpSecurityAttributes);
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  LPVOID lpFileInformation, DWORD dwBufferSize);
+BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass, LPVOID lpFileInformation,
+                                DWORD dwBufferSize);
 
 // Code pages: the stand-in converts its ANSI code page (CP_ACP, 1252) only.
 constexpr UINT CP_ACP = 0;

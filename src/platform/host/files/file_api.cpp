@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/links.h"
 #include "files/open_file.h"
 #include "files/path_map.h"
 #include "security/access_check.h"
@@ -15,7 +16,16 @@ using standin::Fail;
 
 namespace standin {
 
-OpenFile::~OpenFile() { ::close(fd_); }
+OpenFile::~OpenFile() {
+  if (deleteOnClose_) {
+    std::error_code error;
+    fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(fd_), error);
+    if (error) now = host_;
+    // Like any deletion by a handle that may fail, a failed one leaves the entry for whoever looks.
+    static_cast<void>(fs::is_directory(fs::symlink_status(now, error)) ? ::rmdir(now.c_str()) : ::unlink(now.c_str()));
+  }
+  ::close(fd_);
+}
 
 bool IsReadOnly(const fs::path& hostPath) {
   struct stat info {};
@@ -30,6 +40,21 @@ DWORD NotFoundError(const fs::path& hostPath) {
 }  // namespace standin
 
 namespace {
+
+// A link itself (FILE_FLAG_OPEN_REPARSE_POINT), for the calls that take a handle: it can be
+// asked about, renamed and deleted, not read or written.
+HANDLE OpenLink(const fs::path& link, DWORD access, DWORD disposition) {
+  if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+  if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS)
+    return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (DWORD refused = standin::CheckAccess(link, access); refused != ERROR_SUCCESS) {
+    return Fail(refused, INVALID_HANDLE_VALUE);
+  }
+  int fd = ::open(link.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  SetLastError(ERROR_SUCCESS);
+  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, access, standin::ShareClaim{}, link));
+}
 
 // A folder opened with backup semantics, for the calls that take a handle (security, names).
 HANDLE OpenFolder(const fs::path& host, DWORD access, DWORD disposition) {
@@ -50,7 +75,12 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
                               DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/) {
   standin::InjectedFault("CreateFileW");
   if (lpFileName == nullptr || *lpFileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  fs::path host = standin::FollowLink(standin::MapToHost(lpFileName));
+  fs::path named = standin::MapToHost(lpFileName);
+  if ((dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0 &&
+      standin::LinkKindOf(named) != standin::LinkKind::kNone) {
+    return OpenLink(named, dwDesiredAccess, dwCreationDisposition);
+  }
+  fs::path host = standin::FollowLink(named);
   std::error_code error;
   if (!fs::is_directory(host.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   auto status = fs::symlink_status(host, error);
@@ -203,6 +233,8 @@ extern "C" DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), INVALID_FILE_ATTRIBUTES);
   DWORD attributes = fs::is_directory(status) ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (standin::IsReadOnly(host)) attributes |= FILE_ATTRIBUTE_READONLY;
+  // A link is reported as what it is, a reparse point.
+  if (standin::LinkKindOf(host) != standin::LinkKind::kNone) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
@@ -228,8 +260,10 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::error_code error;
   auto status = fs::symlink_status(host, error);
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), FALSE);
-  if (fs::is_directory(status)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  if (standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  // A folder, or a link to one (RemoveDirectoryW removes those), is refused.
+  standin::LinkKind link = standin::LinkKindOf(host);
+  if (fs::is_directory(status) || standin::IsFolderLink(link)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (link == standin::LinkKind::kNone && standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (DWORD refused = standin::CheckAccess(host, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   // Deleting opens the file for deletion, sharing everything, and removes it while that open stands.
   standin::ShareClaim claim;

@@ -24,12 +24,17 @@ class OpenFile : public KernelObject {
   // The rights the handle was opened with, and the host entry it was opened on.
   DWORD Access() const { return access_; }
   const std::filesystem::path& Host() const { return host_; }
+  void MovedTo(std::filesystem::path host) { host_ = std::move(host); }
+  // Delete disposition: the entry goes when the handle closes.
+  void DeleteOnClose(bool deletes) { deleteOnClose_ = deletes; }
+  bool DeletesOnClose() const { return deleteOnClose_; }
 
  private:
   int fd_;
   DWORD access_;
   ShareClaim claim_;
   std::filesystem::path host_;
+  bool deleteOnClose_ = false;
 };
 
 // The read-only attribute lives in the owner's write permission bit. The stand-in checks it

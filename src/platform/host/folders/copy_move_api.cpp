@@ -97,7 +97,9 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
   DWORD shareError = standin::ClaimShareAccess(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, reading);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
-  if (DWORD refused = standin::CheckAccess(from, GENERIC_READ); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
+  if (DWORD refused = standin::CheckAccess(standin::FollowLink(from), GENERIC_READ); refused != ERROR_SUCCESS) {
+    return Fail(refused, FALSE);
+  }
 
   auto toStatus = fs::symlink_status(to, error);
   if (fs::exists(toStatus)) {

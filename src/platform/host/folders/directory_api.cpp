@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/links.h"
 #include "files/open_file.h"
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
@@ -42,6 +43,11 @@ extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   std::error_code error;
   auto status = fs::symlink_status(host, error);
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), FALSE);
+  // A junction or a folder link is removed itself, never what it leads to.
+  if (standin::IsFolderLink(standin::LinkKindOf(host))) {
+    if (DWORD refused = standin::CheckAccess(host, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
+    return ::unlink(host.c_str()) == 0 ? TRUE : Fail(standin::ErrorFromErrno(errno), FALSE);
+  }
   if (!fs::is_directory(status)) return Fail(standin::kErrorDirectory, FALSE);
   if (standin::IsVolumeRoot(standin::FullWindowsPath(lpPathName))) return Fail(ERROR_ACCESS_DENIED, FALSE);
   // A read-only folder cannot be removed on Windows, even by an administrator.

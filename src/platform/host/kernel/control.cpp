@@ -24,6 +24,7 @@ void ResetMachine(const MachineSetup& setup) {
   machine.processToken = 0;
   machine.impersonated.reset();
   machine.refusals.clear();
+  machine.linkOwners.clear();
   if (!setup.processAccount.empty() && !SetProcessAccount(setup.processAccount)) {
     throw std::invalid_argument("the machine has no account to run the process as");
   }

@@ -53,6 +53,8 @@ struct Machine {
   std::size_t processToken = 0;
   std::optional<std::size_t> impersonated;
   std::vector<Refusal> refusals;
+  // The owners of the links accounts made (a host link carries no extended attributes).
+  std::map<std::filesystem::path, SidBytes> linkOwners;
 };
 
 Machine& TheMachine();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "files/path_map.h"
 #include "kernel/machine.h"
 
 namespace fs = std::filesystem;
@@ -90,7 +91,7 @@ DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired) {
   ACCESS_MASK mapped = MapFileRights(desired);
   if ((mapped & (DELETE | FILE_READ_ATTRIBUTES)) != 0) {
     ObjectSecurity folder;
-    if (LoadSecurity(host.parent_path(), folder) == ERROR_SUCCESS) {
+    if (LoadSecurity(RealFolderOf(host), folder) == ERROR_SUCCESS) {
       if ((mapped & DELETE) != 0 && AccessGranted(*token, folder, FILE_DELETE_CHILD)) preGranted |= DELETE;
       if ((mapped & FILE_READ_ATTRIBUTES) != 0 && AccessGranted(*token, folder, FILE_LIST_DIRECTORY))
         preGranted |= FILE_READ_ATTRIBUTES;
@@ -100,14 +101,14 @@ DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired) {
 }
 
 DWORD CheckCreate(const fs::path& folder, bool newFolder) {
-  return CheckAccess(folder, newFolder ? FILE_ADD_SUBDIRECTORY : FILE_ADD_FILE);
+  return CheckAccess(FollowLink(folder), newFolder ? FILE_ADD_SUBDIRECTORY : FILE_ADD_FILE);
 }
 
 DWORD SecureNewEntry(const fs::path& host, const void* securityAttributes) {
   const Token* token = ActingToken();
   if (token == nullptr) return ERROR_SUCCESS;
   ObjectSecurity folder;
-  if (DWORD error = LoadSecurity(host.parent_path(), folder); error != ERROR_SUCCESS) return error;
+  if (DWORD error = LoadSecurity(RealFolderOf(host), folder); error != ERROR_SUCCESS) return error;
   Requested requested = ReadRequested(securityAttributes);
   SidBytes owner = requested.owner.value_or(token->owner);
   std::error_code error;

@@ -23,11 +23,11 @@ constexpr const char* kDaclAttribute = "user.standin.dacl";
 constexpr const char* kOwnerAttribute = "user.standin.owner";
 constexpr const char* kProtectedAttribute = "user.standin.protected";
 
-// One host file or folder; a link under its name is followed, as Windows follows it.
+// One host file or folder (not a link).
 class Entry {
  public:
   explicit Entry(const fs::path& host)
-      : path_(FollowLink(host)), fd_(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+      : path_(host), fd_(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
     if (fd_ < 0) {
       error_ = errno == ENOENT ? NotFoundError(host) : ERROR_ACCESS_DENIED;
     } else if (::fstat(fd_, &info_) != 0) {
@@ -114,7 +114,23 @@ bool MachineHasAccounts() { return !TheMachine().tokens.empty(); }
 
 // The host folder of the machine's drives and shares, above which nothing has security.
 bool IsAboveDrives(const fs::path& host) {
-  return host == TheMachine().setup.root || host.parent_path() == TheMachine().setup.root;
+  std::error_code error;
+  fs::path root = fs::weakly_canonical(TheMachine().setup.root, error);
+  fs::path entry = fs::weakly_canonical(host, error);
+  return entry == root || entry.parent_path() == root || entry == entry.parent_path();
+}
+
+SidBytes DefaultOwner() { return MachineHasAccounts() ? *WellKnownSid(WinBuiltinAdministratorsSid) : SidBytes{}; }
+
+// A link has what its folder passes on, and the owner of the account that made it.
+DWORD LoadLinkSecurity(const fs::path& host, ObjectSecurity& security) {
+  auto owner = TheMachine().linkOwners.find(host);
+  security.owner = owner != TheMachine().linkOwners.end() ? owner->second : DefaultOwner();
+  security.protectedDacl = false;
+  ObjectSecurity folder;
+  if (DWORD error = LoadSecurity(RealFolderOf(host), folder); error != ERROR_SUCCESS) return error;
+  security.dacl = InheritedFrom(folder.dacl, false, security.owner);
+  return ERROR_SUCCESS;
 }
 
 DWORD Load(const Entry& entry, ObjectSecurity& security) {
@@ -123,12 +139,7 @@ DWORD Load(const Entry& entry, ObjectSecurity& security) {
   if (DWORD error = ReadAttribute(entry, kOwnerAttribute, owner); error != ERROR_SUCCESS) return error;
   if (DWORD error = ReadAttribute(entry, kProtectedAttribute, protection); error != ERROR_SUCCESS) return error;
   security.protectedDacl = protection.has_value();
-  security.owner.clear();
-  if (owner) {
-    security.owner = *owner;
-  } else if (MachineHasAccounts()) {
-    security.owner = *WellKnownSid(WinBuiltinAdministratorsSid);
-  }
+  security.owner = owner ? *owner : DefaultOwner();
   if (dacl) {
     std::optional<std::vector<Ace>> stored = ReadAcl(dacl->data(), dacl->size());
     if (!stored) return kErrorInvalidAcl;
@@ -141,7 +152,7 @@ DWORD Load(const Entry& entry, ObjectSecurity& security) {
   }
   // Put there by the machine's setup: what the folder passes on.
   ObjectSecurity parent;
-  if (DWORD error = LoadSecurity(entry.Path().parent_path(), parent); error != ERROR_SUCCESS) return error;
+  if (DWORD error = LoadSecurity(RealFolderOf(entry.Path()), parent); error != ERROR_SUCCESS) return error;
   security.dacl = InheritedFrom(parent.dacl, entry.IsFolder(), security.owner);
   return ERROR_SUCCESS;
 }
@@ -202,6 +213,8 @@ std::vector<Ace> InheritedFrom(const std::vector<Ace>& parent, bool folder, cons
 }
 
 DWORD LoadSecurity(const fs::path& host, ObjectSecurity& security) {
+  struct stat own {};
+  if (::lstat(host.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) return LoadLinkSecurity(host, security);
   Entry entry(host);
   return entry.Error() != ERROR_SUCCESS ? entry.Error() : Load(entry, security);
 }

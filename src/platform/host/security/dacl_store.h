@@ -30,7 +30,7 @@ struct ObjectSecurity {
   bool protectedDacl = false;
 };
 
-// A link under the name is followed to its target, as on Windows.
+// The entry itself: a link under the name is not followed (callers follow it where Windows does).
 DWORD LoadDacl(const std::filesystem::path& host, std::vector<Ace>& entries);
 DWORD StoreDacl(const std::filesystem::path& host, const std::vector<Ace>& entries);
 DWORD LoadSecurity(const std::filesystem::path& host, ObjectSecurity& security);

@@ -114,7 +114,7 @@ DWORD Write(const fs::path& host, SECURITY_INFORMATION given, PSID owner, PACL d
     std::erase_if(*entries, [](const standin::Ace& ace) { return (ace.flags & standin::kInheritedAce) != 0; });
     if (!protect) {
       standin::ObjectSecurity folder;
-      if (standin::LoadSecurity(fs::path(host).parent_path(), folder) == ERROR_SUCCESS) {
+      if (standin::LoadSecurity(standin::RealFolderOf(host), folder) == ERROR_SUCCESS) {
         std::error_code error;
         std::vector<standin::Ace> inherited =
             standin::InheritedFrom(folder.dacl, fs::is_directory(host, error), current.owner);
@@ -137,8 +137,9 @@ extern "C" DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE Objec
   standin::InjectedFault("GetNamedSecurityInfoW");
   if (pObjectName == nullptr || ObjectType != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
   if (*pObjectName == L'\0') return ppSecurityDescriptor == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND;
-  return Read(standin::MapToHost(pObjectName), SecurityInfo, ppsidOwner, ppsidGroup, ppDacl, ppSacl,
-              ppSecurityDescriptor);
+  // A link under the name is followed, as Windows follows it.
+  return Read(standin::FollowLink(standin::MapToHost(pObjectName)), SecurityInfo, ppsidOwner, ppsidGroup, ppDacl,
+              ppSacl, ppSecurityDescriptor);
 }
 
 extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
@@ -147,7 +148,7 @@ extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE Object
   if (pObjectName == nullptr || ObjectType != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
   if (*pObjectName == L'\0') return ERROR_PATH_NOT_FOUND;
   if (standin::AccessChangeRefused(pObjectName)) return ERROR_ACCESS_DENIED;
-  return Write(standin::MapToHost(pObjectName), SecurityInfo, psidOwner, pDacl);
+  return Write(standin::FollowLink(standin::MapToHost(pObjectName)), SecurityInfo, psidOwner, pDacl);
 }
 
 // By handle: the handle must have been opened with read-control (to read) or write-DAC and
