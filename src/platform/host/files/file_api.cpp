@@ -149,9 +149,12 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
       return Fail(error, INVALID_HANDLE_VALUE);
     }
   }
+  HANDLE handle =
+      standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim), host));
+  standin::RaiseFileEvent(existed ? standin::FileEvent::kOpened : standin::FileEvent::kCreated, lpFileName);
   bool reportsExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim), host));
+  return handle;
 }
 
 extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -271,6 +274,7 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, claim);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (::unlink(host.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  standin::RaiseFileEvent(standin::FileEvent::kDeleted, lpFileName);
   return TRUE;
 }
 

@@ -33,6 +33,7 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, void* lpSecurityAttributes)
     ::rmdir(host.c_str());
     return Fail(secured, FALSE);
   }
+  standin::RaiseFileEvent(standin::FileEvent::kCreated, lpPathName);
   return TRUE;
 }
 
@@ -46,7 +47,9 @@ extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   // A junction or a folder link is removed itself, never what it leads to.
   if (standin::IsFolderLink(standin::LinkKindOf(host))) {
     if (DWORD refused = standin::CheckAccess(host, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
-    return ::unlink(host.c_str()) == 0 ? TRUE : Fail(standin::ErrorFromErrno(errno), FALSE);
+    if (::unlink(host.c_str()) != 0) return Fail(standin::ErrorFromErrno(errno), FALSE);
+    standin::RaiseFileEvent(standin::FileEvent::kDeleted, lpPathName);
+    return TRUE;
   }
   if (!fs::is_directory(status)) return Fail(standin::kErrorDirectory, FALSE);
   if (standin::IsVolumeRoot(standin::FullWindowsPath(lpPathName))) return Fail(ERROR_ACCESS_DENIED, FALSE);
@@ -54,5 +57,6 @@ extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
   if (standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (DWORD refused = standin::CheckAccess(host, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   if (::rmdir(host.c_str()) != 0) return Fail(standin::ErrorFromErrno(errno == EEXIST ? ENOTEMPTY : errno), FALSE);
+  standin::RaiseFileEvent(standin::FileEvent::kDeleted, lpPathName);
   return TRUE;
 }

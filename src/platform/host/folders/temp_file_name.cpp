@@ -78,6 +78,7 @@ extern "C" UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UIN
       if (DWORD secured = standin::SecureNewEntry(standin::MapToHost(name), nullptr); secured != ERROR_SUCCESS) {
         return Fail(secured, UINT{0});
       }
+      standin::RaiseFileEvent(standin::FileEvent::kCreated, name);
       return Deliver(name, lpTempFileName, number);
     }
     if (errno != EEXIST) return Fail(standin::ErrorFromErrno(errno), UINT{0});

@@ -25,6 +25,7 @@ void ResetMachine(const MachineSetup& setup) {
   machine.impersonated.reset();
   machine.refusals.clear();
   machine.linkOwners.clear();
+  machine.fileEventHook = nullptr;
   if (!setup.processAccount.empty() && !SetProcessAccount(setup.processAccount)) {
     throw std::invalid_argument("the machine has no account to run the process as");
   }

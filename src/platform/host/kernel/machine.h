@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,13 +22,6 @@ namespace standin {
 class KernelObject {
  public:
   virtual ~KernelObject() = default;
-};
-
-// An access the acting account was refused: to whom, on what host entry, which rights.
-struct Refusal {
-  std::wstring account;
-  std::filesystem::path host;
-  ACCESS_MASK rights = 0;
 };
 
 struct Machine {
@@ -52,9 +46,11 @@ struct Machine {
   std::vector<Token> tokens;
   std::size_t processToken = 0;
   std::optional<std::size_t> impersonated;
-  std::vector<Refusal> refusals;
+  std::vector<AccessRefusal> refusals;
   // The owners of the links accounts made (a host link carries no extended attributes).
   std::map<std::filesystem::path, SidBytes> linkOwners;
+  std::function<void(FileEvent, const std::wstring&)> fileEventHook;
+  bool inFileEventHook = false;
 };
 
 Machine& TheMachine();
@@ -74,6 +70,9 @@ bool RemoveKernelObject(HANDLE handle);
 // ::write within the machine's disk space: what does not fit is not written, and a write that
 // finds the disk full fails with ENOSPC.
 ssize_t MachineWrite(int fd, const void* bytes, std::size_t count);
+
+// Tells the host's hook what a call did to a file or folder, by the name the call was given.
+void RaiseFileEvent(FileEvent event, std::wstring_view windowsPath);
 
 // Whether the access list of this Windows path is one the host made unchangeable.
 bool AccessChangeRefused(std::wstring_view windowsPath);

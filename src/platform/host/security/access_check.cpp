@@ -15,10 +15,23 @@ namespace {
 
 constexpr WORD kSelfRelative = 0x8000;
 
-DWORD Refused(const fs::path& host, ACCESS_MASK desired) {
-  const Token* token = ActingToken();
-  TheMachine().refusals.push_back({token->name, host, desired});
-  return ERROR_ACCESS_DENIED;
+// The token's answer for an existing entry: delete is also granted by delete-child on its folder,
+// reading attributes by listing its folder, as the file system grants them.
+DWORD Decide(const Token& token, const fs::path& host, ACCESS_MASK desired, bool& granted) {
+  ObjectSecurity security;
+  if (DWORD error = LoadSecurity(host, security); error != ERROR_SUCCESS) return error;
+  ACCESS_MASK preGranted = 0;
+  ACCESS_MASK mapped = MapFileRights(desired);
+  if ((mapped & (DELETE | FILE_READ_ATTRIBUTES)) != 0) {
+    ObjectSecurity folder;
+    if (LoadSecurity(RealFolderOf(host), folder) == ERROR_SUCCESS) {
+      if ((mapped & DELETE) != 0 && AccessGranted(token, folder, FILE_DELETE_CHILD)) preGranted |= DELETE;
+      if ((mapped & FILE_READ_ATTRIBUTES) != 0 && AccessGranted(token, folder, FILE_LIST_DIRECTORY))
+        preGranted |= FILE_READ_ATTRIBUTES;
+    }
+  }
+  granted = AccessGranted(token, security, desired, preGranted);
+  return ERROR_SUCCESS;
 }
 
 // The owner and DACL a creator hands over in SECURITY_ATTRIBUTES (absolute or self-relative).
@@ -85,19 +98,25 @@ bool AccessGranted(const Token& token, const ObjectSecurity& security, ACCESS_MA
 DWORD CheckAccess(const fs::path& host, ACCESS_MASK desired) {
   const Token* token = ActingToken();
   if (token == nullptr) return ERROR_SUCCESS;
-  ObjectSecurity security;
-  if (DWORD error = LoadSecurity(host, security); error != ERROR_SUCCESS) return error;
-  ACCESS_MASK preGranted = 0;
-  ACCESS_MASK mapped = MapFileRights(desired);
-  if ((mapped & (DELETE | FILE_READ_ATTRIBUTES)) != 0) {
-    ObjectSecurity folder;
-    if (LoadSecurity(RealFolderOf(host), folder) == ERROR_SUCCESS) {
-      if ((mapped & DELETE) != 0 && AccessGranted(*token, folder, FILE_DELETE_CHILD)) preGranted |= DELETE;
-      if ((mapped & FILE_READ_ATTRIBUTES) != 0 && AccessGranted(*token, folder, FILE_LIST_DIRECTORY))
-        preGranted |= FILE_READ_ATTRIBUTES;
-    }
-  }
-  return AccessGranted(*token, security, desired, preGranted) ? ERROR_SUCCESS : Refused(host, mapped);
+  bool granted = false;
+  if (DWORD error = Decide(*token, host, desired, granted); error != ERROR_SUCCESS) return error;
+  if (granted) return ERROR_SUCCESS;
+  std::wstring path = WindowsPathOf(host);
+  TheMachine().refusals.push_back({token->name, path.empty() ? host.wstring() : path, MapFileRights(desired)});
+  return ERROR_ACCESS_DENIED;
+}
+
+bool AccessAllowed(std::wstring_view account, std::wstring_view windowsPath, ACCESS_MASK rights) {
+  const Token* token = FindToken(account);
+  bool granted = false;
+  return token != nullptr && Decide(*token, FollowLink(MapToHost(windowsPath)), rights, granted) == ERROR_SUCCESS &&
+         granted;
+}
+
+std::vector<AccessRefusal> TakeAccessRefusals() {
+  std::vector<AccessRefusal> refusals;
+  refusals.swap(TheMachine().refusals);
+  return refusals;
 }
 
 DWORD CheckCreate(const fs::path& folder, bool newFolder) {
