@@ -45,7 +45,7 @@ struct AttackerStep {
   std::wstring path;
   std::wstring target;  // where a junction, hard link or redirect leads
   std::wstring name;    // the object-manager link's name of a redirect
-  std::string bytes;    // what create_file, write and replace put in the file
+  std::string bytes;    // what create_file, write and replace put in the file (its encoding's bytes)
   DWORD shareMode = 0;  // what a held file still allows others
   std::string access;   // set_access: "everyone" (full control, inherited) or "owner_only"
   // The control step: the attacker tries the victim directly.

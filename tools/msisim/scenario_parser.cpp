@@ -353,7 +353,7 @@ void ReadWhen(const json& value, const Place& place, AttackerStep& step) {
 }
 
 AttackerStep ReadStep(const json& value, const Place& place) {
-  Object(value, place, {"when", "do", "path", "target", "name", "text", "share", "access", "control"});
+  Object(value, place, {"when", "do", "path", "target", "name", "text", "encoding", "share", "access", "control"});
   AttackerStep step;
   if (!value.contains("do")) Refuse(place, "\"do\" is missing");
   if (!value.contains("path")) Refuse(place, "\"path\" is missing");
@@ -377,7 +377,15 @@ AttackerStep ReadStep(const json& value, const Place& place) {
   bool writes = step.what == "create_file" || step.what == "write" || step.what == "replace";
   if (value.contains("text")) {
     if (!writes) Refuse(place.Key("text"), "only create_file, write and replace take a text");
-    step.bytes = unicode::ToUtf8(Text(value["text"], place.Key("text")));
+    std::string encodingName =
+        value.contains("encoding") ? unicode::ToUtf8(Text(value["encoding"], place.Key("encoding"))) : "utf-8";
+    auto encoding = EncodingNamed(encodingName);
+    if (!encoding) Refuse(place.Key("encoding"), "\"" + encodingName + "\" is not one of " + EncodingNames());
+    auto bytes = EncodeText(unicode::ToUtf8(Text(value["text"], place.Key("text"))), *encoding);
+    if (!bytes) Refuse(place.Key("text"), "holds characters that " + encodingName + " cannot store");
+    step.bytes = *bytes;
+  } else if (value.contains("encoding")) {
+    Refuse(place.Key("encoding"), "only a text has an encoding");
   }
   if ((step.what == "hold") != value.contains("share")) {
     Refuse(place, step.what == "hold" ? "\"share\" is missing" : "\"share\" is only for hold");
