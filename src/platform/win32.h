@@ -83,6 +83,9 @@ constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
+constexpr DWORD ERROR_NO_TOKEN = 1008;
+constexpr DWORD ERROR_PRIVILEGE_NOT_HELD = 1314;
+constexpr DWORD ERROR_BAD_LENGTH = 24;
 constexpr DWORD ERROR_INSTALL_FAILURE = 1603;
 constexpr DWORD ERROR_UNKNOWN_PRODUCT = 1605;
 constexpr DWORD ERROR_UNKNOWN_PROPERTY = 1608;
@@ -163,6 +166,14 @@ constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// CreateFileW on a folder opens it only with backup semantics.
+constexpr DWORD FILE_FLAG_BACKUP_SEMANTICS = 0x02000000u;
+// CreateFileW opens a link under the name itself, not what it leads to.
+constexpr DWORD FILE_FLAG_OPEN_REPARSE_POINT = 0x00200000u;
+constexpr DWORD SYMBOLIC_LINK_FLAG_DIRECTORY = 0x1;
+// GetFinalPathNameByHandleW: the normalised name with its drive letter.
+constexpr DWORD FILE_NAME_NORMALIZED = 0x0;
+constexpr DWORD VOLUME_NAME_DOS = 0x0;
 // Reparse tags (WIN32_FIND_DATAW::dwReserved0 of a reparse point): junctions and symbolic links.
 constexpr DWORD IO_REPARSE_TAG_MOUNT_POINT = 0xA0000003u;
 constexpr DWORD IO_REPARSE_TAG_SYMLINK = 0xA000000Cu;
@@ -193,6 +204,43 @@ struct WIN32_FIND_DATAW {
   DWORD dwReserved1;
   WCHAR cFileName[MAX_PATH];
   WCHAR cAlternateFileName[14];
+};
+
+using BOOLEAN = BYTE;
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  std::int64_t QuadPart;
+};
+
+// What GetFileInformationByHandleEx and SetFileInformationByHandle read and write.
+enum FILE_INFO_BY_HANDLE_CLASS {
+  FileStandardInfo = 1,
+  FileRenameInfo = 3,
+  FileDispositionInfo = 4,
+  FileAttributeTagInfo = 9,
+};
+struct FILE_STANDARD_INFO {
+  LARGE_INTEGER AllocationSize;
+  LARGE_INTEGER EndOfFile;
+  DWORD NumberOfLinks;
+  BOOLEAN DeletePending;
+  BOOLEAN Directory;
+};
+struct FILE_ATTRIBUTE_TAG_INFO {
+  DWORD FileAttributes;
+  DWORD ReparseTag;
+};
+struct FILE_RENAME_INFO {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;  // in bytes
+  WCHAR FileName[1];
+};
+struct FILE_DISPOSITION_INFO {
+  BOOLEAN DeleteFile;
 };
 
 struct SYSTEMTIME {
@@ -241,9 +289,84 @@ using ACCESS_MASK = DWORD;
 struct ACL;
 using PACL = ACL*;
 
+// Access rights of files and folders (a folder's list, add-file and add-folder rights share the
+// bits of read, write and append).
+constexpr ACCESS_MASK FILE_READ_DATA = 0x1;
+constexpr ACCESS_MASK FILE_LIST_DIRECTORY = 0x1;
+constexpr ACCESS_MASK FILE_WRITE_DATA = 0x2;
+constexpr ACCESS_MASK FILE_ADD_FILE = 0x2;
+constexpr ACCESS_MASK FILE_APPEND_DATA = 0x4;
+constexpr ACCESS_MASK FILE_ADD_SUBDIRECTORY = 0x4;
+constexpr ACCESS_MASK FILE_READ_EA = 0x8;
+constexpr ACCESS_MASK FILE_WRITE_EA = 0x10;
+constexpr ACCESS_MASK FILE_EXECUTE = 0x20;
+constexpr ACCESS_MASK FILE_TRAVERSE = 0x20;
+constexpr ACCESS_MASK FILE_DELETE_CHILD = 0x40;
+constexpr ACCESS_MASK FILE_READ_ATTRIBUTES = 0x80;
+constexpr ACCESS_MASK FILE_WRITE_ATTRIBUTES = 0x100;
+constexpr ACCESS_MASK DELETE = 0x10000;
+constexpr ACCESS_MASK READ_CONTROL = 0x20000;
+constexpr ACCESS_MASK WRITE_DAC = 0x40000;
+constexpr ACCESS_MASK WRITE_OWNER = 0x80000;
+constexpr ACCESS_MASK SYNCHRONIZE = 0x100000;
+constexpr ACCESS_MASK FILE_GENERIC_READ = 0x120089;
+constexpr ACCESS_MASK FILE_GENERIC_WRITE = 0x120116;
+constexpr ACCESS_MASK FILE_GENERIC_EXECUTE = 0x1200A0;
+constexpr ACCESS_MASK FILE_ALL_ACCESS = 0x1F01FF;
+
+// An absolute security descriptor, as InitializeSecurityDescriptor makes it; the stand-in reads
+// its owner and DACL when a file or folder is created with one.
+struct SECURITY_DESCRIPTOR {
+  BYTE Revision;
+  BYTE Sbz1;
+  WORD Control;
+  PSID Owner;
+  PSID Group;
+  PACL Sacl;
+  PACL Dacl;
+};
+struct SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+constexpr DWORD SECURITY_DESCRIPTOR_REVISION = 1;
+constexpr WORD SE_DACL_PRESENT = 0x4;
+constexpr WORD SE_DACL_PROTECTED = 0x1000;
+
+// Access tokens.
+enum TOKEN_INFORMATION_CLASS {
+  TokenUser = 1,
+  TokenGroups = 2,
+  TokenOwner = 4,
+  TokenElevation = 20,
+};
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+struct TOKEN_USER {
+  SID_AND_ATTRIBUTES User;
+};
+struct TOKEN_GROUPS {
+  DWORD GroupCount;
+  SID_AND_ATTRIBUTES Groups[1];
+};
+struct TOKEN_OWNER {
+  PSID Owner;
+};
+struct TOKEN_ELEVATION {
+  DWORD TokenIsElevated;
+};
+constexpr DWORD TOKEN_QUERY = 0x8;
+constexpr DWORD SE_GROUP_ENABLED = 0x4;
+constexpr DWORD SE_GROUP_OWNER = 0x8;
+
 enum SE_OBJECT_TYPE { SE_UNKNOWN_OBJECT_TYPE = 0, SE_FILE_OBJECT = 1 };
 enum WELL_KNOWN_SID_TYPE {
   WinWorldSid = 1,
+  WinCreatorOwnerSid = 3,
   WinAuthenticatedUserSid = 17,
   WinLocalSystemSid = 22,
   WinBuiltinAdministratorsSid = 26,
@@ -293,6 +416,8 @@ constexpr SECURITY_INFORMATION OWNER_SECURITY_INFORMATION = 0x1;
 constexpr SECURITY_INFORMATION GROUP_SECURITY_INFORMATION = 0x2;
 constexpr SECURITY_INFORMATION DACL_SECURITY_INFORMATION = 0x4;
 constexpr SECURITY_INFORMATION SACL_SECURITY_INFORMATION = 0x8;
+constexpr SECURITY_INFORMATION PROTECTED_DACL_SECURITY_INFORMATION = 0x80000000u;
+constexpr SECURITY_INFORMATION UNPROTECTED_DACL_SECURITY_INFORMATION = 0x20000000u;
 constexpr DWORD NO_INHERITANCE = 0x0;
 constexpr DWORD OBJECT_INHERIT_ACE = 0x1;
 constexpr DWORD CONTAINER_INHERIT_ACE = 0x2;
@@ -357,6 +482,15 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
 BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName, LPCWSTR lpBackupFileName,
                   DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 BOOL FlushFileBuffers(HANDLE hFile);
+// Links: a symbolic link needs the privilege to create one; a hard link, write-attributes access
+// on the file.
+BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD dwFlags);
+BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, void* lpSecurityAttributes);
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass,
+                                  LPVOID lpFileInformation, DWORD dwBufferSize);
+BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLASS FileInformationClass, LPVOID lpFileInformation,
+                                DWORD dwBufferSize);
 
 // Code pages: the stand-in converts its ANSI code page (CP_ACP, 1252) only.
 constexpr UINT CP_ACP = 0;
@@ -365,6 +499,9 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
                         int cbMultiByte, LPCCH lpDefaultChar, LPBOOL lpUsedDefaultChar);
 DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+// Newer Windows only (SystemTemp for the system account); where it is missing, GetTempPathW is the
+// fallback.
+DWORD GetTempPath2W(DWORD BufferLength, LPWSTR Buffer);
 UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName);
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
 HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData);
@@ -405,6 +542,22 @@ DWORD SetEntriesInAclW(ULONG cCountOfExplicitEntries, PEXPLICIT_ACCESS_W pListOf
                        PACL* NewAcl);
 DWORD GetExplicitEntriesFromAclW(PACL pacl, PULONG pcCountOfExplicitEntries,
                                  PEXPLICIT_ACCESS_W* pListOfExplicitEntries);
+DWORD GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo, PSID* ppsidOwner,
+                      PSID* ppsidGroup, PACL* ppDacl, PACL* ppSacl, PSECURITY_DESCRIPTOR* ppSecurityDescriptor);
+DWORD SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo, PSID psidOwner,
+                      PSID psidGroup, PACL pDacl, PACL pSacl);
+BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
+BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
+                               BOOL bDaclDefaulted);
+BOOL EqualSid(PSID pSid1, PSID pSid2);
+
+// Access tokens: the process's, and the calling thread's while it impersonates.
+HANDLE GetCurrentProcess();
+HANDLE GetCurrentThread();
+BOOL OpenProcessToken(HANDLE ProcessHandle, DWORD DesiredAccess, HANDLE* TokenHandle);
+BOOL OpenThreadToken(HANDLE ThreadHandle, DWORD DesiredAccess, BOOL OpenAsSelf, HANDLE* TokenHandle);
+BOOL GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInformationClass, LPVOID TokenInformation,
+                         DWORD TokenInformationLength, DWORD* ReturnLength);
 
 // RPC (rpcrt4).
 RPC_STATUS UuidCreate(UUID* Uuid);

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <vector>
 
 #include "log_reader.h"
@@ -92,7 +94,8 @@ TEST_F(InstallerOperationsTest, LongExpansionsAreNotCut) {
   EXPECT_EQ(session.FormatText(L"[LONG]!"), value + L"!");
 }
 
-// The installer's own answer for a template, to hold the session's expansions against.
+// The installer's own answer for a template, to hold the session's expansions against, read as a
+// custom action reads text: up to its first NUL (which [~] puts in).
 std::wstring InstallerFormats(MSIHANDLE session, const std::wstring& text) {
   MSIHANDLE record = MsiCreateRecord(1);
   static_cast<void>(MsiRecordSetStringW(record, 0, text.c_str()));
@@ -100,7 +103,7 @@ std::wstring InstallerFormats(MSIHANDLE session, const std::wstring& text) {
   DWORD length = static_cast<DWORD>(buffer.size());
   static_cast<void>(MsiFormatRecordW(session, record, buffer.data(), &length));
   static_cast<void>(MsiCloseHandle(record));
-  return std::wstring(buffer.data(), length);
+  return std::wstring(buffer.data(), std::min<std::size_t>(length, std::wcslen(buffer.data())));
 }
 
 // Plain property references are expanded by the session from values it read once; everything

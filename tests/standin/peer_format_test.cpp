@@ -19,14 +19,10 @@ using nlohmann::json;
 std::wstring Wide(const json& text) { return unicode::FromUtf8(text.get<std::string>()); }
 std::string Quoted(const std::wstring& text) { return json(unicode::ToUtf8(text)).dump(); }
 
-// Cases where the stand-in knowingly answers otherwise. A custom action receives formatted text as
-// a null-terminated string, so the stand-in ends the expansion at a NUL that [~] puts into it;
-// Windows hands the caller the NUL and what follows. In a session, braces nest as the reference
+// Cases where the stand-in knowingly answers otherwise. In a session, braces nest as the reference
 // installer of tests/data/oracle nests them; Windows pairs a group with the first closing brace
 // after it, which only these unbalanced texts show.
 const std::map<std::string, std::string> kKnown = {
-    {"format.c:1960", "the text ends at the NUL of [~] (length and the text after it)"},
-    {"package.c:2700", "the text ends at the NUL of [~] (length)"},
     {"format.c:2200", "braces nest in a session: \"{abc{dmercuryef}\" for Windows' \"abc{dmercuryef\""},
     {"format.c:2211", "braces nest in a session: \"{abc{dmercuryef}}\" for Windows' \"abc{dmercuryef}\""},
 };

@@ -57,6 +57,14 @@ std::string JsonReport(const RunResult& result) {
   };
   // Only a failed installation says so; a successful one is what every other report shows.
   if (result.failed) report["outcome"] = "failed";
+  // Only a machine with accounts has who acted and what the attacker did.
+  if (result.attack) {
+    report["attack"] = {{"accounts", result.attack->accounts},
+                        {"steps", result.attack->steps},
+                        {"refused", result.attack->refused},
+                        {"read", result.attack->read},
+                        {"harm", result.attack->harm}};
+  }
   return report.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 

@@ -104,6 +104,20 @@ std::string TextReport(const RunResult& result, const ReportTitle& title, bool w
   if (result.actions.empty()) out += "  none\n";
   if (result.failed) out += "  The installation failed: the rollback script ran.\n";
 
+  if (result.attack) {
+    const std::pair<const char*, const std::vector<std::string>*> sections[] = {
+        {"Accounts", &result.attack->accounts},
+        {"Attacker", &result.attack->steps},
+        {"Access refused", &result.attack->refused},
+        {"Attacker read", &result.attack->read},
+        {"Harm", &result.attack->harm}};
+    for (const auto& [heading, lines] : sections) {
+      out += "\n" + std::string(heading) + "\n";
+      for (const std::string& line : *lines) out += "  " + line + "\n";
+      if (lines->empty()) out += "  none\n";
+    }
+  }
+
   out += "\nFiles\n";
   for (const FileChange& change : result.files) AppendFile(out, change, result.temp);
   if (result.files.empty()) out += "  none created, changed or deleted\n";

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/control.h"
 #include "platform/win32.h"
 
 namespace msisim {
@@ -25,6 +26,42 @@ struct ScenarioAction {
   bool deferred = false;
   std::vector<MSIRUNMODE> runModes;
   Script script = Script::kNow;
+  // A deferred action impersonates the installation's account unless its type says it does not;
+  // then it runs as the system account.
+  bool impersonate = true;
+};
+
+// What another account does while the installation runs: one step, when it happens.
+struct AttackerStep {
+  enum class When { kStart, kBefore, kAfter, kCreated, kOpened, kDeleted };
+  When when = When::kStart;
+  // Before or after the action of that name (its next run), or when the actions create, open or
+  // delete a path matching the pattern ('*' and '?' as wildcards).
+  std::string action;
+  std::wstring pattern;
+  // create_folder, create_file, write, replace, delete, junction, hard_link, redirect, hold,
+  // set_access, read.
+  std::string what;
+  std::wstring path;
+  std::wstring target;  // where a junction, hard link or redirect leads
+  std::wstring name;    // the object-manager link's name of a redirect
+  std::string bytes;    // what create_file, write and replace put in the file (its encoding's bytes)
+  DWORD shareMode = 0;  // what a held file still allows others
+  std::string access;   // set_access: "everyone" (full control, inherited) or "owner_only"
+  // The control step: the attacker tries the victim directly.
+  bool control = false;
+};
+
+// Who acts. Without accounts the machine has one account that may do everything.
+struct Accounts {
+  std::vector<standin::AccountSetup> users;
+  // The account the installation runs as; immediate actions run as it.
+  std::wstring runsAs = L"SYSTEM";
+  std::wstring attacker;
+  std::vector<AttackerStep> steps;
+  // What the attacker must not reach: files only the system account may write or read, folders
+  // only it may delete in. The report decides harm from their state before and after the run.
+  std::vector<std::wstring> victims;
 };
 
 // Conditions of a machine in the field, staged after its files are in place.
@@ -63,6 +100,7 @@ struct Scenario {
   std::optional<SYSTEMTIME> clock;
   std::optional<std::uint64_t> guidSeed;
   FieldStaging field;
+  std::optional<Accounts> accounts;
 };
 
 // A scenario that breaks the format; the message names the place ("actions[2].name: ...").

@@ -251,7 +251,7 @@ ScenarioAction ReadAction(const json& value, const Place& place) {
   if (value.is_string()) {
     action.name = value.get<std::string>();
   } else if (value.is_object()) {
-    Object(value, place, {"name", "deferred", "rollback", "commit", "run_modes"});
+    Object(value, place, {"name", "deferred", "rollback", "commit", "run_modes", "impersonate"});
     if (!value.contains("name")) Refuse(place, "\"name\" is missing");
     namePlace = place.Key("name");
     action.name = unicode::ToUtf8(Text(value["name"], namePlace));
@@ -269,6 +269,12 @@ ScenarioAction ReadAction(const json& value, const Place& place) {
       }
       action.script = script;
       action.deferred = true;
+    }
+    if (value.contains("impersonate")) {
+      Place at = place.Key("impersonate");
+      if (!value["impersonate"].is_boolean()) WrongType(at, value["impersonate"], "true or false");
+      if (!action.deferred) Refuse(at, "only a deferred action runs impersonated or not");
+      action.impersonate = value["impersonate"].get<bool>();
     }
     if (value.contains("run_modes")) {
       Place at = place.Key("run_modes");
@@ -292,6 +298,130 @@ ScenarioAction ReadAction(const json& value, const Place& place) {
     Refuse(namePlace, "unknown action \"" + action.name + "\"; the library exports " + known);
   }
   return action;
+}
+
+// An account of the machine by name: SYSTEM or one of the scenario's accounts.
+std::wstring AccountName(const json& value, const Place& place, const Accounts& accounts) {
+  std::wstring name = Text(value, place);
+  if (SamePathIgnoringCase(name, L"SYSTEM")) return L"SYSTEM";
+  for (const standin::AccountSetup& user : accounts.users) {
+    if (SamePathIgnoringCase(user.name, name)) return user.name;
+  }
+  Refuse(place, "\"" + unicode::ToUtf8(name) + "\" is not SYSTEM or an account of \"accounts\"");
+}
+
+void ReadAccounts(const json& value, const Place& place, Accounts& accounts) {
+  if (!value.is_object()) WrongType(place, value, "an object of account kinds by name");
+  for (const auto& [name, kind] : value.items()) {
+    Place at = place.Key(name);
+    std::string kindName = unicode::ToUtf8(Text(kind, at));
+    if (name.empty() || SamePathIgnoringCase(unicode::FromUtf8(name), L"SYSTEM")) {
+      Refuse(at, "name an account other than SYSTEM, which every machine has");
+    }
+    if (kindName != "standard" && kindName != "administrator") {
+      Refuse(at, "\"" + kindName + "\" is not \"standard\" or \"administrator\"");
+    }
+    accounts.users.push_back({unicode::FromUtf8(name), kindName == "standard" ? standin::AccountKind::StandardUser
+                                                                              : standin::AccountKind::Administrator});
+  }
+}
+
+// "start", or one key: "before" or "after" an action, or a path pattern "created", "opened" or
+// "deleted" by the actions.
+void ReadWhen(const json& value, const Place& place, AttackerStep& step) {
+  if (value.is_string() && value.get<std::string>() == "start") return;
+  const std::pair<const char*, AttackerStep::When> kinds[] = {{"before", AttackerStep::When::kBefore},
+                                                              {"after", AttackerStep::When::kAfter},
+                                                              {"created", AttackerStep::When::kCreated},
+                                                              {"opened", AttackerStep::When::kOpened},
+                                                              {"deleted", AttackerStep::When::kDeleted}};
+  if (!value.is_object() || value.size() != 1) {
+    Refuse(place, "must be \"start\" or an object with one of before, after, created, opened, deleted");
+  }
+  Object(value, place, {"before", "after", "created", "opened", "deleted"});
+  for (const auto& [key, when] : kinds) {
+    if (!value.contains(key)) continue;
+    step.when = when;
+    Place at = place.Key(key);
+    if (when == AttackerStep::When::kBefore || when == AttackerStep::When::kAfter) {
+      step.action = unicode::ToUtf8(Text(value[key], at));
+      if (!IsActionName(step.action)) Refuse(at, "unknown action \"" + step.action + "\"");
+    } else {
+      step.pattern = WindowsPath(Text(value[key], at), at);
+    }
+  }
+}
+
+AttackerStep ReadStep(const json& value, const Place& place) {
+  Object(value, place, {"when", "do", "path", "target", "name", "text", "encoding", "share", "access", "control"});
+  AttackerStep step;
+  if (!value.contains("do")) Refuse(place, "\"do\" is missing");
+  if (!value.contains("path")) Refuse(place, "\"path\" is missing");
+  if (value.contains("when")) ReadWhen(value["when"], place.Key("when"), step);
+  step.what = unicode::ToUtf8(Text(value["do"], place.Key("do")));
+  step.path = WindowsPath(Text(value["path"], place.Key("path")), place.Key("path"));
+  static const std::set<std::string> kSteps{"create_folder", "create_file", "write", "replace",    "delete", "junction",
+                                            "hard_link",     "redirect",    "hold",  "set_access", "read"};
+  if (!kSteps.contains(step.what)) {
+    Refuse(place.Key("do"), "\"" + step.what +
+                                "\" is not one of create_folder, create_file, write, replace, delete, junction, "
+                                "hard_link, redirect, hold, set_access, read");
+  }
+  bool links = step.what == "junction" || step.what == "hard_link" || step.what == "redirect";
+  if (links != value.contains("target")) Refuse(place, links ? "\"target\" is missing" : "\"target\" is not used here");
+  if (links) step.target = WindowsPath(Text(value["target"], place.Key("target")), place.Key("target"));
+  if ((step.what == "redirect") != value.contains("name")) {
+    Refuse(place, step.what == "redirect" ? "\"name\" is missing" : "\"name\" is only for a redirect");
+  }
+  if (value.contains("name")) step.name = Text(value["name"], place.Key("name"));
+  bool writes = step.what == "create_file" || step.what == "write" || step.what == "replace";
+  if (value.contains("text")) {
+    if (!writes) Refuse(place.Key("text"), "only create_file, write and replace take a text");
+    std::string encodingName =
+        value.contains("encoding") ? unicode::ToUtf8(Text(value["encoding"], place.Key("encoding"))) : "utf-8";
+    auto encoding = EncodingNamed(encodingName);
+    if (!encoding) Refuse(place.Key("encoding"), "\"" + encodingName + "\" is not one of " + EncodingNames());
+    auto bytes = EncodeText(unicode::ToUtf8(Text(value["text"], place.Key("text"))), *encoding);
+    if (!bytes) Refuse(place.Key("text"), "holds characters that " + encodingName + " cannot store");
+    step.bytes = *bytes;
+  } else if (value.contains("encoding")) {
+    Refuse(place.Key("encoding"), "only a text has an encoding");
+  }
+  if ((step.what == "hold") != value.contains("share")) {
+    Refuse(place, step.what == "hold" ? "\"share\" is missing" : "\"share\" is only for hold");
+  }
+  if (value.contains("share")) {
+    std::string name = unicode::ToUtf8(Text(value["share"], place.Key("share")));
+    auto shareMode = ShareModeNamed(name);
+    if (!shareMode) Refuse(place.Key("share"), "\"" + name + "\" is not a share mode");
+    step.shareMode = *shareMode;
+  }
+  if ((step.what == "set_access") != value.contains("access")) {
+    Refuse(place, step.what == "set_access" ? "\"access\" is missing" : "\"access\" is only for set_access");
+  }
+  if (value.contains("access")) {
+    step.access = unicode::ToUtf8(Text(value["access"], place.Key("access")));
+    if (step.access != "everyone" && step.access != "owner_only") {
+      Refuse(place.Key("access"), "\"" + step.access + "\" is not \"everyone\" or \"owner_only\"");
+    }
+  }
+  if (value.contains("control")) {
+    if (!value["control"].is_boolean()) WrongType(place.Key("control"), value["control"], "true or false");
+    step.control = value["control"].get<bool>();
+  }
+  return step;
+}
+
+void ReadAttacker(const json& value, const Place& place, Accounts& accounts) {
+  Object(value, place, {"account", "steps"});
+  if (!value.contains("account")) Refuse(place, "\"account\" is missing");
+  accounts.attacker = AccountName(value["account"], place.Key("account"), accounts);
+  if (accounts.attacker == L"SYSTEM") Refuse(place.Key("account"), "the attacker is a user, not SYSTEM");
+  if (!value.contains("steps")) Refuse(place, "\"steps\" is missing");
+  const json& steps = value["steps"];
+  if (!steps.is_array()) WrongType(place.Key("steps"), steps, "an array of steps");
+  for (std::size_t i = 0; i < steps.size(); ++i)
+    accounts.steps.push_back(ReadStep(steps[i], place.Key("steps").Index(i)));
 }
 
 // nlohmann keeps the last of two equal keys without a word; a scenario would then lose a file
@@ -353,7 +483,7 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   Place top = Top();
   Object(document, top,
          {"comment", "machine", "field", "products", "properties", "description", "actions", "outcome", "clock",
-          "guid_seed"});
+          "guid_seed", "accounts", "runs_as", "attacker", "victims"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
@@ -381,6 +511,17 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
     std::string text = unicode::ToUtf8(Text(document["clock"], at));
     scenario.clock = ParseUtcTime(text);
     if (!scenario.clock) Refuse(at, "\"" + text + "\" is not a UTC time like 2026-03-02T09:30:00Z");
+  }
+  if (document.contains("accounts")) {
+    Accounts& accounts = scenario.accounts.emplace();
+    ReadAccounts(document["accounts"], top.Key("accounts"), accounts);
+    if (document.contains("runs_as")) accounts.runsAs = AccountName(document["runs_as"], top.Key("runs_as"), accounts);
+    if (document.contains("attacker")) ReadAttacker(document["attacker"], top.Key("attacker"), accounts);
+    if (document.contains("victims")) accounts.victims = WindowsPaths(document["victims"], top.Key("victims"));
+  } else {
+    for (const char* key : {"runs_as", "attacker", "victims"}) {
+      if (document.contains(key)) Refuse(top.Key(key), "needs \"accounts\": a machine without them has one account");
+    }
   }
   if (document.contains("guid_seed")) {
     const json& seed = document["guid_seed"];

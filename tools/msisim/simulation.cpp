@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "action_library.h"
+#include "attacker.h"
 #include "file_text.h"
 #include "machine_files.h"
 #include "output_capture.h"
@@ -47,6 +48,10 @@ void BuildMachine(const Scenario& scenario, const std::filesystem::path& root) {
   setup.environment = scenario.environment;
   setup.clock = scenario.clock.value_or(Now());
   setup.guidSeed = scenario.guidSeed;
+  if (scenario.accounts) {
+    setup.accounts = scenario.accounts->users;
+    setup.processAccount = scenario.accounts->runsAs;
+  }
   standin::ResetMachine(setup);
   for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
   for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
@@ -195,7 +200,13 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   MSIHANDLE installation = standin::OpenSession(installationSetup);
 
   RunResult result;
-  result.temp = scenario.temp;
+  result.temp = scenario.accounts ? standin::TempFolderOf(scenario.accounts->runsAs) : scenario.temp;
+  std::optional<Attacker> attacker;
+  if (scenario.accounts) {
+    result.attack.emplace();
+    attacker.emplace(*scenario.accounts);
+    attacker->AtStart();
+  }
   result.failed = scenario.failed;
   result.staged = StagedLines(scenario.field);
   OutputCapture capture;
@@ -211,9 +222,18 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
     }
     auto propertiesBefore = standin::Properties(session);
     std::size_t messagesBefore = standin::InstallerLogMessages(session).size();
+    if (scenario.accounts) {
+      // Each action runs in a process of its own account: immediate ones and impersonated
+      // deferred ones as the installation's, the others as the system account.
+      std::wstring account = !action.deferred || action.impersonate ? scenario.accounts->runsAs : L"SYSTEM";
+      static_cast<void>(standin::SetProcessAccount(account));  // the parser let only known accounts through
+      result.attack->accounts.push_back(action.name + " runs as " + unicode::ToUtf8(account));
+      attacker->Before(action.name);
+    }
     capture.Start();
     run.result = entries[i](session);
     run.output = capture.Stop();
+    if (attacker) attacker->After(action.name);
     run.propertiesSet = ChangedProperties(propertiesBefore, standin::Properties(session));
     std::vector<std::wstring> messages = standin::InstallerLogMessages(session);
     run.installerLog.assign(messages.begin() + static_cast<std::ptrdiff_t>(messagesBefore), messages.end());
@@ -248,7 +268,8 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   standin::SetDiskSpace(std::nullopt);
 
   MachineFiles after = ReadMachineFiles(root);
-  result.logPath = LogPathFor(scenario.temp);
+  if (attacker) attacker->Finish(before, after, *result.attack);
+  result.logPath = LogPathFor(result.temp);
   auto logBefore = Take(before, result.logPath);
   auto logAfter = Take(after, result.logPath);
   result.log = AddedLogText(logBefore, logAfter);

@@ -33,6 +33,16 @@ struct FileChange {
   std::optional<std::string> after;
 };
 
+// What the accounts did: the account of each action, each attacker step as it ran, every access
+// refused, what the attacker read and the harm to the victims, one readable line each.
+struct AttackResult {
+  std::vector<std::string> accounts;
+  std::vector<std::string> steps;
+  std::vector<std::string> refused;
+  std::vector<std::string> read;
+  std::vector<std::string> harm;
+};
+
 struct RunResult {
   std::wstring temp;
   bool failed = false;
@@ -46,6 +56,7 @@ struct RunResult {
   std::wstring logPath;
   // The text the run added to the action log (all of it when the log was made anew).
   std::string log;
+  std::optional<AttackResult> attack;
 };
 
 // Builds the scenario's machine under `root` (which must be empty or missing) and runs it with

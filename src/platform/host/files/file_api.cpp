@@ -6,15 +6,26 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/links.h"
 #include "files/open_file.h"
 #include "files/path_map.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
 
 namespace standin {
 
-OpenFile::~OpenFile() { ::close(fd_); }
+OpenFile::~OpenFile() {
+  if (deleteOnClose_) {
+    std::error_code error;
+    fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(fd_), error);
+    if (error) now = host_;
+    // Like any deletion by a handle that may fail, a failed one leaves the entry for whoever looks.
+    static_cast<void>(fs::is_directory(fs::symlink_status(now, error)) ? ::rmdir(now.c_str()) : ::unlink(now.c_str()));
+  }
+  ::close(fd_);
+}
 
 bool IsReadOnly(const fs::path& hostPath) {
   struct stat info {};
@@ -28,17 +39,57 @@ DWORD NotFoundError(const fs::path& hostPath) {
 
 }  // namespace standin
 
-extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                              void* /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
-                              DWORD /*dwFlagsAndAttributes*/, HANDLE /*hTemplateFile*/) {
+namespace {
+
+// A link itself (FILE_FLAG_OPEN_REPARSE_POINT), for the calls that take a handle: it can be
+// asked about, renamed and deleted, not read or written.
+HANDLE OpenLink(const fs::path& link, DWORD access, DWORD disposition) {
+  if (disposition == CREATE_NEW) return Fail(ERROR_FILE_EXISTS, INVALID_HANDLE_VALUE);
+  if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS)
+    return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (DWORD refused = standin::CheckAccess(link, access); refused != ERROR_SUCCESS) {
+    return Fail(refused, INVALID_HANDLE_VALUE);
+  }
+  int fd = ::open(link.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  SetLastError(ERROR_SUCCESS);
+  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, access, standin::ShareClaim{}, link));
+}
+
+// A folder opened with backup semantics, for the calls that take a handle (security, names).
+HANDLE OpenFolder(const fs::path& host, DWORD access, DWORD disposition) {
+  if (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS)
+    return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (DWORD refused = standin::CheckAccess(host, access); refused != ERROR_SUCCESS) {
+    return Fail(refused, INVALID_HANDLE_VALUE);
+  }
+  int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  SetLastError(ERROR_SUCCESS);
+  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, access, standin::ShareClaim{}, host));
+}
+
+}  // namespace
+
+extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, void* lpSecurityAttributes,
+                              DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/) {
   standin::InjectedFault("CreateFileW");
   if (lpFileName == nullptr || *lpFileName == L'\0') return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
-  fs::path host = standin::FollowLink(standin::MapToHost(lpFileName));
+  fs::path named = standin::MapToHost(lpFileName);
+  if ((dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT) != 0 &&
+      standin::LinkKindOf(named) != standin::LinkKind::kNone) {
+    return OpenLink(named, dwDesiredAccess, dwCreationDisposition);
+  }
+  fs::path host = standin::FollowLink(named);
   std::error_code error;
   if (!fs::is_directory(host.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
   auto status = fs::symlink_status(host, error);
   bool existed = fs::exists(status);
-  if (fs::is_directory(status)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  if (fs::is_directory(status)) {
+    if ((dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) == 0)
+      return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    return OpenFolder(host, dwDesiredAccess, dwCreationDisposition);
+  }
 
   bool create = false;
   bool truncate = false;
@@ -66,6 +117,9 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
   }
   bool writes = (dwDesiredAccess & GENERIC_WRITE) != 0 || truncate;
   if (existed && writes && standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+  DWORD refused = existed ? standin::CheckAccess(host, dwDesiredAccess | (truncate ? GENERIC_WRITE : 0))
+                          : standin::CheckCreate(host.parent_path(), false);
+  if (refused != ERROR_SUCCESS) return Fail(refused, INVALID_HANDLE_VALUE);
 
   // Sharing is settled before the file is created or cut, so a refused open changes nothing.
   standin::ShareClaim claim;
@@ -88,9 +142,19 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
     ::close(fd);
     return Fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
   }
+  if (!existed) {
+    if (DWORD error = standin::SecureNewEntry(host, lpSecurityAttributes); error != ERROR_SUCCESS) {
+      ::close(fd);
+      ::unlink(host.c_str());
+      return Fail(error, INVALID_HANDLE_VALUE);
+    }
+  }
+  HANDLE handle =
+      standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim), host));
+  standin::RaiseFileEvent(existed ? standin::FileEvent::kOpened : standin::FileEvent::kCreated, lpFileName);
   bool reportsExisting = existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return standin::AddKernelObject(std::make_unique<standin::OpenFile>(fd, dwDesiredAccess, std::move(claim)));
+  return handle;
 }
 
 extern "C" BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
@@ -172,6 +236,8 @@ extern "C" DWORD GetFileAttributesW(LPCWSTR lpFileName) {
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), INVALID_FILE_ATTRIBUTES);
   DWORD attributes = fs::is_directory(status) ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (standin::IsReadOnly(host)) attributes |= FILE_ATTRIBUTE_READONLY;
+  // A link is reported as what it is, a reparse point.
+  if (standin::LinkKindOf(host) != standin::LinkKind::kNone) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
 }
 
@@ -180,6 +246,9 @@ extern "C" BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
   fs::path host = standin::MapToHost(lpFileName);
   struct stat info {};
   if (::stat(host.c_str(), &info) != 0) return Fail(standin::NotFoundError(host), FALSE);
+  if (DWORD refused = standin::CheckAccess(host, FILE_WRITE_ATTRIBUTES); refused != ERROR_SUCCESS) {
+    return Fail(refused, FALSE);
+  }
   mode_t mode = info.st_mode & 07777;
   mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
                                                            : (mode | S_IWUSR);
@@ -194,14 +263,18 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
   std::error_code error;
   auto status = fs::symlink_status(host, error);
   if (!fs::exists(status)) return Fail(standin::NotFoundError(host), FALSE);
-  if (fs::is_directory(status)) return Fail(ERROR_ACCESS_DENIED, FALSE);
-  if (standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  // A folder, or a link to one (RemoveDirectoryW removes those), is refused.
+  standin::LinkKind link = standin::LinkKindOf(host);
+  if (fs::is_directory(status) || standin::IsFolderLink(link)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (link == standin::LinkKind::kNone && standin::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (DWORD refused = standin::CheckAccess(host, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   // Deleting opens the file for deletion, sharing everything, and removes it while that open stands.
   standin::ShareClaim claim;
   DWORD shareError = standin::ClaimShareAccess(host, standin::kDeleteAccess,
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, claim);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (::unlink(host.c_str()) != 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  standin::RaiseFileEvent(standin::FileEvent::kDeleted, lpFileName);
   return TRUE;
 }
 
@@ -225,14 +298,35 @@ extern "C" int _waccess(const wchar_t* path, int mode) {
   return 0;
 }
 
-extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
-  const std::wstring& folder = standin::TheMachine().setup.tempFolder;
+namespace {
+
+DWORD AnswerFolder(const std::wstring& folder, DWORD nBufferLength, LPWSTR lpBuffer) {
   if (folder.empty()) return Fail(ERROR_PATH_NOT_FOUND, DWORD{0});
   auto length = static_cast<DWORD>(folder.size());
   if (lpBuffer == nullptr || nBufferLength <= length) return length + 1;
   folder.copy(lpBuffer, folder.size());
   lpBuffer[length] = L'\0';
   return length;
+}
+
+// On a machine with accounts each account has its temporary folder.
+const std::wstring& TempFolder() {
+  const standin::Token* token = standin::ActingToken();
+  return token != nullptr ? token->tempFolder : standin::TheMachine().setup.tempFolder;
+}
+
+}  // namespace
+
+extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+  return AnswerFolder(TempFolder(), nBufferLength, lpBuffer);
+}
+
+// The system account gets its own folder, which only it and the administrators may use.
+extern "C" DWORD GetTempPath2W(DWORD BufferLength, LPWSTR Buffer) {
+  const standin::Token* token = standin::ActingToken();
+  bool system =
+      token != nullptr ? token->kind == standin::AccountKind::System : standin::TheMachine().setup.systemAccount;
+  return AnswerFolder(system ? std::wstring(L"C:\\Windows\\SystemTemp\\") : TempFolder(), BufferLength, Buffer);
 }
 
 extern "C" BOOL FlushFileBuffers(HANDLE hFile) {

@@ -12,7 +12,8 @@ namespace standin {
 
 class OpenFile : public KernelObject {
  public:
-  OpenFile(int fd, DWORD access, ShareClaim claim) : fd_(fd), access_(access), claim_(std::move(claim)) {}
+  OpenFile(int fd, DWORD access, ShareClaim claim, std::filesystem::path host)
+      : fd_(fd), access_(access), claim_(std::move(claim)), host_(std::move(host)) {}
   ~OpenFile() override;
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -20,11 +21,20 @@ class OpenFile : public KernelObject {
   int Fd() const { return fd_; }
   bool CanRead() const { return (access_ & GENERIC_READ) != 0; }
   bool CanWrite() const { return (access_ & GENERIC_WRITE) != 0; }
+  // The rights the handle was opened with, and the host entry it was opened on.
+  DWORD Access() const { return access_; }
+  const std::filesystem::path& Host() const { return host_; }
+  void MovedTo(std::filesystem::path host) { host_ = std::move(host); }
+  // Delete disposition: the entry goes when the handle closes.
+  void DeleteOnClose(bool deletes) { deleteOnClose_ = deletes; }
+  bool DeletesOnClose() const { return deleteOnClose_; }
 
  private:
   int fd_;
   DWORD access_;
   ShareClaim claim_;
+  std::filesystem::path host_;
+  bool deleteOnClose_ = false;
 };
 
 // The read-only attribute lives in the owner's write permission bit. The stand-in checks it

@@ -21,6 +21,13 @@ std::filesystem::path MapToHost(std::wstring_view windowsPath);
 // CreateFileW and the profile, copy and security calls do), else the entry itself.
 std::filesystem::path FollowLink(const std::filesystem::path& host);
 
+// The Windows path of a host entry of the machine ("C:\a\b", "\\srv\share\x"); empty for one
+// outside the drives and shares.
+std::wstring WindowsPathOf(const std::filesystem::path& host);
+
+// The folder an entry is in, every link on the way followed.
+std::filesystem::path RealFolderOf(const std::filesystem::path& host);
+
 // Windows compares names without regard to case.
 bool NamesEqualIgnoringCase(std::wstring_view a, std::wstring_view b);
 

@@ -15,6 +15,7 @@
 #include "folders/folder_paths.h"
 #include "kernel/machine.h"
 #include "platform/unicode.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -96,6 +97,9 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
   DWORD shareError = standin::ClaimShareAccess(from, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, reading);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+  if (DWORD refused = standin::CheckAccess(standin::FollowLink(from), GENERIC_READ); refused != ERROR_SUCCESS) {
+    return Fail(refused, FALSE);
+  }
 
   auto toStatus = fs::symlink_status(to, error);
   if (fs::exists(toStatus)) {
@@ -104,6 +108,9 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
     if (fs::equivalent(from, to, error)) return Fail(ERROR_SHARING_VIOLATION, FALSE);
     if (standin::IsReadOnly(to)) return Fail(ERROR_ACCESS_DENIED, FALSE);
   }
+  DWORD refused =
+      fs::exists(toStatus) ? standin::CheckAccess(to, GENERIC_WRITE) : standin::CheckCreate(to.parent_path(), false);
+  if (refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   standin::ShareClaim writing;
   shareError = standin::ClaimShareAccess(to, GENERIC_WRITE | standin::kDeleteAccess, 0, writing);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
@@ -115,7 +122,9 @@ extern "C" BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOO
   fs::path aside = CreateAside(to, copyFd);
   if (aside.empty()) return Fail(standin::ErrorFromErrno(errno), FALSE);
   Descriptor copy(copyFd);
-  bool filled = FillCopy(source.Get(), copy.Get(), sourceInfo);
+  // The copy is a new file of the acting account's, with what the destination folder passes on.
+  bool filled =
+      standin::SecureNewEntry(aside, nullptr) == ERROR_SUCCESS && FillCopy(source.Get(), copy.Get(), sourceInfo);
   // Without overwriting, the copy takes the name only if it is still free: link fails on any entry.
   bool placed =
       filled && (bFailIfExists ? ::link(aside.c_str(), to.c_str()) == 0 : ::rename(aside.c_str(), to.c_str()) == 0);
@@ -149,6 +158,12 @@ BOOL Move(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, bool replace) {
                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, moving);
   if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
   if (!fs::is_directory(to.parent_path(), error)) return Fail(ERROR_PATH_NOT_FOUND, FALSE);
+  // A rename deletes the old name and adds the new one.
+  if (DWORD refused = standin::CheckAccess(from, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
+  if (to.parent_path() != from.parent_path()) {
+    DWORD refused = standin::CheckCreate(to.parent_path(), fs::is_directory(fromStatus));
+    if (refused != ERROR_SUCCESS) return Fail(refused, FALSE);
+  }
   bool replacing = false;
   standin::ShareClaim replaced;
   if (auto toStatus = fs::symlink_status(to, error); fs::exists(toStatus)) {
@@ -166,6 +181,7 @@ BOOL Move(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, bool replace) {
       shareError = standin::ClaimShareAccess(to, standin::kDeleteAccess,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, replaced);
       if (shareError != ERROR_SUCCESS) return Fail(shareError, FALSE);
+      if (DWORD refused = standin::CheckAccess(to, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
       replacing = true;
     }
   }

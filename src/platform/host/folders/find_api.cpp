@@ -9,11 +9,13 @@
 #include <system_error>
 #include <vector>
 
+#include "files/links.h"
 #include "files/open_file.h"
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
 #include "folders/wildcard.h"
 #include "platform/unicode.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -36,11 +38,10 @@ WIN32_FIND_DATAW Describe(const fs::path& host, const std::wstring& name) {
   bool folder = known && S_ISDIR(info.st_mode);
   DWORD attributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (known && (info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
-  // A link is a reparse point of the symbolic-link kind, whatever it leads to.
-  struct stat own {};
-  if (::lstat(host.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
+  // A link is a reparse point with the tag of its kind, a junction's or a symbolic link's.
+  if (standin::LinkKind link = standin::LinkKindOf(host); link != standin::LinkKind::kNone) {
     attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    data.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+    data.dwReserved0 = standin::ReparseTagOf(link);
   }
   data.dwFileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   if (known) {
@@ -114,6 +115,10 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFil
   fs::path folder = standin::MapToHost(folderText);
   std::error_code error;
   if (!fs::is_directory(folder, error)) return Fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+  if (DWORD refused = standin::CheckAccess(standin::FollowLink(folder), FILE_LIST_DIRECTORY);
+      refused != ERROR_SUCCESS) {
+    return Fail(refused, INVALID_HANDLE_VALUE);
+  }
   auto entries = MatchingEntries(folder, standin::IsVolumeRoot(standin::FullWindowsPath(folderText)), namePattern);
   if (entries.empty()) return Fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
 

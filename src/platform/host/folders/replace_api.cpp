@@ -12,6 +12,7 @@
 #include "files/path_map.h"
 #include "files/take_over.h"
 #include "folders/folder_paths.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -48,6 +49,10 @@ extern "C" BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFi
   struct stat replacedStatus {};
   if (::lstat(replaced.c_str(), &replacedStatus) != 0) return Fail(standin::NotFoundError(replaced), FALSE);
   if (!S_ISREG(replacedStatus.st_mode)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (DWORD refused = standin::CheckAccess(replaced, GENERIC_WRITE | DELETE); refused != ERROR_SUCCESS) {
+    return Fail(refused, FALSE);
+  }
+  if (DWORD refused = standin::CheckAccess(replacement, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   standin::ShareClaim replacing;
   if (DWORD refused = ReplaceableError(replaced, replacing); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
   standin::ShareClaim moving;

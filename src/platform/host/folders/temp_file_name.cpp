@@ -9,6 +9,7 @@
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
 #include "kernel/machine.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -55,6 +56,11 @@ extern "C" UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UIN
 
   // Only the low 16 bits of a number count; the longest name decides whether the buffer holds it.
   if (TempName(folder, lpPrefixString, 0xFFFF).size() >= MAX_PATH) return Fail(standin::kErrorBufferOverflow, UINT{0});
+  if (uUnique == 0) {
+    if (DWORD refused = standin::CheckCreate(standin::MapToHost(folder), false); refused != ERROR_SUCCESS) {
+      return Fail(refused, UINT{0});
+    }
+  }
   if (uUnique != 0) {
     return Deliver(TempName(folder, lpPrefixString, uUnique & 0xFFFF), lpTempFileName, uUnique & 0xFFFF);
   }
@@ -69,6 +75,10 @@ extern "C" UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UIN
     int fd = ::open(standin::MapToHost(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
+      if (DWORD secured = standin::SecureNewEntry(standin::MapToHost(name), nullptr); secured != ERROR_SUCCESS) {
+        return Fail(secured, UINT{0});
+      }
+      standin::RaiseFileEvent(standin::FileEvent::kCreated, name);
       return Deliver(name, lpTempFileName, number);
     }
     if (errno != EEXIST) return Fail(standin::ErrorFromErrno(errno), UINT{0});

@@ -1,9 +1,12 @@
 // The machine side of the control API.
+#include <stdexcept>
 #include <system_error>
 
 #include "files/path_map.h"
 #include "kernel/machine.h"
 #include "msi/handles.h"
+#include "security/dacl_store.h"
+#include "security/shipped_folders.h"
 
 namespace standin {
 
@@ -17,11 +20,21 @@ void ResetMachine(const MachineSetup& setup) {
   machine.diskSpace.reset();
   machine.accessChangesRefused.clear();
   machine.setup = setup;
+  machine.tokens = TokensOf(setup.accounts);
+  machine.processToken = 0;
+  machine.impersonated.reset();
+  machine.refusals.clear();
+  machine.linkOwners.clear();
+  machine.fileEventHook = nullptr;
+  if (!setup.processAccount.empty() && !SetProcessAccount(setup.processAccount)) {
+    throw std::invalid_argument("the machine has no account to run the process as");
+  }
   std::error_code error;
   std::filesystem::create_directories(setup.root, error);
   if (!setup.tempFolder.empty()) std::filesystem::create_directories(MapToHost(setup.tempFolder), error);
   // Profile functions put a bare file name into the Windows folder, which every machine has.
   std::filesystem::create_directories(MapToHost(L"C:\\Windows"), error);
+  if (!machine.tokens.empty()) InstallShippedFolders();
   if (setup.guidSeed) {
     SetGuidSeed(*setup.guidSeed);
   } else {
@@ -30,6 +43,12 @@ void ResetMachine(const MachineSetup& setup) {
 }
 
 std::filesystem::path HostPath(std::wstring_view windowsPath) { return MapToHost(windowsPath); }
+
+std::wstring OwnerOf(std::wstring_view windowsPath) {
+  ObjectSecurity security;
+  if (LoadSecurity(MapToHost(windowsPath), security) != ERROR_SUCCESS || security.owner.empty()) return {};
+  return SidText(security.owner);
+}
 
 void SetTempFolder(std::wstring folder) { TheMachine().setup.tempFolder = std::move(folder); }
 

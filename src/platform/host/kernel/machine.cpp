@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "files/path_map.h"
+
 namespace standin {
 
 Machine& TheMachine() {
@@ -19,6 +21,21 @@ HANDLE AddKernelObject(std::unique_ptr<KernelObject> object) {
 
 bool RemoveKernelObject(HANDLE handle) {
   return TheMachine().kernelObjects.erase(reinterpret_cast<std::uintptr_t>(handle)) == 1;
+}
+
+void SetFileEventHook(std::function<void(FileEvent, const std::wstring&)> hook) {
+  TheMachine().fileEventHook = std::move(hook);
+}
+
+void RaiseFileEvent(FileEvent event, std::wstring_view windowsPath) {
+  Machine& machine = TheMachine();
+  if (!machine.fileEventHook || machine.inFileEventHook) return;
+  machine.inFileEventHook = true;
+  // The hook's own calls raise nothing; it is done when it returns or throws.
+  struct Leave {
+    ~Leave() { TheMachine().inFileEventHook = false; }
+  } leave;
+  machine.fileEventHook(event, FullWindowsPath(windowsPath));
 }
 
 void InjectedFault(const char* function) {

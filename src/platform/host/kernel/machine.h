@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "control.h"
+#include "security/accounts.h"
 
 namespace standin {
 
@@ -39,6 +41,16 @@ struct Machine {
   std::optional<std::uint64_t> diskSpace;
   // Host paths whose access list this account may not change (RefuseAccessChanges).
   std::vector<std::filesystem::path> accessChangesRefused;
+  // The accounts' tokens (none when the machine names no accounts), the process's, and the one
+  // the calling code impersonates.
+  std::vector<Token> tokens;
+  std::size_t processToken = 0;
+  std::optional<std::size_t> impersonated;
+  std::vector<AccessRefusal> refusals;
+  // The owners of the links accounts made (a host link carries no extended attributes).
+  std::map<std::filesystem::path, SidBytes> linkOwners;
+  std::function<void(FileEvent, const std::wstring&)> fileEventHook;
+  bool inFileEventHook = false;
 };
 
 Machine& TheMachine();
@@ -58,6 +70,9 @@ bool RemoveKernelObject(HANDLE handle);
 // ::write within the machine's disk space: what does not fit is not written, and a write that
 // finds the disk full fails with ENOSPC.
 ssize_t MachineWrite(int fd, const void* bytes, std::size_t count);
+
+// Tells the host's hook what a call did to a file or folder, by the name the call was given.
+void RaiseFileEvent(FileEvent event, std::wstring_view windowsPath);
 
 // Whether the access list of this Windows path is one the host made unchangeable.
 bool AccessChangeRefused(std::wstring_view windowsPath);

@@ -1,6 +1,4 @@
 // MsiEvaluateConditionW and MsiFormatRecordW: the handle and buffer side of the two languages.
-#include <algorithm>
-
 #include "kernel/machine.h"
 #include "msi/buffer.h"
 #include "msi/condition.h"
@@ -20,9 +18,8 @@ extern "C" UINT MsiFormatRecordW(MSIHANDLE hInstall, MSIHANDLE hRecord, LPWSTR s
   auto record = standin::InstallerObjectAs<standin::Record>(hRecord);
   if (!record) return ERROR_INVALID_HANDLE;
   auto session = standin::InstallerObjectAs<standin::Session>(hInstall);
+  // A NUL that [~] puts into the text stays in it, as Windows hands it over: the length counts the
+  // whole text and the caller's buffer gets what follows the NUL too.
   std::wstring text = standin::FormatRecord(*record, session.get());
-  // A custom action receives the result as a null-terminated string: it ends at the first NUL
-  // (from [~]), in its length too.
-  text.erase(std::find(text.begin(), text.end(), L'\0'), text.end());
   return standin::CopyToCallerBuffer(text, szResultBuf, pcchResultBuf);
 }

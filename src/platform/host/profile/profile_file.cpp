@@ -13,6 +13,7 @@
 #include "kernel/machine.h"
 #include "profile/atomic_replace.h"
 #include "profile/code_page_1252.h"
+#include "security/access_check.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +60,9 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   if (!fs::exists(status)) {
     DWORD missing = NotFoundError(profile.hostPath);
     if (missing == ERROR_FILE_NOT_FOUND && access == ProfileAccess::Write) {
+      if (DWORD refused = CheckCreate(profile.hostPath.parent_path(), false); refused != ERROR_SUCCESS) {
+        return Fail(refused, false);
+      }
       DWORD shareError = ClaimProfile(profile, access);
       if (shareError != ERROR_SUCCESS) return Fail(shareError, false);
     }
@@ -68,6 +72,8 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
   // A link under the name was followed, as Windows follows it; a folder is refused.
   if (!fs::is_regular_file(status)) return Fail(ERROR_ACCESS_DENIED, false);
   if (access == ProfileAccess::Write && IsReadOnly(profile.hostPath)) return Fail(ERROR_ACCESS_DENIED, false);
+  DWORD rights = access == ProfileAccess::Write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+  if (DWORD refused = CheckAccess(profile.hostPath, rights); refused != ERROR_SUCCESS) return Fail(refused, false);
   if (DWORD shareError = ClaimProfile(profile, access); shareError != ERROR_SUCCESS) return Fail(shareError, false);
 
   std::string bytes;
@@ -82,6 +88,10 @@ bool OpenProfile(LPCWSTR fileName, ProfileAccess access, ProfileFile& profile) {
 bool SaveProfile(const ProfileFile& profile) {
   DWORD error = ReplaceFileContent(profile.hostPath, inifile::WriteIniFile(profile.file, MachineAnsiCodePage()));
   if (error != ERROR_SUCCESS) return Fail(error, false);
+  if (!profile.existed) {
+    if (DWORD secured = SecureNewEntry(profile.hostPath, nullptr); secured != ERROR_SUCCESS)
+      return Fail(secured, false);
+  }
 
   // The last error after a successful rewrite follows what kernel32 leaves behind: "already
   // exists" from replacing a file, "invalid parameter" from converting the empty text of an

@@ -10,7 +10,7 @@
 
 #include "files/open_file.h"
 #include "files/path_map.h"
-#include "folders/folder_paths.h"
+#include "kernel/machine.h"
 #include "security/well_known_sids.h"
 
 namespace fs = std::filesystem;
@@ -19,16 +19,15 @@ namespace standin {
 
 namespace {
 
-constexpr const char* kAttributeName = "user.standin.dacl";
-constexpr ACCESS_MASK kFileReadData = 0x1;
-constexpr ACCESS_MASK kFileWriteData = 0x2;
-constexpr ACCESS_MASK kFileExecute = 0x20;
+constexpr const char* kDaclAttribute = "user.standin.dacl";
+constexpr const char* kOwnerAttribute = "user.standin.owner";
+constexpr const char* kProtectedAttribute = "user.standin.protected";
 
-// One host file or folder; a link under its name is followed, as Windows follows it.
+// One host file or folder (not a link).
 class Entry {
  public:
   explicit Entry(const fs::path& host)
-      : fd_(::open(FollowLink(host).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+      : path_(host), fd_(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
     if (fd_ < 0) {
       error_ = errno == ENOENT ? NotFoundError(host) : ERROR_ACCESS_DENIED;
     } else if (::fstat(fd_, &info_) != 0) {
@@ -41,16 +40,36 @@ class Entry {
   Entry(const Entry&) = delete;
   Entry& operator=(const Entry&) = delete;
 
+  const fs::path& Path() const { return path_; }
   DWORD Error() const { return error_; }
   int Fd() const { return fd_; }
   bool IsFolder() const { return S_ISDIR(info_.st_mode); }
   mode_t Mode() const { return info_.st_mode & 07777; }
 
  private:
+  fs::path path_;
   int fd_;
   DWORD error_ = ERROR_SUCCESS;
   struct stat info_ {};
 };
+
+// The attribute's bytes: nothing when the entry has none, an error when it cannot be read.
+DWORD ReadAttribute(const Entry& entry, const char* name, std::optional<std::vector<BYTE>>& bytes) {
+  bytes.reset();
+  ssize_t size = ::fgetxattr(entry.Fd(), name, nullptr, 0);
+  if (size < 0) return errno == ENODATA || errno == ENOTSUP ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  std::vector<BYTE> value(static_cast<std::size_t>(size));
+  size = ::fgetxattr(entry.Fd(), name, value.data(), value.size());
+  if (size < 0) return ERROR_ACCESS_DENIED;
+  value.resize(static_cast<std::size_t>(size));
+  bytes = std::move(value);
+  return ERROR_SUCCESS;
+}
+
+DWORD WriteAttribute(const Entry& entry, const char* name, const std::vector<BYTE>& bytes) {
+  if (::fsetxattr(entry.Fd(), name, bytes.data(), bytes.size(), 0) == 0) return ERROR_SUCCESS;
+  return errno == ENOTSUP ? ERROR_NOT_SUPPORTED : ERROR_ACCESS_DENIED;
+}
 
 ACCESS_MASK MaskOfBits(mode_t bits) {
   ACCESS_MASK mask = 0;
@@ -62,9 +81,9 @@ ACCESS_MASK MaskOfBits(mode_t bits) {
 
 mode_t BitsOfMask(ACCESS_MASK mask, bool folder) {
   mode_t bits = 0;
-  if ((mask & (GENERIC_READ | GENERIC_ALL | kFileReadData)) != 0) bits |= folder ? 5 : 4;
-  if ((mask & (GENERIC_WRITE | GENERIC_ALL | kFileWriteData)) != 0) bits |= 2;
-  if ((mask & (GENERIC_EXECUTE | GENERIC_ALL | kFileExecute)) != 0) bits |= 1;
+  if ((mask & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA)) != 0) bits |= folder ? 5 : 4;
+  if ((mask & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)) != 0) bits |= 2;
+  if ((mask & (GENERIC_EXECUTE | GENERIC_ALL | FILE_EXECUTE)) != 0) bits |= 1;
   return bits;
 }
 
@@ -91,33 +110,80 @@ mode_t PermissionsOf(const std::vector<Ace>& entries, mode_t mode, bool folder) 
   return (mode & 07700) | ((groupAllowed & ~groupDenied) << 3) | (otherAllowed & ~otherDenied);
 }
 
-DWORD Load(const Entry& entry, std::vector<Ace>& entries) {
-  ssize_t size = ::fgetxattr(entry.Fd(), kAttributeName, nullptr, 0);
-  if (size < 0 && (errno == ENODATA || errno == ENOTSUP)) {
-    entries = DescribedByPermissions(entry.Mode());
+bool MachineHasAccounts() { return !TheMachine().tokens.empty(); }
+
+// The host folder of the machine's drives and shares, above which nothing has security.
+bool IsAboveDrives(const fs::path& host) {
+  std::error_code error;
+  fs::path root = fs::weakly_canonical(TheMachine().setup.root, error);
+  fs::path entry = fs::weakly_canonical(host, error);
+  return entry == root || entry.parent_path() == root || entry == entry.parent_path();
+}
+
+SidBytes DefaultOwner() { return MachineHasAccounts() ? *WellKnownSid(WinBuiltinAdministratorsSid) : SidBytes{}; }
+
+// A link has what its folder passes on, and the owner of the account that made it.
+DWORD LoadLinkSecurity(const fs::path& host, ObjectSecurity& security) {
+  auto owner = TheMachine().linkOwners.find(host);
+  security.owner = owner != TheMachine().linkOwners.end() ? owner->second : DefaultOwner();
+  security.protectedDacl = false;
+  ObjectSecurity folder;
+  if (DWORD error = LoadSecurity(RealFolderOf(host), folder); error != ERROR_SUCCESS) return error;
+  security.dacl = InheritedFrom(folder.dacl, false, security.owner);
+  return ERROR_SUCCESS;
+}
+
+DWORD Load(const Entry& entry, ObjectSecurity& security) {
+  std::optional<std::vector<BYTE>> dacl, owner, protection;
+  if (DWORD error = ReadAttribute(entry, kDaclAttribute, dacl); error != ERROR_SUCCESS) return error;
+  if (DWORD error = ReadAttribute(entry, kOwnerAttribute, owner); error != ERROR_SUCCESS) return error;
+  if (DWORD error = ReadAttribute(entry, kProtectedAttribute, protection); error != ERROR_SUCCESS) return error;
+  security.protectedDacl = protection.has_value();
+  security.owner = owner ? *owner : DefaultOwner();
+  if (dacl) {
+    std::optional<std::vector<Ace>> stored = ReadAcl(dacl->data(), dacl->size());
+    if (!stored) return kErrorInvalidAcl;
+    security.dacl = std::move(*stored);
     return ERROR_SUCCESS;
   }
-  if (size < 0) return ERROR_ACCESS_DENIED;
-  std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-  size = ::fgetxattr(entry.Fd(), kAttributeName, bytes.data(), bytes.size());
-  if (size < 0) return ERROR_ACCESS_DENIED;
-  std::optional<std::vector<Ace>> stored = ReadAcl(bytes.data(), static_cast<std::size_t>(size));
-  if (!stored) return kErrorInvalidAcl;
-  entries = std::move(*stored);
+  if (!MachineHasAccounts() || IsAboveDrives(entry.Path())) {
+    security.dacl = DescribedByPermissions(entry.Mode());
+    return ERROR_SUCCESS;
+  }
+  // Put there by the machine's setup: what the folder passes on.
+  ObjectSecurity parent;
+  if (DWORD error = LoadSecurity(RealFolderOf(entry.Path()), parent); error != ERROR_SUCCESS) return error;
+  security.dacl = InheritedFrom(parent.dacl, entry.IsFolder(), security.owner);
   return ERROR_SUCCESS;
 }
 
 DWORD Store(const Entry& entry, const std::vector<Ace>& entries) {
-  std::vector<BYTE> bytes = AclBytes(entries);
-  if (::fsetxattr(entry.Fd(), kAttributeName, bytes.data(), bytes.size(), 0) != 0) {
-    return errno == ENOTSUP ? ERROR_NOT_SUPPORTED : ERROR_ACCESS_DENIED;
-  }
+  if (DWORD error = WriteAttribute(entry, kDaclAttribute, AclBytes(entries)); error != ERROR_SUCCESS) return error;
   if (::fchmod(entry.Fd(), PermissionsOf(entries, entry.Mode(), entry.IsFolder())) != 0) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
-// What a folder's entries pass on to one entry inside it.
-std::vector<Ace> InheritedFrom(const std::vector<Ace>& parent, bool folder) {
+// Gives every entry below a folder its own entries and what the folder passes on; an entry that
+// cannot take them, or whose list is protected, keeps its list, and the walk goes on.
+void PassOn(const fs::path& folder, const std::vector<Ace>& entries) {
+  std::error_code error;
+  for (const auto& child : fs::directory_iterator(folder, error)) {
+    if (child.is_symlink(error)) continue;
+    Entry entry(child.path());
+    ObjectSecurity own;
+    if (entry.Error() != ERROR_SUCCESS || Load(entry, own) != ERROR_SUCCESS || own.protectedDacl) continue;
+    std::erase_if(own.dacl, [](const Ace& ace) { return (ace.flags & kInheritedAce) != 0; });
+    std::vector<Ace> inherited = InheritedFrom(entries, entry.IsFolder(), own.owner);
+    own.dacl.insert(own.dacl.end(), inherited.begin(), inherited.end());
+    Canonicalize(own.dacl);
+    if (Store(entry, own.dacl) == ERROR_SUCCESS && entry.IsFolder()) PassOn(child.path(), own.dacl);
+  }
+}
+
+}  // namespace
+
+std::vector<Ace> InheritedFrom(const std::vector<Ace>& parent, bool folder, const SidBytes& owner) {
+  const SidBytes creatorOwner = *WellKnownSid(WinCreatorOwnerSid);
   std::vector<Ace> inherited;
   for (const Ace& entry : parent) {
     bool toFiles = (entry.flags & OBJECT_INHERIT_ACE) != 0;
@@ -133,41 +199,52 @@ std::vector<Ace> InheritedFrom(const std::vector<Ace>& parent, bool folder) {
       if (!toFiles || onlyOneLevel) continue;
       passed.flags |= OBJECT_INHERIT_ACE | kInheritOnlyAce;
     }
+    bool forCreator = entry.sid == creatorOwner && !owner.empty();
+    if (forCreator && (passed.flags & kInheritOnlyAce) == 0) {
+      // The creator's own entry applies to the new entry; the CREATOR OWNER entry itself only
+      // passes on further.
+      inherited.push_back({entry.type, kInheritedAce, entry.mask, owner});
+      if ((passed.flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) == 0) continue;
+      passed.flags |= kInheritOnlyAce;
+    }
     inherited.push_back(std::move(passed));
   }
   return inherited;
 }
 
-// Gives every entry below a folder its own entries and what the folder passes on; an entry that
-// cannot take them keeps its list, and the walk goes on.
-void PassOn(const fs::path& folder, const std::vector<Ace>& entries) {
-  std::error_code error;
-  for (const auto& child : fs::directory_iterator(folder, error)) {
-    if (child.is_symlink(error)) continue;
-    Entry entry(child.path());
-    std::vector<Ace> own;
-    if (entry.Error() != ERROR_SUCCESS || Load(entry, own) != ERROR_SUCCESS) continue;
-    std::erase_if(own, [](const Ace& ace) { return (ace.flags & kInheritedAce) != 0; });
-    std::vector<Ace> inherited = InheritedFrom(entries, entry.IsFolder());
-    own.insert(own.end(), inherited.begin(), inherited.end());
-    Canonicalize(own);
-    if (Store(entry, own) == ERROR_SUCCESS && entry.IsFolder()) PassOn(child.path(), own);
-  }
+DWORD LoadSecurity(const fs::path& host, ObjectSecurity& security) {
+  struct stat own {};
+  if (::lstat(host.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) return LoadLinkSecurity(host, security);
+  Entry entry(host);
+  return entry.Error() != ERROR_SUCCESS ? entry.Error() : Load(entry, security);
 }
 
-}  // namespace
-
 DWORD LoadDacl(const fs::path& host, std::vector<Ace>& entries) {
-  Entry entry(host);
-  return entry.Error() != ERROR_SUCCESS ? entry.Error() : Load(entry, entries);
+  ObjectSecurity security;
+  if (DWORD error = LoadSecurity(host, security); error != ERROR_SUCCESS) return error;
+  entries = std::move(security.dacl);
+  return ERROR_SUCCESS;
 }
 
 DWORD StoreDacl(const fs::path& host, const std::vector<Ace>& entries) {
   Entry entry(host);
   if (entry.Error() != ERROR_SUCCESS) return entry.Error();
   if (DWORD error = Store(entry, entries); error != ERROR_SUCCESS) return error;
-  if (entry.IsFolder()) PassOn(host, entries);
+  if (entry.IsFolder()) PassOn(entry.Path(), entries);
   return ERROR_SUCCESS;
+}
+
+DWORD StoreProtection(const fs::path& host, bool protectedDacl) {
+  Entry entry(host);
+  if (entry.Error() != ERROR_SUCCESS) return entry.Error();
+  if (protectedDacl) return WriteAttribute(entry, kProtectedAttribute, {1});
+  if (::fremovexattr(entry.Fd(), kProtectedAttribute) == 0 || errno == ENODATA) return ERROR_SUCCESS;
+  return ERROR_ACCESS_DENIED;
+}
+
+DWORD StoreOwner(const fs::path& host, const SidBytes& owner) {
+  Entry entry(host);
+  return entry.Error() != ERROR_SUCCESS ? entry.Error() : WriteAttribute(entry, kOwnerAttribute, owner);
 }
 
 }  // namespace standin

@@ -1,25 +1,47 @@
-// Where the stand-in keeps a file's access list and how the list acts on the host.
+// Where the stand-in keeps a file's owner and access list and how the list acts on the host.
 //
 // The list is stored, in its binary layout, in the extended attribute "user.standin.dacl" of the
-// host file or folder, so it follows the entry through renames. A file or folder without one has
-// the list its permission bits describe: Administrators with full access, BUILTIN\Users with what
-// the group bits allow, Authenticated Users with what the other bits allow.
+// host file or folder, the owner's SID in "user.standin.owner" and a protected list's mark in
+// "user.standin.protected", so they follow the entry through renames. On a machine without
+// accounts, a file or folder without a stored list has the list its permission bits describe:
+// Administrators with full access, BUILTIN\Users with what the group bits allow, Authenticated
+// Users with what the other bits allow. On a machine with accounts, an entry without one (a file
+// the machine's setup put there) has what its folder passes on, and the Administrators own it.
 //
 // Storing a list gives it its effect: the group and other permission bits become what the list
 // grants (and does not deny) Everyone and Authenticated Users, and for the group bits also
 // BUILTIN\Users. Read on a folder includes entering it. The owner's bits, and so the read-only
-// attribute, are left alone. A folder passes its inheritable entries on to everything below it.
+// attribute, are left alone. A folder passes its inheritable entries on to everything below it
+// whose list is not protected.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "security/acl_layout.h"
 
 namespace standin {
 
-// A link under the name is followed to its target, as on Windows.
+struct ObjectSecurity {
+  // Empty on a machine without accounts, where nothing has an owner.
+  SidBytes owner;
+  std::vector<Ace> dacl;
+  bool protectedDacl = false;
+};
+
+// The entry itself: a link under the name is not followed (callers follow it where Windows does).
 DWORD LoadDacl(const std::filesystem::path& host, std::vector<Ace>& entries);
 DWORD StoreDacl(const std::filesystem::path& host, const std::vector<Ace>& entries);
+DWORD LoadSecurity(const std::filesystem::path& host, ObjectSecurity& security);
+// Marks the list protected (it inherits nothing more) or not.
+DWORD StoreProtection(const std::filesystem::path& host, bool protectedDacl);
+DWORD StoreOwner(const std::filesystem::path& host, const SidBytes& owner);
+
+// What a folder's entries pass on to a new entry inside it owned by the given owner, as Windows
+// passes them: object-inherit entries to files, container-inherit entries to folders (inherit-only
+// for further files when only object-inherit), nothing further after no-propagate, and CREATOR
+// OWNER replaced by the owner, kept inherit-only for what the folder will hold.
+std::vector<Ace> InheritedFrom(const std::vector<Ace>& parent, bool folder, const SidBytes& owner);
 
 }  // namespace standin

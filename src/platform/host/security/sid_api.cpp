@@ -1,4 +1,4 @@
-// CreateWellKnownSid, ConvertSidToStringSidW and CheckTokenMembership.
+// CreateWellKnownSid and ConvertSidToStringSidW.
 #include <cstring>
 
 #include "kernel/machine.h"
@@ -10,6 +10,7 @@ namespace standin {
 
 namespace {
 constexpr std::uint64_t kWorldAuthority = 1;
+constexpr std::uint64_t kCreatorAuthority = 3;
 constexpr std::uint64_t kNtAuthority = 5;
 constexpr DWORD kAuthenticatedUsers = 11;
 constexpr DWORD kLocalSystem = 18;
@@ -22,6 +23,8 @@ std::optional<SidBytes> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
   switch (type) {
     case WinWorldSid:
       return MakeSid(kWorldAuthority, {0});
+    case WinCreatorOwnerSid:
+      return MakeSid(kCreatorAuthority, {0});
     case WinAuthenticatedUserSid:
       return MakeSid(kNtAuthority, {kAuthenticatedUsers});
     case WinLocalSystemSid:
@@ -74,16 +77,10 @@ extern "C" BOOL ConvertSidToStringSidW(PSID Sid, LPWSTR* StringSid) {
   return TRUE;
 }
 
-// The process runs as the machine's one user or as the system account (MachineSetup); both are
-// every user, the user is also one of the local users. Only the calling thread's token is known.
-extern "C" BOOL CheckTokenMembership(HANDLE TokenHandle, PSID SidToCheck, BOOL* IsMember) {
-  if (IsMember == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (TokenHandle != nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
-  std::optional<standin::SidBytes> sid = standin::ReadSid(SidToCheck);
-  if (!sid) return Fail(standin::kErrorInvalidSid, FALSE);
-  bool system = standin::TheMachine().setup.systemAccount;
-  bool member =
-      standin::IsEveryUser(*sid) || *sid == standin::WellKnownSid(system ? WinLocalSystemSid : WinBuiltinUsersSid);
-  *IsMember = member ? TRUE : FALSE;
-  return TRUE;
+extern "C" BOOL EqualSid(PSID pSid1, PSID pSid2) {
+  std::optional<standin::SidBytes> first = standin::ReadSid(pSid1);
+  std::optional<standin::SidBytes> second = standin::ReadSid(pSid2);
+  if (!first || !second) return Fail(standin::kErrorInvalidSid, FALSE);
+  SetLastError(ERROR_SUCCESS);
+  return *first == *second ? TRUE : FALSE;
 }
