@@ -9,6 +9,7 @@
 #include "fsutil/directory_search.h"
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
+#include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/write_ini_action_data.h"
 #include "platform/unicode.h"
@@ -258,6 +259,9 @@ bool MayRollBack(runtime::CustomActionSession& session, const BackupSet::Entry& 
     session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
     return false;
   }
+  // A folder of the target's path swapped for a link after the write would take the restore or
+  // the removal elsewhere, with the system account's rights.
+  if (RefusedThroughLink(session, entry.path)) return false;
   if (entry.existed && !IsBackupName(entry.backupName)) {
     session.LogLine(L"  !=> Not rolling back %s: its backup %s is not one the write action makes", entry.path,
                     entry.backupName);

@@ -303,5 +303,25 @@ INSTANTIATE_TEST_SUITE_P(
                    false, L"!=> Failed to delete the backup set C:\\Temp\\bex2E00.bak, ErrorCode: 145."}),
     CaseName<TamperCase>);
 
+// Run as the system account, the rollback puts back nothing through a link: the user swapped
+// their folder for a junction to a folder of the system's after the write.
+TEST_F(RollbackTest, ARollbackAsTheSystemAccountFollowsNoLinkToItsTargets) {
+  standin::MachineSetup setup = setup_;
+  setup.systemAccount = true;
+  ResetMachine(setup);
+  SetUp();
+  WriteBytes(kVictim, kVictimBytes);
+  RunData run = PrepareRun({});
+  Write(run.write);
+  std::filesystem::remove_all(Host(kUserFolder));
+  std::filesystem::create_directory_symlink(Host(L"C:\\Victim"), Host(L"C:\\Users\\pat\\Pelmo"));
+  WriteBytes(L"C:\\Victim\\Pelmo.ini", kVictimBytes);
+
+  RollBack(run);
+  EXPECT_EQ(ReadBytes(L"C:\\Victim\\Pelmo.ini"), kVictimBytes);
+  EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Refused ") + kProductIni +
+                               L": it is a link or is reached through one\r\n"));
+}
+
 }  // namespace
 }  // namespace inideploy_test
