@@ -39,6 +39,7 @@ class Attacker {
   // What the attacker read, by path, as bytes.
   std::vector<std::pair<std::wstring, std::string>> read_;
   std::vector<HANDLE> held_;
+  bool acting_ = false;
 };
 
 }  // namespace msisim
