@@ -38,7 +38,10 @@ class Attacker {
   std::vector<std::string> lines_;
   // What the attacker read, by path, as bytes.
   std::vector<std::pair<std::wstring, std::string>> read_;
-  std::vector<HANDLE> held_;
+  // The files the attacker holds open, by path: a later read goes through the handle, so a file
+  // deleted meanwhile is still read.
+  std::vector<std::pair<std::wstring, HANDLE>> held_;
+  bool acting_ = false;
 };
 
 }  // namespace msisim

@@ -113,7 +113,12 @@ std::string TextReport(const RunResult& result, const ReportTitle& title, bool w
         {"Harm", &result.attack->harm}};
     for (const auto& [heading, lines] : sections) {
       out += "\n" + std::string(heading) + "\n";
-      for (const std::string& line : *lines) out += "  " + line + "\n";
+      // A file's text the attacker read runs over several lines, set off below its name.
+      for (const std::string& line : *lines) {
+        std::vector<std::string> parts = SplitLines(line);
+        out += "  " + (parts.empty() ? line : parts.front()) + "\n";
+        for (std::size_t i = 1; i < parts.size(); ++i) out += "    | " + parts[i] + "\n";
+      }
       if (lines->empty()) out += "  none\n";
     }
   }
