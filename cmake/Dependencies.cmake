@@ -4,6 +4,8 @@ if(NOT WIN32)
   find_package(fmt REQUIRED)
   find_package(XercesC REQUIRED)
   find_package(GTest REQUIRED)
+  # The stand-in's hashes (advapi32 on Windows).
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   return()
 endif()
 

@@ -1,6 +1,7 @@
 #include "inideploy/backup_set.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cwctype>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "inideploy/write_ini_action_data.h"
 #include "platform/unicode.h"
 #include "platform/win32.h"
+#include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
 namespace inideploy {
@@ -21,6 +23,13 @@ namespace inideploy {
 namespace {
 
 constexpr wchar_t kManifestName[] = L"manifest";
+// The backup set's folder inside the run's folder.
+constexpr wchar_t kSetName[] = L"backup";
+// The manifest's first line: the account the write action ran as.
+constexpr wchar_t kAccount[] = L"account";
+// The names the prepare and write actions create in the run's folder besides the set.
+constexpr std::array<std::wstring_view, 4> kWorkingFileNames{L"resolved.xml", L"unresolved.xml", L"embedded.xml",
+                                                             L"deployment.ini"};
 constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
@@ -102,10 +111,10 @@ std::optional<std::string> FromHex(std::wstring_view text) {
 // UTF-16 with a byte-order mark, so that a person can read the manifest.
 constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 
-// One line per file: state, backup name, access list in hex, path. Windows paths hold no tab or
-// line break, and the path comes last.
-std::wstring ManifestText(const std::vector<BackupSet::Entry>& entries) {
-  std::wstring text;
+// The account the write action ran as, then one line per file: state, backup name, access list
+// in hex, path. Windows paths hold no tab or line break, and the path comes last.
+std::wstring ManifestText(const std::wstring& account, const std::vector<BackupSet::Entry>& entries) {
+  std::wstring text = std::wstring(kAccount) + L"\t" + account + L"\r\n";
   for (const BackupSet::Entry& entry : entries) {
     text += std::wstring(entry.existed ? kExisted : kAbsent) + L"\t" + entry.backupName + L"\t" +
             ToHex(entry.accessList) + L"\t" + entry.path + L"\r\n";
@@ -128,9 +137,13 @@ std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
   return entry;
 }
 
-// The entries of the set's manifest; nothing when the set has none (the write action changed no file).
-std::optional<std::vector<BackupSet::Entry>> ReadManifest(runtime::CustomActionSession& session,
-                                                          const std::wstring& folder) {
+struct Manifest {
+  std::wstring account;
+  std::vector<BackupSet::Entry> entries;
+};
+
+// The set's manifest; nothing when the set has none (the write action changed no file).
+std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, const std::wstring& folder) {
   std::string bytes;
   if (fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(kManifestName), GENERIC_READ, bytes) != ERROR_SUCCESS) {
     return std::nullopt;
@@ -138,20 +151,23 @@ std::optional<std::vector<BackupSet::Entry>> ReadManifest(runtime::CustomActionS
   std::string_view stored = bytes;
   if (stored.starts_with(kUnicodeMark)) stored.remove_prefix(kUnicodeMark.size());
   std::wstring text = unicode::FromUtf16LeBytes(stored);
-  std::vector<BackupSet::Entry> entries;
+  Manifest manifest;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find(L"\r\n", start);
     if (end == std::wstring::npos) end = text.size();
     std::wstring_view line = std::wstring_view(text).substr(start, end - start);
     start = end + 2;
     if (line.empty()) continue;
-    if (std::optional<BackupSet::Entry> entry = ParseEntry(line)) {
-      entries.push_back(std::move(*entry));
+    std::wstring_view accountTag = kAccount;
+    if (line.size() > accountTag.size() && line.starts_with(accountTag) && line[accountTag.size()] == L'\t') {
+      manifest.account = line.substr(accountTag.size() + 1);
+    } else if (std::optional<BackupSet::Entry> entry = ParseEntry(line)) {
+      manifest.entries.push_back(std::move(*entry));
     } else {
       session.LogLine(L"  !=> Unreadable backup entry: %s", std::wstring(line));
     }
   }
-  return entries;
+  return manifest;
 }
 
 // Writes the backup's bytes beside the file with its former access list, then puts it in place.
@@ -216,10 +232,12 @@ bool IsNameOfTheRun(std::wstring_view name) {
          SamePath(std::wstring(name.substr(name.size() - 4)), L".tmp");
 }
 
-// Deletes the files the run created in the set, one by one, and then the folder. Nothing else is
-// deleted and nothing is followed: a link or folder someone put there stays, and so does the set.
-// ERROR_SUCCESS, or the first error (ERROR_DIR_NOT_EMPTY when something not the run's is left).
-DWORD DeleteSetFolder(const std::wstring& folder) {
+// Deletes the files the run created in the set, one by one, and then the folder; then the run's
+// working files beside it and the run's folder, when it is empty. Nothing else is deleted and
+// nothing is followed: a link or folder someone put there stays, and so does the set. The set's
+// handle is let go before its folder goes. ERROR_SUCCESS, or the first error (ERROR_DIR_NOT_EMPTY
+// when something not the run's is left in the set).
+DWORD DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
   DWORD error = ERROR_SUCCESS;
   fsutil::DirectorySearch search;
   for (bool found = search.Start(fsutil::FilePath(folder).Combine(L"*")); found; found = search.Next()) {
@@ -232,17 +250,79 @@ DWORD DeleteSetFolder(const std::wstring& folder) {
       error = LastErrorOr(ERROR_ACCESS_DENIED);
     }
   }
+  static_cast<void>(held.Close());
   if (RemoveDirectoryW(folder.c_str()) == FALSE && error == ERROR_SUCCESS) error = LastErrorOr(ERROR_DIR_NOT_EMPTY);
+  fsutil::FilePath set(folder);
+  std::wstring runFolder = set.ParentFolder();
+  if (error == ERROR_SUCCESS && SamePath(set.FileName(), kSetName) &&
+      fsutil::FilePath(runFolder).FileName().starts_with(L"PlmIni-")) {
+    // Files the write action never got to delete; a name that is a link deletes only the link.
+    for (std::wstring_view name : kWorkingFileNames) {
+      static_cast<void>(DeleteFileW(fsutil::FilePath(runFolder).Combine(std::wstring(name)).c_str()));
+    }
+    // Left when something else is in it; it is then an empty folder of no use to anyone.
+    static_cast<void>(RemoveDirectoryW(runFolder.c_str()));
+  }
   return error;
+}
+
+// Opens the set's folder for the rollback or the commit: never through a link, and only when no
+// one but the acting account, the system account and the administrators may change it (a set
+// that someone else made or may change could hold backups of their choosing). The handle is held
+// while the set is used. False, with the "!=>" line that says why, when the set must not be used;
+// `missing` tells a set that is not there.
+bool OpenTrustedSet(runtime::CustomActionSession& session, const std::wstring& folder, runtime::KernelHandle& held,
+                    bool& missing) {
+  missing = false;
+  *held.Receive() =
+      CreateFileW(folder.c_str(), READ_CONTROL | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (!held.Holds()) {
+    DWORD error = GetLastError();
+    missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (!missing) session.LogLine(L" !=> Refused the backup set %s: it cannot be opened, error %u", folder, error);
+    return false;
+  }
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  std::wstring who;
+  if (!GetFileInformationByHandleEx(held.Get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    session.LogLine(L" !=> Refused the backup set %s: it is a link or not a folder", folder);
+  } else if (runtime::OnlyTrustedMayChange(held.Get(), who) != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Refused the backup set %s: it may be changed by %s", folder, who);
+  } else {
+    return true;
+  }
+  static_cast<void>(held.Close());
+  return false;
+}
+
+// Whether the set was made by the account this action runs as: the rollback and the commit act
+// only for a write action of their own identity (one impersonated for a write action that ran as
+// the system account would act with other rights than the run had).
+bool SameAccount(runtime::CustomActionSession& session, const std::wstring& folder, const Manifest& manifest,
+                 const wchar_t* refusal) {
+  std::wstring acting = runtime::ActingAccount();
+  if (!manifest.account.empty() && manifest.account == acting) return true;
+  session.LogLine(L" !=> %s %s: PlmWriteIni ran as %s, this action runs as %s", std::wstring(refusal), folder,
+                  manifest.account.empty() ? std::wstring(L"an unrecorded account") : manifest.account, acting);
+  return false;
 }
 
 // The installation succeeded: the set is no longer needed.
 void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& folder) {
-  if (folder.empty() || !runtime::Exists(folder)) {
-    session.LogLine(L" => No backup set in %s", folder);
+  runtime::KernelHandle held;
+  bool missing = false;
+  if (folder.empty() || !OpenTrustedSet(session, folder, held, missing)) {
+    if (folder.empty() || missing) session.LogLine(L" => No backup set in %s", folder);
     return;
   }
-  if (DWORD error = DeleteSetFolder(folder); error != ERROR_SUCCESS) {
+  if (std::optional<Manifest> manifest = ReadManifest(session, folder);
+      manifest && !SameAccount(session, folder, *manifest, L"Not deleting the backup set")) {
+    return;
+  }
+  if (DWORD error = DeleteSetFolder(folder, held); error != ERROR_SUCCESS) {
     session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, error);
     return;
   }
@@ -272,28 +352,34 @@ bool MayRollBack(runtime::CustomActionSession& session, const BackupSet::Entry& 
 
 // Puts every file of the set back as it was, each in one step, removes the files that did not
 // exist, logs each file and then deletes the set. Only the targets the rollback's data names are
-// touched. A file that cannot be put back is logged and its set stays, so that a later rollback
-// can try again. With no set it changes nothing.
+// touched, and only from a set the write action of this identity made. A file that cannot be put
+// back is logged and its set stays, so that a later rollback can try again. With no set it
+// changes nothing.
 void RollBackSet(runtime::CustomActionSession& session, const std::wstring& folder,
                  const std::vector<std::wstring>& targets) {
-  std::optional<std::vector<BackupSet::Entry>> entries;
-  if (!folder.empty()) entries = ReadManifest(session, folder);
-  if (!entries) {
+  runtime::KernelHandle held;
+  bool missing = true;
+  if (!folder.empty() && !OpenTrustedSet(session, folder, held, missing) && !missing) return;
+  std::optional<Manifest> manifest;
+  if (held.Holds()) manifest = ReadManifest(session, folder);
+  if (!manifest) {
     session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
     // A set stopped before its first manifest holds no file the write action changed.
     // One that cannot be deleted is left in the temporary folder; it restores nothing.
-    if (!folder.empty() && runtime::Exists(folder)) static_cast<void>(DeleteSetFolder(folder));
+    if (held.Holds()) static_cast<void>(DeleteSetFolder(folder, held));
     return;
   }
+  if (!SameAccount(session, folder, *manifest, L"Not rolling back the backup set")) return;
   session.LogLine(L" => Rolling back the backup set %s", folder);
   bool restored = true;
-  for (const BackupSet::Entry& entry : *entries) {
+  for (const BackupSet::Entry& entry : manifest->entries) {
     if (MayRollBack(session, entry, targets)) restored = RollBackEntry(session, folder, entry) && restored;
   }
   if (!restored) {
     session.LogLine(L" !=> Keeping the backup set %s", folder);
     return;
   }
+  static_cast<void>(held.Close());
   DeleteBackupSet(session, folder);
 }
 
@@ -301,13 +387,11 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
 
 std::wstring BackupSetFolder(const std::wstring& tempDocument) {
   if (tempDocument.empty()) return {};
-  fsutil::FilePath folder(tempDocument);
-  folder.ChangeExtension(L"bak", false);
-  return folder.Text();
+  return fsutil::FilePath(fsutil::FilePath(tempDocument).ParentFolder()).Combine(kSetName);
 }
 
 BackupSet::BackupSet(runtime::CustomActionSession& session, std::wstring folder)
-    : session_(session), folder_(std::move(folder)) {}
+    : session_(session), folder_(std::move(folder)), account_(runtime::ActingAccount()) {}
 
 void BackupSet::KeepFile(const std::wstring& path) {
   // An empty name names no file: nothing changes and nothing is kept.
@@ -330,10 +414,24 @@ void BackupSet::KeepFile(const std::wstring& path) {
   session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, error);
 }
 
-DWORD BackupSet::Take(const std::wstring& path, Entry& entry) const {
-  if (CreateDirectoryW(folder_.c_str(), nullptr) == FALSE && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return LastErrorOr(ERROR_PATH_NOT_FOUND);
+DWORD BackupSet::CreateFolder() {
+  if (folderState_ != FolderState::NotYet) return folderState_ == FolderState::Made ? ERROR_SUCCESS : folderError_;
+  // Its own access list, whatever the run's folder passes on: a write action that does not
+  // impersonate keeps its set from the user whose immediate phase made the run's folder.
+  runtime::PrivateAccess access;
+  folderError_ = access.Error();
+  if (folderError_ == ERROR_SUCCESS && CreateDirectoryW(folder_.c_str(), access.Attributes()) == FALSE) {
+    folderError_ = LastErrorOr(ERROR_PATH_NOT_FOUND);
   }
+  if (folderError_ == ERROR_ALREADY_EXISTS) {
+    session_.LogLine(L"  !=> The backup set %s is there already and is not this run's: no backups are kept", folder_);
+  }
+  folderState_ = folderError_ == ERROR_SUCCESS ? FolderState::Made : FolderState::Refused;
+  return folderError_;
+}
+
+DWORD BackupSet::Take(const std::wstring& path, Entry& entry) {
+  if (DWORD error = CreateFolder(); error != ERROR_SUCCESS) return error;
   DWORD error = ERROR_SUCCESS;
   std::optional<bool> exists = FileExists(path, error);
   if (!exists) return error;
@@ -347,8 +445,8 @@ DWORD BackupSet::Take(const std::wstring& path, Entry& entry) const {
 
 DWORD BackupSet::WriteManifest() const {
   std::wstring manifest = fsutil::FilePath(folder_).Combine(kManifestName);
-  return fsutil::ReplaceFileContent(manifest,
-                                    std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(entries_)));
+  return fsutil::ReplaceFileContent(
+      manifest, std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
 }
 
 namespace {

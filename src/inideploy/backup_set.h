@@ -14,7 +14,8 @@
 
 namespace inideploy {
 
-// The backup set of the run whose resolved working description is tempDocument; empty without one.
+// The backup set of the run whose resolved working description is tempDocument: "backup" in the
+// run's folder; empty without one.
 std::wstring BackupSetFolder(const std::wstring& tempDocument);
 
 class BackupSet {
@@ -36,11 +37,20 @@ class BackupSet {
   };
 
  private:
-  DWORD Take(const std::wstring& path, Entry& entry) const;
+  // Creates the set's folder new, once, with an access list of its own; a folder of that name
+  // that is there already is not this run's and is never used.
+  DWORD CreateFolder();
+  DWORD Take(const std::wstring& path, Entry& entry);
   DWORD WriteManifest() const;
+
+  enum class FolderState { NotYet, Made, Refused };
 
   runtime::CustomActionSession& session_;
   std::wstring folder_;
+  // The account the write action runs as, which the manifest records for the rollback and commit.
+  std::wstring account_;
+  FolderState folderState_ = FolderState::NotYet;
+  DWORD folderError_ = ERROR_SUCCESS;
   std::vector<Entry> entries_;
 };
 

@@ -1,5 +1,6 @@
 #include "inideploy/deployment_ini.h"
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
 #include "fsutil/profile_file.h"
@@ -40,7 +41,7 @@ std::wstring OriginalDatabase(MSIHANDLE installHandle) {
 
 }  // namespace
 
-std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& session) {
+std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& copy) {
   std::wstring vorq = session.GetProperty(L"VORQ");
   std::wstring deployIniName = session.GetProperty(L"PELMOINIDEPLOY");
   if (!vorq.empty()) {
@@ -54,12 +55,14 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
   if (deployIniName.empty()) return std::nullopt;
 
   std::wstring deployIni = session.FormatText(DeployIniPath(database, deployIniName, !vorq.empty()));
-  std::wstring copy = NewTempFile(L"ini");
   session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
   if (copy.empty()) {
     session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());
-  } else if (!fsutil::FilePath(deployIni).Copy(copy, true)) {
+  } else if (!fsutil::FilePath(deployIni).Copy(copy, false)) {
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, GetLastError());
+    // An empty copy tells the write action that there is nothing to lay over; one that cannot be
+    // made either reads as missing there, which it also treats as empty.
+    static_cast<void>(WriteWholeFile(copy, {}, FileCreation::New));
   }
   return copy;
 }
@@ -74,6 +77,18 @@ bool CopyAndLog(runtime::CustomActionSession& session, const std::wstring& sourc
     return true;
   }
   session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", source, destination, error);
+  return false;
+}
+
+// The checked bytes of the copy replace the product INI file, in one step.
+bool LayOver(runtime::CustomActionSession& session, const std::wstring& copy, const std::string& bytes,
+             const std::wstring& productIni) {
+  DWORD error = fsutil::ReplaceFileContent(productIni, bytes);
+  if (error == ERROR_SUCCESS) {
+    session.LogLine(L"  => Copied %s to %s.", copy, productIni);
+    return true;
+  }
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", copy, productIni, error);
   return false;
 }
 
@@ -94,11 +109,12 @@ void RemoveStoredUsername(runtime::CustomActionSession& session, const std::wstr
 }  // namespace
 
 void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
-                        const std::wstring& productIni, BackupSet& backups) {
+                        const std::wstring& digest, const std::wstring& productIni, BackupSet& backups) {
   // Every file of this step is read, copied over or opened to every user: each must be the file
-  // it names.
+  // it names, and the copy the one the prepare action made.
+  std::string bytes;
   if (RefusedThroughLink(session, deployIniCopy) || RefusedThroughLink(session, productIni) ||
-      RefusedThroughLink(session, productIni + L".gen")) {
+      RefusedThroughLink(session, productIni + L".gen") || !ReadVerifiedFile(session, deployIniCopy, digest, bytes)) {
     return;
   }
   // A backup that fails has its own " !=> " line, and the step goes on as it always did; so does
@@ -108,7 +124,7 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   static_cast<void>(CopyAndLog(session, productIni, productIni + L".gen"));
   if (fsutil::ProfileFile deployIni(deployIniCopy); !HoldsAnyKey(deployIni)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
-  } else if (CopyAndLog(session, deployIniCopy, productIni)) {
+  } else if (LayOver(session, deployIniCopy, bytes, productIni)) {
     RemoveStoredUsername(session, productIni);
   }
   GrantRead(session, productIni);

@@ -26,18 +26,18 @@ HMODULE OwnModule() {
   return module;
 }
 
-// Writes the resource's bytes unchanged into a new temporary ".xml" file and returns its path;
+// Writes the resource's bytes unchanged into a new file of the run's folder and returns its path;
 // empty when the resource cannot be found or loaded or the file cannot be written.
-std::wstring ExtractEmbeddedDescription(WORD resourceId) {
+std::wstring ExtractEmbeddedDescription(WORD resourceId, const std::wstring& runFolder) {
   HMODULE module = OwnModule();
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), kResourceType);
-  if (resource == nullptr) return {};
-  std::wstring path = NewTempFile(L"xml");
+  if (resource == nullptr || runFolder.empty()) return {};
+  std::wstring path = fsutil::FilePath(runFolder).Combine(L"embedded.xml");
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (bytes == nullptr || path.empty()) return {};
+  if (bytes == nullptr) return {};
   DWORD size = SizeofResource(module, resource);
-  if (!WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size))) return {};
+  if (!WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size), FileCreation::New)) return {};
   return path;
 }
 
@@ -88,7 +88,8 @@ std::wstring DescriptionFileName(runtime::CustomActionSession& session, const De
 }
 
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running) {
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
+                                     const std::wstring& runFolder) {
   if (runtime::Exists(firstPath)) {
     if (PlacedForThisRun(session, firstPath, running)) return {firstPath, false};
   } else {
@@ -104,12 +105,12 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     return {candidate, true};
   }
 
-  std::wstring extracted = ExtractEmbeddedDescription(resourceId);
+  std::wstring extracted = ExtractEmbeddedDescription(resourceId, runFolder);
   if (!extracted.empty()) {
     session.LogLine(L"  => Extracted from DLL %s", extracted);
     session.LogLine(L"  => Loading the description %s, the one the library carries", extracted);
   }
-  return {extracted, false};
+  return {extracted, false, !extracted.empty()};
 }
 
 }  // namespace inideploy

@@ -26,6 +26,8 @@ struct LocatedDescription {
   // Empty when there is no description anywhere.
   std::wstring path;
   bool foundInSourceFolder = false;
+  // Extracted from the library into the run's folder: the run's own file, deleted once copied.
+  bool extracted = false;
 };
 
 // Looks at the first path, then in the source folder (the formatted-text value of the kind's
@@ -35,6 +37,7 @@ struct LocatedDescription {
 // an upgrade or a removal) is passed over for the package's own. Logs which description is
 // loaded, from where, and why another was passed over.
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running);
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
+                                     const std::wstring& runFolder);
 
 }  // namespace inideploy

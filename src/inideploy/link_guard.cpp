@@ -1,31 +1,20 @@
 #include "inideploy/link_guard.h"
 
-#include <array>
-
 #include "fsutil/directory_search.h"
 #include "platform/win32.h"
+#include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
 namespace inideploy {
 
 namespace {
 
-bool RunsAsSystemAccount() {
-  std::array<BYTE, SECURITY_MAX_SID_SIZE> sid{};
-  DWORD size = static_cast<DWORD>(sid.size());
-  if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, sid.data(), &size)) return false;
-  BOOL member = FALSE;
-  return CheckTokenMembership(nullptr, sid.data(), &member) && member;
-}
-
-// A symbolic link or a junction (other reparse points, such as files a cloud store keeps
-// elsewhere, lead nowhere else).
+// Any reparse point, whatever its tag: Wine reports a host's symbolic link with tag 0, and a
+// reparse point of another kind is not worth the risk of being one that leads elsewhere.
 bool IsLink(const std::wstring& path) {
   WIN32_FIND_DATAW found{};
   runtime::SearchHandle search(FindFirstFileW(path.c_str(), &found));
-  if (!search.Holds()) return false;
-  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-         (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+  return search.Holds() && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // Where the folders below the root start: after "C:\", or after "\\server\share\".
@@ -52,7 +41,7 @@ bool ReachedThroughLink(const std::wstring& path) {
 }  // namespace
 
 bool RefusedThroughLink(runtime::CustomActionSession& session, const std::wstring& path) {
-  if (!RunsAsSystemAccount() || !ReachedThroughLink(path)) return false;
+  if (!runtime::RunsAsSystemAccount() || !ReachedThroughLink(path)) return false;
   session.LogLine(L"  !=> Refused %s: it is a link or is reached through one", path);
   return true;
 }

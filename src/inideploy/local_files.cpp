@@ -1,24 +1,39 @@
 #include "inideploy/local_files.h"
 
-#include <vector>
+#include <cstdint>
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "platform/win32.h"
+#include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
 namespace inideploy {
 
 namespace {
 
-// How many temporary names a new temporary file may try before it gives up.
-constexpr std::size_t kTempNameAttempts = 100;
+// How many random names a run folder may try before it gives up.
+constexpr std::size_t kRunFolderAttempts = 8;
+constexpr wchar_t kRunFolderPrefix[] = L"PlmIni-";
+
+std::wstring RandomHex(const UUID& uuid) {
+  std::wstring text;
+  auto add = [&text](std::uint64_t value, int digits) {
+    for (int digit = digits - 1; digit >= 0; --digit) text += L"0123456789abcdef"[(value >> (4 * digit)) & 0xF];
+  };
+  add(uuid.Data1, 8);
+  add(uuid.Data2, 4);
+  add(uuid.Data3, 4);
+  for (BYTE byte : uuid.Data4) add(byte, 2);
+  return text;
+}
 
 }  // namespace
 
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-  runtime::KernelHandle file(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes, FileCreation creation) {
+  runtime::KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                         creation == FileCreation::New ? CREATE_NEW : CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Holds()) return false;
   DWORD written = 0;
   bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
@@ -38,31 +53,58 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
 
 bool IsEmptyFile(const std::wstring& path) { return fsutil::FileSize(path) == std::uint64_t{0}; }
 
-std::wstring NewTempFile(const std::wstring& extension) {
-  std::wstring folder = runtime::TemporaryFolder();
-  if (folder.empty()) return {};
-  // A temporary name is unique only as ".tmp": the same number may be left under this extension
-  // by an earlier run, and then the rename fails. Such names are held until a free one is found,
-  // so that the next temporary name is another number, and removed afterwards.
-  std::vector<std::wstring> taken;
-  std::wstring result;
-  while (result.empty() && taken.size() < kTempNameAttempts) {
-    std::wstring name = fsutil::FilePath(folder).TempFileName();
-    if (name.empty()) break;
-    fsutil::FilePath file(name);
-    file.ChangeExtension(extension, true);
-    if (file.Text() == name) {
-      taken.push_back(name);
-    } else {
-      result = file.Text();
-    }
+bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, const std::string& bytes,
+               const std::wstring& digest) {
+  if (digest.empty()) {
+    session.LogLine(L" !=> Refused %s: PlmPrepareWriteIni gave no digest of it", path);
+    return false;
   }
-  DWORD error = result.empty() ? GetLastError() : ERROR_SUCCESS;
-  // A name passed over that cannot be deleted stays in the temporary folder as an empty ".tmp" file.
-  for (const std::wstring& name : taken) static_cast<void>(DeleteFileW(name.c_str()));
-  if (result.empty() && error == ERROR_SUCCESS) error = ERROR_FILE_EXISTS;
-  SetLastError(error);
-  return result;
+  if (std::wstring actual = runtime::Sha256Text(bytes); actual != digest) {
+    session.LogLine(L" !=> Refused %s: it is not the file PlmPrepareWriteIni left (SHA-256 %s, expected %s)", path,
+                    actual, digest);
+    return false;
+  }
+  return true;
+}
+
+bool ReadVerifiedFile(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& digest,
+                      std::string& bytes) {
+  if (DWORD error = fsutil::ReadFileContent(path, GENERIC_READ, bytes); error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to read %s, error %u", path, error);
+    return false;
+  }
+  if (HasDigest(session, path, bytes, digest)) return true;
+  bytes.clear();
+  return false;
+}
+
+std::wstring CreateRunFolder(runtime::CustomActionSession& session) {
+  std::wstring parent = runtime::OwnTemporaryFolder().folder;
+  if (parent.empty()) {
+    session.LogLine(L" !=> No temporary folder for this run's files, error %u", GetLastError());
+    return {};
+  }
+  runtime::PrivateAccess access;
+  if (access.Error() != ERROR_SUCCESS) {
+    session.LogLine(L" !=> No private access list for this run's files, error %u", access.Error());
+    return {};
+  }
+  DWORD error = ERROR_SUCCESS;
+  for (std::size_t attempt = 0; attempt < kRunFolderAttempts; ++attempt) {
+    UUID uuid{};
+    if (UuidCreate(&uuid) != RPC_S_OK) {
+      error = ERROR_NOT_ENOUGH_MEMORY;
+      break;
+    }
+    std::wstring folder = fsutil::FilePath(parent).Combine(kRunFolderPrefix + RandomHex(uuid));
+    if (CreateDirectoryW(folder.c_str(), access.Attributes()) != FALSE) return folder;
+    error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) break;
+    // Only someone who could guess a random name can take it; the folder is theirs, never used.
+    session.LogLine(L" !=> %s is taken, another name is used", folder);
+  }
+  session.LogLine(L" !=> No folder for this run's files in %s, error %u", parent, error);
+  return {};
 }
 
 }  // namespace inideploy

@@ -4,17 +4,34 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/custom_action_session.h"
+
 namespace inideploy {
 
-// Creates or truncates the file and writes exactly these bytes; false when any step fails.
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
+// A new file only (never one that is there, nor what a link there points at), or any.
+enum class FileCreation { New, NewOrTruncated };
+
+// Creates (or truncates) the file and writes exactly these bytes; false when any step fails.
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes, FileCreation creation);
 
 // The file exists and holds no byte.
 bool IsEmptyFile(const std::wstring& path);
 
-// A new, uniquely named, empty file in the temporary folder with this extension (for example
-// "xml"), never a file that was there before; empty, with the Win32 error as the last error, when
-// none can be made.
-std::wstring NewTempFile(const std::wstring& extension);
+// Whether the bytes read from the file have the SHA-256 the prepare action handed over for it; the
+// "!=>" line says why not.
+bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, const std::string& bytes,
+               const std::wstring& digest);
+
+// Reads the file once and keeps its bytes only when their SHA-256 is the digest the prepare action
+// handed over for it; false, with the "!=>" line that says why, otherwise.
+bool ReadVerifiedFile(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& digest,
+                      std::string& bytes);
+
+// A new folder for this run's working files, "PlmIni-" and 32 random hexadecimal digits, in the
+// action's own temporary folder (the system account's own one when it runs as that account),
+// that only the system account, the administrators and the acting account may change. A name
+// that is there already is never opened: another is taken, and the log says so. Empty, with the
+// "!=>" line that says why, when none can be made.
+std::wstring CreateRunFolder(runtime::CustomActionSession& session);
 
 }  // namespace inideploy

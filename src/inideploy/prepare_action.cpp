@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "inideploy/backup_set.h"
 #include "inideploy/deployment_ini.h"
@@ -11,6 +12,7 @@
 #include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/install_type.h"
+#include "runtime/trust.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {
@@ -50,10 +52,16 @@ std::vector<std::wstring> FilesTheWriterMayChange(const xercesc::DOMDocument* do
   return files;
 }
 
-// The working copy is a temporary file; a failure names the description the engineer wrote.
-// Returns the files the write action may change, none when the description cannot be loaded.
-std::vector<std::wstring> ResolveWorkingCopy(runtime::CustomActionSession& session, const WriteIniActionData& data,
-                                             const std::wstring& descriptionPath) {
+// The working copy lies in the run's folder; a failure names the description the engineer wrote.
+// Returns the files the write action may change, none when the description cannot be loaded, and
+// whether the working copy now holds the resolved description.
+struct Resolution {
+  std::vector<std::wstring> targets;
+  bool loaded = false;
+  bool saved = true;
+};
+Resolution ResolveWorkingCopy(runtime::CustomActionSession& session, const WriteIniActionData& data,
+                              const std::wstring& descriptionPath) {
   const std::wstring& tempDocument = data.tempDocument;
   xmldoc::XmlDocumentFile file;
   xercesc::DOMDocument* document = nullptr;
@@ -67,23 +75,37 @@ std::vector<std::wstring> ResolveWorkingCopy(runtime::CustomActionSession& sessi
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
+  Resolution resolution{FilesTheWriterMayChange(document, data), true, true};
   // The working copy on disk is still the unresolved description: applied, it would write
   // unexpanded folders and values.
   if (!file.Save(L"UTF-16", L"\r\n")) {
     session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, file.Problem());
-    session.SetProperty(L"PlmWriteIni", std::wstring_view{});
+    resolution.saved = false;
   }
-  return FilesTheWriterMayChange(document, data);
+  return resolution;
 }
 
+// Copies the description into a new file of the run's folder.
 void CopyDescription(runtime::CustomActionSession& session, const std::wstring& description, const std::wstring& copy) {
   if (description.empty()) {
     session.LogLine(L" !=> No description found to copy to %s", copy);
   } else if (copy.empty()) {
     session.LogLine(L" !=> No temporary file for the description %s, error %u", description, GetLastError());
-  } else if (!fsutil::FilePath(description).Copy(copy, true)) {
+  } else if (!fsutil::FilePath(description).Copy(copy, false)) {
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", description, copy, GetLastError());
   }
+}
+
+// The digest of the file as the prepare action leaves it; empty when it cannot be read (the
+// write action then refuses it).
+std::wstring DigestOf(const std::wstring& path) {
+  std::string bytes;
+  if (path.empty() || fsutil::ReadFileContent(path, GENERIC_READ, bytes) != ERROR_SUCCESS) return {};
+  return runtime::Sha256Text(bytes);
+}
+
+std::wstring InRunFolder(const std::wstring& runFolder, const wchar_t* name) {
+  return runFolder.empty() ? std::wstring() : fsutil::FilePath(runFolder).Combine(name);
 }
 
 }  // namespace
@@ -103,32 +125,42 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
 
   DescriptionPlacement running{session.GetPropertyUntraced(L"ProductCode"),
                                session.GetPropertyUntraced(L"ProductVersion")};
-  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running);
-  data.tempDocument = NewTempFile(L"xml");
+  // Everything this run leaves for the write action, its rollback and its commit lies in a folder
+  // of its own that no other user can change.
+  std::wstring runFolder = CreateRunFolder(session);
+  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running, runFolder);
+  data.tempDocument = InRunFolder(runFolder, L"resolved.xml");
   CopyDescription(session, description.path, data.tempDocument);
-  data.deployIniCopy = CopyDeploymentIni(session);
+  data.deployIniCopy = CopyDeploymentIni(session, InRunFolder(runFolder, L"deployment.ini"));
   if (description.foundInSourceFolder) {
     data.targetDocument = firstPath;
-    data.descriptionCopy = NewTempFile(L"xml");
+    data.descriptionCopy = InRunFolder(runFolder, L"unresolved.xml");
     CopyDescription(session, description.path, data.descriptionCopy);
     data.productCode = running.productCode;
     data.productVersion = running.productVersion;
   }
+  // Copied where it is needed; a copy that cannot be deleted goes with the run's folder.
+  if (description.extracted) static_cast<void>(DeleteFileW(description.path.c_str()));
 
   data.hiddenValues = session.HiddenValueDigests();
-
-  // The write action gets its data even when the working copy cannot be resolved below.
-  std::wstring actionData = ToCustomActionData(data);
-  session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
-  session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData});
   std::wstring backupSet = BackupSetFolder(data.tempDocument);
   std::wstring commitData = ToBackupSetActionData(backupSet);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIniCommit to %s", commitData);
   session.SetProperty(L"PlmWriteIniCommit", std::wstring_view{commitData});
 
-  std::vector<std::wstring> targets = ResolveWorkingCopy(session, data, description.path);
+  Resolution resolution = ResolveWorkingCopy(session, data, description.path);
+  // The write action reads each file once and uses it only when it is still what is left here.
+  // A description that did not load is not resolved: the write action gets no digest and refuses it.
+  if (resolution.loaded) data.resolvedDigest = DigestOf(data.tempDocument);
+  data.descriptionDigest = DigestOf(data.descriptionCopy);
+  if (data.deployIniCopy) data.deploymentDigest = DigestOf(*data.deployIniCopy);
+  // The write action gets its data even when the working copy could not be loaded, and says so.
+  std::wstring actionData = resolution.saved ? ToCustomActionData(data) : std::wstring();
+  if (resolution.saved) session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
+  session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData});
+
   // The rollback may put back only what the write action may change, which the resolution says.
-  std::wstring rollbackData = ToRollbackActionData(backupSet, targets);
+  std::wstring rollbackData = ToRollbackActionData(backupSet, resolution.targets);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIniRollback to %s", rollbackData);
   session.SetProperty(L"PlmWriteIniRollback", std::wstring_view{rollbackData});
 }

@@ -160,7 +160,7 @@ constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 
 // Creates a missing Unicode file; false when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstring& path) {
-  if (!WriteWholeFile(path, kUnicodeMark)) {
+  if (!WriteWholeFile(path, kUnicodeMark, FileCreation::NewOrTruncated)) {
     DWORD error = GetLastError();
     session.LogLine(L"  !=> Failed to create %s", path);
     session.LogLine(L"  !=> Error %u creating %s", error, path);
@@ -237,15 +237,52 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
     return;
   }
   std::string bytes;
-  DWORD error = fsutil::ReadFileContent(data.descriptionCopy, GENERIC_READ, bytes);
-  if (error == ERROR_SUCCESS) {
-    // A folder that cannot be made shows in the replacement's error.
-    static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
-    error = fsutil::ReplaceFileContent(data.targetDocument,
-                                       WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
-  }
+  if (!ReadVerifiedFile(session, data.descriptionCopy, data.descriptionDigest, bytes)) return;
+  // A folder that cannot be made shows in the replacement's error.
+  static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
+  DWORD error = fsutil::ReplaceFileContent(
+      data.targetDocument, WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
   if (error != ERROR_SUCCESS) {
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument, error);
+  }
+}
+
+// The resolved document as the prepare action left it, read once and parsed from those bytes with
+// nothing read beside them; null, with the lines that say why, when it cannot be used.
+xercesc::DOMDocument* LoadResolvedDocument(runtime::CustomActionSession& session, xmldoc::XmlDocumentFile& file,
+                                           const WriteIniActionData& data) {
+  std::string bytes;
+  if (DWORD error = fsutil::ReadFileContent(data.tempDocument, GENERIC_READ, bytes); error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
+    session.LogLine(L" !=> Failed to load %s: the file cannot be read, error %u", data.tempDocument, error);
+    return nullptr;
+  }
+  if (!HasDigest(session, data.tempDocument, bytes, data.resolvedDigest)) {
+    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
+    return nullptr;
+  }
+  xercesc::DOMDocument* document = nullptr;
+  try {
+    document = file.ParseSelfContained(data.tempDocument, bytes);
+  } catch (...) {
+    // Whatever escapes the parser (memory exhaustion, for one) is a failed load like any other.
+    document = nullptr;
+  }
+  if (document == nullptr) {
+    if (file.Problem().empty()) file.NoteProblem(file.LastErrorText());
+    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
+    session.LogLine(L" !=> Failed to load %s: %s", data.tempDocument, file.Problem());
+  }
+  return document;
+}
+
+// The working copies hold this run's resolved values and the administrator's settings: once the
+// write is done nothing needs them, and the rollback has its own backups.
+void DeleteWorkingFiles(runtime::CustomActionSession& session, const WriteIniActionData& data) {
+  for (const std::wstring* path : {&data.tempDocument, &data.descriptionCopy}) {
+    if (!path->empty() && DeleteFileW(path->c_str()) == FALSE && runtime::Exists(*path)) {
+      session.LogLine(L" !=> Failed to delete %s, ErrorCode: %u.", *path, GetLastError());
+    }
   }
 }
 
@@ -264,20 +301,21 @@ void WriteIni(runtime::CustomActionSession& session) {
     return;
   }
   xmldoc::XmlDocumentFile file;
-  xercesc::DOMDocument* document = nullptr;
-  if (!xmldoc::OpenXmlDocument(file, data.tempDocument, document)) {
-    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
-    session.LogLine(L" !=> Failed to load %s: %s", data.tempDocument, file.Problem());
+  xercesc::DOMDocument* document = LoadResolvedDocument(session, file, data);
+  if (document == nullptr) {
+    DeleteWorkingFiles(session, data);
     return;
   }
-
   BackupSet backups(session, BackupSetFolder(data.tempDocument));
   std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups);
-  if (data.deployIniCopy) ApplyDeploymentIni(session, *data.deployIniCopy, productIni, backups);
+  if (data.deployIniCopy) {
+    ApplyDeploymentIni(session, *data.deployIniCopy, data.deploymentDigest, productIni, backups);
+  }
   if (!data.targetDocument.empty()) {
     backups.KeepFile(data.targetDocument);
     PlaceDescription(session, data);
   }
+  DeleteWorkingFiles(session, data);
   session.LogLine(L"PlmWriteIni complete");
 }
 

@@ -17,6 +17,9 @@ constexpr wchar_t kDescriptionCopy[] = L"DescriptionCopy";
 constexpr wchar_t kProductCode[] = L"ProductCode";
 constexpr wchar_t kProductVersion[] = L"ProductVersion";
 constexpr wchar_t kTarget[] = L"Target";
+constexpr wchar_t kResolvedHash[] = L"ResolvedHash";
+constexpr wchar_t kDescriptionHash[] = L"DescriptionHash";
+constexpr wchar_t kDeploymentHash[] = L"DeploymentHash";
 
 // A ";" inside a field (a temporary or install folder may hold one) would split it when the
 // session splits the data, and shift every later field. It travels as "|s", and "|" itself as
@@ -81,10 +84,10 @@ std::wstring NamedField(const wchar_t* name, const std::wstring& value) {
 
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
   const std::pair<const wchar_t*, const std::wstring*> named[] = {
-      {kDescriptionCopy, &data.descriptionCopy},
-      {kProductCode, &data.productCode},
-      {kProductVersion, &data.productVersion},
-      {runtime::kHiddenValuesField, &data.hiddenValues},
+      {kDescriptionCopy, &data.descriptionCopy}, {kProductCode, &data.productCode},
+      {kProductVersion, &data.productVersion},   {runtime::kHiddenValuesField, &data.hiddenValues},
+      {kResolvedHash, &data.resolvedDigest},     {kDescriptionHash, &data.descriptionDigest},
+      {kDeploymentHash, &data.deploymentDigest},
   };
   std::wstring namedFields;
   for (const auto& [name, value] : named) {
@@ -111,6 +114,12 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
       data.productVersion = std::move(value);
     } else if (name == runtime::kHiddenValuesField) {
       data.hiddenValues = std::move(value);
+    } else if (name == kResolvedHash) {
+      data.resolvedDigest = std::move(value);
+    } else if (name == kDescriptionHash) {
+      data.descriptionDigest = std::move(value);
+    } else if (name == kDeploymentHash) {
+      data.deploymentDigest = std::move(value);
     }
   }
   return data;

@@ -34,6 +34,13 @@ struct WriteIniActionData {
   std::wstring productVersion;
   // runtime::kHiddenValuesField: the digests of the values the writer's log must mask.
   std::wstring hiddenValues;
+  // "ResolvedHash", "DescriptionHash" and "DeploymentHash": the SHA-256 of tempDocument,
+  // descriptionCopy and deployIniCopy as the prepare action left them. The write action uses a
+  // file only when the bytes it read have this digest: the files lie in a folder, this data comes
+  // from the installer.
+  std::wstring resolvedDigest;
+  std::wstring descriptionDigest;
+  std::wstring deploymentDigest;
 };
 
 // "a;b;c;" or "a;b;c;d;", then "Name=value;" for each named field that has a value. The

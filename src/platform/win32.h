@@ -59,6 +59,12 @@ using HMODULE = void*;
 using HLOCAL = void*;
 using HGLOBAL = void*;
 using HRSRC = void*;
+using LPCSTR = const char*;
+using FARPROC = std::intptr_t (*)();
+using HCRYPTPROV = ULONG_PTR;
+using HCRYPTHASH = ULONG_PTR;
+using HCRYPTKEY = ULONG_PTR;
+using ALG_ID = unsigned int;
 using MSIHANDLE = std::uint32_t;
 
 constexpr BOOL TRUE = 1;
@@ -528,6 +534,23 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
 DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 LPVOID LockResource(HGLOBAL hResData);
+// Calls that newer systems add (GetTempPath2W) are looked up, so that the library still loads
+// where they are missing.
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+
+// Hashes (advapi32's cryptographic service provider): SHA-256 only.
+constexpr DWORD PROV_RSA_AES = 24;
+constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000u;
+constexpr ALG_ID CALG_SHA_256 = 0x800C;
+constexpr DWORD HP_HASHVAL = 2;
+BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType,
+                          DWORD dwFlags);
+BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
+BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
+BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
+BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
+BOOL CryptDestroyHash(HCRYPTHASH hHash);
 
 // Security (advapi32).
 DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
@@ -549,6 +572,8 @@ DWORD SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMA
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
                                BOOL bDaclDefaulted);
+BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, WORD ControlBitsOfInterest,
+                                  WORD ControlBitsToSet);
 BOOL EqualSid(PSID pSid1, PSID pSid2);
 
 // Access tokens: the process's, and the calling thread's while it impersonates.

@@ -1,51 +1,125 @@
 #include "runtime/action_log.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "runtime/bex_io_file.h"
+#include "runtime/printf_format.h"
+#include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
 namespace runtime {
 
 namespace {
 
-// A log that cannot be deleted (held by another process) is what the callers fall back on: a
-// held "<log>.1" makes the move aside fail, a held log is appended to as it is.
-void DeleteEvenReadOnly(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  static_cast<void>(SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY));
-  static_cast<void>(DeleteFileW(path.c_str()));
+// How many other names a log passed over may take ("PelmoCustom-2.log", ...) before lines are lost.
+constexpr int kOtherLogNames = 9;
+constexpr DWORD kLogAccess = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL;
+
+std::wstring OtherName(const std::wstring& path, int number) {
+  std::size_t dot = path.rfind(L'.');
+  std::size_t slash = path.rfind(L'\\');
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + L"-" + std::to_wstring(number) + path.substr(dot);
 }
 
-// Moves a full log aside as "<log>.1", replacing an older one; false when the log stays (held by
-// another process), which then simply grows on.
-bool MoveFullLogAside(const std::wstring& path) {
-  std::wstring previous = path + L".1";
-  if (Exists(previous)) DeleteEvenReadOnly(previous);
-  return MoveFileW(path.c_str(), previous.c_str()) != FALSE;
+// Why an existing log must not be touched: a link (whatever it points at), a file with a second
+// name elsewhere, or one that someone the action does not trust owns or may change. Empty when
+// it may be used.
+std::wstring Distrust(HANDLE log) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(log, FileAttributeTagInfo, &tag, sizeof tag)) return L"its kind cannot be read";
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return L"it is a link";
+  if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return L"it is a folder";
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(log, FileStandardInfo, &standard, sizeof standard)) {
+    return L"its size cannot be read";
+  }
+  if (standard.NumberOfLinks > 1) return L"it has another name";
+  std::wstring who;
+  if (OnlyTrustedMayChange(log, who) != ERROR_SUCCESS) return L"it may be changed by " + who;
+  return {};
+}
+
+bool RenameByHandle(HANDLE file, const std::wstring& to) {
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(WCHAR));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(WCHAR));
+  std::copy(to.begin(), to.end(), rename->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+bool DeleteByHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// Creates a new log holding only the UTF-16 byte-order mark; never opens one that is there.
+DWORD CreateLog(const std::wstring& path) {
+  KernelHandle created(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!created.Holds()) return GetLastError();
+  // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to).
+  const unsigned char byteOrderMark[2] = {0xFF, 0xFE};
+  DWORD written = 0;
+  static_cast<void>(WriteFile(created.Get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr));
+  return ERROR_SUCCESS;
+}
+
+enum class LogState { Ready, Held, PassedOver };
+
+// Makes the log at path ready, acting only on the file it opened and checked: keeps a Unicode
+// log, replaces anything else by a new one and moves a full one aside as "<log>.1".
+LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
+  KernelHandle log(CreateFileW(path.c_str(), kLogAccess, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!log.Holds()) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return CreateLog(path) == ERROR_SUCCESS ? LogState::Ready : LogState::Held;
+    // Held by another process: it simply grows on, as it always did.
+    if (error == ERROR_SHARING_VIOLATION) return LogState::Held;
+    reason = Printf(L"it cannot be opened, error %u", error);
+    return LogState::PassedOver;
+  }
+  reason = Distrust(log.Get());
+  if (!reason.empty()) return LogState::PassedOver;
+
+  std::string head(2, '\0');
+  DWORD read = 0;
+  bool unicode = ReadFile(log.Get(), head.data(), 2, &read, nullptr) && read == 2 && head == "\xFF\xFE";
+  FILE_STANDARD_INFO standard{};
+  static_cast<void>(GetFileInformationByHandleEx(log.Get(), FileStandardInfo, &standard, sizeof standard));
+  bool empty = standard.EndOfFile.QuadPart == 0;
+  if ((unicode || empty) && static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) <= kActionLogLimitBytes) {
+    return LogState::Ready;
+  }
+  // A full log goes aside, anything else that is not UTF-16 goes; either way a new one starts. One
+  // that stays (held by another process) grows on.
+  bool gone = unicode ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get());
+  static_cast<void>(log.Close());
+  if (!gone) return LogState::Held;
+  return CreateLog(path) == ERROR_SUCCESS ? LogState::Ready : LogState::Held;
 }
 
 }  // namespace
 
-void PrepareActionLog(const std::wstring& path) {
-  if (Exists(path)) {
-    BexIoFile existing;
-    HRESULT opened = existing.Open(path, GENERIC_READ, OPEN_EXISTING);
-    BOOL unicode = existing.IsUnicode();
-    std::uint64_t size = existing.FileSize();
-    existing.Close();
-    if (SUCCEEDED(opened) && unicode) {
-      if (size <= kActionLogLimitBytes || !MoveFullLogAside(path)) return;
-    } else {
-      DeleteEvenReadOnly(path);
+std::wstring PrepareActionLog(std::wstring& path) {
+  std::wstring passedOver;
+  std::wstring candidate = path;
+  for (int number = 2; number <= kOtherLogNames + 1; ++number) {
+    std::wstring reason;
+    if (PrepareOneLog(candidate, reason) != LogState::PassedOver) {
+      path = candidate;
+      return passedOver;
     }
+    passedOver += Printf(L"%s%s: %s", std::wstring(passedOver.empty() ? L"" : L"; "), candidate, reason);
+    candidate = OtherName(path, number);
   }
-  KernelHandle created(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!created.Holds()) return;
-  // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to) and
-  // is replaced by the next action's start, so a failed mark loses nothing.
-  const unsigned char byteOrderMark[2] = {0xFF, 0xFE};
-  DWORD written = 0;
-  static_cast<void>(WriteFile(created.Get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr));
+  // Every name is taken by files the action does not trust: its lines reach the installer's log only.
+  path.clear();
+  return passedOver;
 }
 
 DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
@@ -56,8 +130,16 @@ DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
 
 DWORD OpenActionLog::Open(const std::wstring& path) {
   Close();
-  HRESULT opened = file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  // The log was made ready a moment ago; a link put in its place since is not followed.
+  HRESULT opened = file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
   if (FAILED(opened)) return static_cast<DWORD>(opened) & 0xFFFFu;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(file_.Handle(), FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    file_.Close();
+    return ERROR_ACCESS_DENIED;
+  }
   // An empty log gets UTF-16 text even though its empty head does not test as Unicode.
   charSize_ = file_.FileSize() == 0 ? 2 : file_.CharSize();
   // Moving to the end of an open file does not fail; the writes report what does.

@@ -13,9 +13,13 @@ namespace runtime {
 inline constexpr std::uint64_t kActionLogLimitBytes = std::uint64_t{10} * 1024 * 1024;
 
 // Makes sure the log at path is a UTF-16 file: keeps a Unicode log, replaces anything else by an
-// empty file holding only the byte-order mark, and moves a log past kActionLogLimitBytes aside.
-// Failures only mean that lines get lost (or that a held log grows on); no action stops for them.
-void PrepareActionLog(const std::wstring& path);
+// empty file holding only the byte-order mark, and moves a log past kActionLogLimitBytes aside,
+// each by the handle of the file it checked. A log that is a link, has a second name, or may be
+// changed by someone the action does not trust is left as it is, and the next free name
+// ("<stem>-2<ext>", ...) is used instead: path becomes the log used (empty when none could be), and
+// the answer names each log passed over and why (empty when none was). Other failures only mean
+// that lines get lost (or that a held log grows on); no action stops for them.
+std::wstring PrepareActionLog(std::wstring& path);
 
 // Appends the message and "\r\n". A log that cannot be opened (missing folder, held without
 // sharing by another process) loses the line; the Win32 error says why (0 when written).

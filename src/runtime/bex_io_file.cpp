@@ -30,10 +30,9 @@ void BexIoFile::Close() {
   static_cast<void>(handle_.Close());
 }
 
-HRESULT BexIoFile::Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition) {
+HRESULT BexIoFile::Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition, DWORD flags) {
   Close();
-  *handle_.Receive() =
-      CreateFileW(path.c_str(), desiredAccess, 0, nullptr, creationDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  *handle_.Receive() = CreateFileW(path.c_str(), desiredAccess, 0, nullptr, creationDisposition, flags, nullptr);
   if (!handle_.Holds()) return HRESULT_FROM_WIN32(GetLastError());
 
   DWORD high = 0;

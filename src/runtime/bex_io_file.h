@@ -25,7 +25,8 @@ class BexIoFile {
 
   // Opens without sharing, takes the size and tests the first 256 bytes for Unicode text; S_OK, or
   // the Win32 error of the open as an HRESULT.
-  HRESULT Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition);
+  HRESULT Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition,
+               DWORD flags = FILE_ATTRIBUTE_NORMAL);
   void Close();
 
   HANDLE Handle() const { return handle_.Get(); }

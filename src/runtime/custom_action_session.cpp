@@ -8,6 +8,7 @@
 #include "runtime/action_log.h"
 #include "runtime/install_type.h"
 #include "runtime/library_version.h"
+#include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
 namespace runtime {
@@ -150,10 +151,10 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   propertyValues_.clear();
   if (hInstall != 0) installHandle = hInstall;
 
-  std::wstring temp = TemporaryFolder();
-  logPath = temp + (!temp.empty() && temp.back() == L'\\' ? L"" : L"\\") + logFileName;
-
-  PrepareActionLog(logPath);
+  // The system account's log lies in its own temporary folder, where no user can plant or read it.
+  TemporaryFolderChoice temp = OwnTemporaryFolder();
+  logPath = temp.folder + (!temp.folder.empty() && temp.folder.back() == L'\\' ? L"" : L"\\") + logFileName;
+  std::wstring passedOver = PrepareActionLog(logPath);
   log_.Close();
   logFailureReported_ = false;
 
@@ -177,6 +178,14 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   }
   WriteLogLine(header);
   LogLine(L"  => Run mode: %s", runModes);
+  if (!passedOver.empty()) {
+    LogLine(L"  !=> Passed over the log %s; logging to %s", passedOver,
+            logPath.empty() ? std::wstring(L"no file, no other name is free") : logPath);
+  }
+  if (temp.withoutTempPath2 && RunsAsSystemAccount()) {
+    LogLine(L"  => This system has no GetTempPath2W: the log and the working files go to %s, which GetTempPathW gives",
+            temp.folder);
+  }
 
   active = TRUE;
   if (MsiGetMode(hInstall, MSIRUNMODE_SCHEDULED) != TRUE) ComputeInstallType();

@@ -61,7 +61,7 @@ xercesc::DOMLSInput* LocalEntitiesOnly::resolveResource(const XMLCh*, const XMLC
   std::wstring reference = ToWide(systemId);
   Place place = PlaceOf(reference);
   if (place == Place::Relative) place = PlaceOf(ToWide(baseURI)) == Place::Remote ? Place::Remote : Place::Local;
-  if (place == Place::Local) return nullptr;
+  if (place == Place::Local && !refuseEverything_) return nullptr;
   ThrowXMLwithMemMgr1(xercesc::NetAccessorException, xercesc::XMLExcepts::NetAcc_CreateSocket, systemId,
                       xercesc::XMLPlatformUtils::fgMemoryManager);
 }

@@ -15,6 +15,12 @@ class LocalEntitiesOnly : public xercesc::DOMLSResourceResolver {
   // the load fails, or is retried without schema validation, as for an unreachable grammar.
   xercesc::DOMLSInput* resolveResource(const XMLCh* resourceType, const XMLCh* namespaceUri, const XMLCh* publicId,
                                        const XMLCh* systemId, const XMLCh* baseURI) override;
+
+  // From now on every reference is refused, a local file too.
+  void RefuseEverything() { refuseEverything_ = true; }
+
+ private:
+  bool refuseEverything_ = false;
 };
 
 }  // namespace xmldoc

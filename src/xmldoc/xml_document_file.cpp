@@ -6,6 +6,8 @@
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/Wrapper4InputSource.hpp>
 #include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
@@ -85,6 +87,16 @@ void XmlDocumentFile::ReleaseParser() {
 }
 
 xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNames& parameters) {
+  return ParseFrom(path, nullptr, std::vector<std::wstring>(parameters.begin(), parameters.end()));
+}
+
+xercesc::DOMDocument* XmlDocumentFile::ParseSelfContained(const std::wstring& name, const std::string& bytes) {
+  localEntities_.RefuseEverything();
+  return ParseFrom(name, &bytes, {L"namespaces", L"datatype-normalization"});
+}
+
+xercesc::DOMDocument* XmlDocumentFile::ParseFrom(const std::wstring& path, const std::string* bytes,
+                                                 const std::vector<std::wstring>& parameters) {
   if (initialised_ == 0) return nullptr;
   path_ = path;
   problem_.clear();
@@ -104,6 +116,8 @@ xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const Par
   config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(&localEntities_));
   nestingLimit_ = new NestingLimit(*errorHandler_);
   parser_->setFilter(nestingLimit_);
+  // Bytes already read and checked hold all there is: no grammar or entity is read beside them.
+  if (bytes != nullptr) config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
 
   // Some builds of the parser join a relative reference (an external DTD beside the document) to
   // the document's location at forward slashes only; the Windows file API takes either separator.
@@ -119,7 +133,14 @@ xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const Par
     memory_.LimitForFile(path);
     parser_->resetDocumentPool();
     try {
-      document_ = parser_->parseURI(uri.c_str());
+      if (bytes != nullptr) {
+        Wrapper4InputSource input(
+            new MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(), uri.c_str(), false),
+            true);
+        document_ = parser_->parse(&input);
+      } else {
+        document_ = parser_->parseURI(uri.c_str());
+      }
     } catch (const XMLException& exception) {
       document_ = nullptr;
       problem_ = ToWide(exception.getMessage());

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMLSParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -38,6 +39,10 @@ class XmlDocumentFile {
   // Parses and validates the file; null on failure (LastErrorText then tells why). The document
   // stays valid as long as this object.
   xercesc::DOMDocument* Parse(const std::wstring& path, const ParameterNames& parameters);
+  // Parses bytes already read (named for messages) as a document that needs nothing else: no
+  // external DTD, entity or schema is read and nothing is validated, so that what was checked
+  // is all that is used.
+  xercesc::DOMDocument* ParseSelfContained(const std::wstring& name, const std::string& bytes);
   // The text of the parser's latest report, empty when nothing was parsed.
   std::wstring LastErrorText() const;
   // Why the latest load or save failed, in words for the action log: the parser's line, column
@@ -52,6 +57,8 @@ class XmlDocumentFile {
   const std::wstring& Path() const { return path_; }
 
  private:
+  xercesc::DOMDocument* ParseFrom(const std::wstring& path, const std::string* bytes,
+                                  const std::vector<std::wstring>& parameters);
   void ReleaseParser();
 
   std::uint32_t initialised_ = 0;

@@ -61,9 +61,13 @@ bool XmlDocumentFile::Save(const std::wstring& encoding, const std::wstring& lin
   std::unique_ptr<DOMLSOutput, Releaser> output(implementation->createLSOutput(XMLPlatformUtils::fgMemoryManager));
 
   DOMConfiguration* config = serializer->getDomConfig();
-  for (const XMLCh* name :
-       {XMLUni::fgDOMWRTBOM, XMLUni::fgDOMWRTFormatPrettyPrint, XMLUni::fgDOMWRTDiscardDefaultContent}) {
+  for (const XMLCh* name : {XMLUni::fgDOMWRTBOM, XMLUni::fgDOMWRTFormatPrettyPrint}) {
     if (config->canSetParameter(name, true)) config->setParameter(name, true);
+  }
+  // Every attribute is written, its default too, so that the saved document reads the same without
+  // the DTD that gave the default (the write action reads it so).
+  if (config->canSetParameter(XMLUni::fgDOMWRTDiscardDefaultContent, false)) {
+    config->setParameter(XMLUni::fgDOMWRTDiscardDefaultContent, false);
   }
   if (!encoding.empty()) output->setEncoding(ToXml(encoding).c_str());
   if (!lineEnd.empty()) serializer->setNewLine(ToXml(lineEnd).c_str());

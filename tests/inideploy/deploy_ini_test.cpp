@@ -44,13 +44,14 @@ TEST_P(DeployIniPathTest, FindsTheDeploymentFileNextToTheMedia) {
   std::wstring log = Log();
   EXPECT_THAT(log, HasSubstr(L"  => sDeployIniPath is " + c.database + L"\r\n"));
   if (c.expectedPath.empty()) {
-    EXPECT_EQ(fields.size(), 3u) << actionData;
+    // The fourth field, when named fields follow, is blank.
+    EXPECT_TRUE(fields.size() <= 3 || fields[3] == L" ") << actionData;
     EXPECT_THAT(log, Not(HasSubstr(L"sDeployIniDocument")));
     return;
   }
-  ASSERT_EQ(fields.size(), 4u) << actionData;
+  ASSERT_GE(fields.size(), 4u) << actionData;
   EXPECT_THAT(log, HasSubstr(L" => sDeployIniDocument is: " + c.expectedPath + L"\r\n"));
-  EXPECT_THAT(fields[3], StartsWith(L"C:\\Temp\\bex"));
+  EXPECT_THAT(fields[3], StartsWith(L"C:\\Temp\\PlmIni-"));
   EXPECT_THAT(fields[3], EndsWith(L".ini"));
   EXPECT_EQ(ReadBytes(fields[3]), kDeployIni);
 }

@@ -39,8 +39,9 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
 
   std::wstring actionData = Prepare(properties);
   std::vector<std::wstring> fields = Fields(actionData);
-  // A description placed at its first place travels as a named field, after a blank fourth.
-  ASSERT_EQ(fields.size(), c.targetField == L" " ? 3u : 5u) << actionData;
+  // The copy of a description to be placed at its first place travels as a named field.
+  ASSERT_GE(fields.size(), 4u) << actionData;
+  EXPECT_EQ(actionData.find(L"DescriptionCopy=") != std::wstring::npos, c.targetField != L" ") << actionData;
   EXPECT_EQ(fields[2], c.targetField);
   Write(actionData);
 

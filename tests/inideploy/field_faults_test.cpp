@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,62 +135,50 @@ const std::wstring kIni = L"C:\\Users\\pat\\Pelmo\\Pelmo.ini";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FieldFaultTest,
-    ::testing::Values(FaultCase{"LogHeld",
-                                [](FieldFaultTest& t) {
-                                  t.WriteBytes(L"C:\\Temp\\PelmoCustom.log", "\xFF\xFE");
-                                  t.Hold(L"C:\\Temp\\PelmoCustom.log", 0);
-                                },
-                                {L"[installer]  !=> Failed to write C:\\Temp\\PelmoCustom.log, error 32",
-                                 L"[installer] PlmWriteIni complete"},
-                                kNewIni},
-                      FaultCase{"IniHeldWithoutWriteSharing",
-                                [](FieldFaultTest& t) { t.Hold(kIni, FILE_SHARE_READ); },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 32"},
-                                kOldIni},
-                      FaultCase{"IniReadOnly",
-                                [](FieldFaultTest&) { SetFileAttributesW(kIni.c_str(), FILE_ATTRIBUTE_READONLY); },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 5"},
-                                kOldIni},
-                      FaultCase{"IniFolderMissing",
-                                [](FieldFaultTest& t) { fs::remove_all(t.Host(L"C:\\Users\\pat\\Pelmo")); },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 3"},
-                                nullptr},
-                      FaultCase{"DiskFullMidWrite",
-                                [](FieldFaultTest& t) { t.afterPrepare_ = [] { standin::SetDiskSpace(5); }; },
-                                {L"    !=> Failed to write " + kIni + L", error 112: it keeps its former content"},
-                                kOldIni},
-                      FaultCase{
-                          "DescriptionMalformed",
-                          [](FieldFaultTest& t) { t.WriteBytes(L"C:\\Docs\\inifile.xml", "<IniFile>\r\n<File Name="); },
-                          {L" !=> Failed to load C:\\Docs\\inifile.xml: line 2, column "},
-                          kOldIni},
-                      FaultCase{"DescriptionInvalid",
-                                [](FieldFaultTest& t) {
-                                  t.PutDescription(L"C:\\Docs\\inifile.xml",
-                                                   R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]"/>)");
-                                },
-                                {L" !=> Failed to load C:\\Docs\\inifile.xml: line 15, column "},
-                                kOldIni},
-                      FaultCase{"DescriptionUnreadable",
-                                [](FieldFaultTest& t) { t.Hold(L"C:\\Docs\\inifile.xml", 0); },
-                                {L" !=> Failed to copy C:\\Docs\\inifile.xml to C:\\Temp\\bex", L".xml, error 32\r\n"},
-                                kOldIni},
-                      FaultCase{"GrantRefused",
-                                [](FieldFaultTest&) { standin::RefuseAccessChanges(kIni); },
-                                {L"    !=> Failed to grant GENERIC_WRITE on " + kIni + L", error 5"},
-                                kNewIni},
-                      FaultCase{"TempFolderFull",
-                                [](FieldFaultTest& t) {
-                                  // Every number of a temporary name is taken.
-                                  fs::path temp = t.Host(L"C:\\Temp");
-                                  for (unsigned number = 1; number <= 0xFFFF; ++number) {
-                                    char name[16];
-                                    std::snprintf(name, sizeof name, "bex%X.tmp", number);
-                                    std::ofstream{temp / name};
-                                  }
-                                },
-                                {L" !=> No temporary file for the description C:\\Docs\\inifile.xml, error 80"},
-                                kOldIni}),
+    ::testing::Values(
+        FaultCase{"LogHeld",
+                  [](FieldFaultTest& t) {
+                    t.WriteBytes(L"C:\\Temp\\PelmoCustom.log", "\xFF\xFE");
+                    t.Hold(L"C:\\Temp\\PelmoCustom.log", 0);
+                  },
+                  {L"[installer]  !=> Failed to write C:\\Temp\\PelmoCustom.log, error 32",
+                   L"[installer] PlmWriteIni complete"},
+                  kNewIni},
+        FaultCase{"IniHeldWithoutWriteSharing",
+                  [](FieldFaultTest& t) { t.Hold(kIni, FILE_SHARE_READ); },
+                  {L"        !=> Failed to write key K to " + kIni + L", error 32"},
+                  kOldIni},
+        FaultCase{"IniReadOnly",
+                  [](FieldFaultTest&) { SetFileAttributesW(kIni.c_str(), FILE_ATTRIBUTE_READONLY); },
+                  {L"        !=> Failed to write key K to " + kIni + L", error 5"},
+                  kOldIni},
+        FaultCase{"IniFolderMissing",
+                  [](FieldFaultTest& t) { fs::remove_all(t.Host(L"C:\\Users\\pat\\Pelmo")); },
+                  {L"        !=> Failed to write key K to " + kIni + L", error 3"},
+                  nullptr},
+        FaultCase{"DiskFullMidWrite",
+                  [](FieldFaultTest& t) { t.afterPrepare_ = [] { standin::SetDiskSpace(5); }; },
+                  {L"    !=> Failed to write " + kIni + L", error 112: it keeps its former content"},
+                  kOldIni},
+        FaultCase{"DescriptionMalformed",
+                  [](FieldFaultTest& t) { t.WriteBytes(L"C:\\Docs\\inifile.xml", "<IniFile>\r\n<File Name="); },
+                  {L" !=> Failed to load C:\\Docs\\inifile.xml: line 2, column "},
+                  kOldIni},
+        FaultCase{"DescriptionInvalid",
+                  [](FieldFaultTest& t) {
+                    t.PutDescription(L"C:\\Docs\\inifile.xml",
+                                     R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]"/>)");
+                  },
+                  {L" !=> Failed to load C:\\Docs\\inifile.xml: line 15, column "},
+                  kOldIni},
+        FaultCase{"DescriptionUnreadable",
+                  [](FieldFaultTest& t) { t.Hold(L"C:\\Docs\\inifile.xml", 0); },
+                  {L" !=> Failed to copy C:\\Docs\\inifile.xml to C:\\Temp\\PlmIni-", L".xml, error 32\r\n"},
+                  kOldIni},
+        FaultCase{"GrantRefused",
+                  [](FieldFaultTest&) { standin::RefuseAccessChanges(kIni); },
+                  {L"    !=> Failed to grant GENERIC_WRITE on " + kIni + L", error 5"},
+                  kNewIni}),
     CaseName<FaultCase>);
 
 }  // namespace

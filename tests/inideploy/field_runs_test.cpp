@@ -39,7 +39,7 @@ TEST_F(FieldRunTest, FilesOfEarlierRunsInTheTemporaryFolderAreNeverTakenForThisR
 
   EXPECT_EQ(Value(kProductIni, L"Directories", L"Home"), kUserFolder);
   EXPECT_EQ(Value(kProductIni, L"Partitions", L"Server"), L"<missing>");
-  EXPECT_THAT(Log(), HasSubstr(L"!=> Failed to copy D:\\Media\\CustomSettings\\deploy.ini to C:\\Temp\\bex"));
+  EXPECT_THAT(Log(), HasSubstr(L"!=> Failed to copy D:\\Media\\CustomSettings\\deploy.ini to C:\\Temp\\PlmIni-"));
   EXPECT_THAT(Log(), HasSubstr(L".ini is empty, keeping " + std::wstring(kProductIni)));
   for (const auto& [path, bytes] : stale) EXPECT_EQ(ReadBytes(path), bytes) << testing::PrintToString(path);
   for (const auto& entry : std::filesystem::directory_iterator(Host(L"C:\\Temp"))) {

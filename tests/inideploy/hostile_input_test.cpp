@@ -248,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"Both", L"C:\\Temp\\a;;b;\\", L"C:\\Program Files\\Maker;Pelmo\\"}),
     CaseName<SeparatorCase>);
 
-// An older prepare action wrote the fields as they were; they still read the same.
+// An older prepare action wrote the fields as they were; they still read the same, but without
+// the digest of the resolved document the write action does not trust it and writes nothing.
 struct OlderDataCase {
   const char* name;
   std::wstring customActionData;
@@ -257,14 +258,15 @@ struct OlderDataCase {
 
 class OlderActionDataTest : public IniDeploymentTest, public ::testing::WithParamInterface<OlderDataCase> {};
 
-TEST_P(OlderActionDataTest, ReadsAsItAlwaysDid) {
+TEST_P(OlderActionDataTest, ReadsAsItAlwaysDidAndRefusesTheUnverifiedDocument) {
   PutDescription(L"C:\\Temp\\resolved.xml", R"(
   <File Name="Pelmo.ini" Path="C:\Users\pat\Pelmo\">
     <Section Name="S"><Data Key="K">v</Data></Section>
   </File>)");
   Write(GetParam().customActionData);
-  EXPECT_EQ(IniText(kProductIni), L"[S]\nK=v\n");
+  EXPECT_FALSE(Exists(kProductIni));
   EXPECT_THAT(Log(), HasSubstr(GetParam().fields));
+  EXPECT_THAT(Log(), HasSubstr(L" !=> Refused C:\\Temp\\resolved.xml: PlmPrepareWriteIni gave no digest of it"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -295,12 +295,12 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\9.bak"));
                      std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
                    },
-                   true, L"!=> Failed to delete the backup set C:\\Temp\\bex2E00.bak, ErrorCode: 145."},
+                   true, L"\\backup, ErrorCode: 145."},
         TamperCase{"LinkInTheSetAtRollback",
                    [](TamperedSetTest& test, const std::wstring& set) {
                      std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
                    },
-                   false, L"!=> Failed to delete the backup set C:\\Temp\\bex2E00.bak, ErrorCode: 145."}),
+                   false, L"\\backup, ErrorCode: 145."}),
     CaseName<TamperCase>);
 
 // Run as the system account, the rollback puts back nothing through a link: the user swapped

@@ -29,7 +29,7 @@ class SaveTest : public XmlTest {
   }
 };
 
-TEST_F(SaveTest, WritesUtf16WithBomAndKeepsOnlySpelledOutAttributes) {
+TEST_F(SaveTest, WritesUtf16WithBomAndSpellsOutDefaultedAttributes) {
   xmldoc::XmlDocumentFile file;
   Load(file);
   std::string output;
@@ -50,8 +50,9 @@ TEST_F(SaveTest, WritesUtf16WithBomAndKeepsOnlySpelledOutAttributes) {
   EXPECT_NE(text.find(L"<!DOCTYPE IniFile ["), std::wstring::npos);
   EXPECT_NE(text.find(L"Unicode=\"no\""), std::wstring::npos);
   EXPECT_NE(text.find(L"<Data Key=\"m\" Overwrite=\"yes\" Product=\"ALL\">"), std::wstring::npos);
-  EXPECT_EQ(text.find(L"AddACE=\""), std::wstring::npos);
-  EXPECT_EQ(text.find(L"<Data Key=\"k\" "), std::wstring::npos);  // its defaults stay unwritten
+  // Defaults are written out, so that the saved document means the same without its DTD.
+  EXPECT_NE(text.find(L"AddACE=\"no\""), std::wstring::npos);
+  EXPECT_NE(text.find(L"<Data Key=\"k\" Overwrite=\"yes\" Product=\"ALL\">"), std::wstring::npos);
 
   // The saved document loads again with the same content.
   xmldoc::XmlDocumentFile again;
@@ -61,7 +62,7 @@ TEST_F(SaveTest, WritesUtf16WithBomAndKeepsOnlySpelledOutAttributes) {
       Children(Children(Children(reloaded.document->getDocumentElement(), L"File").at(0), L"Section").at(0), L"Data");
   ASSERT_EQ(data.size(), 2u);
   EXPECT_EQ(Attribute(data[0], L"Product"), L"ALL");
-  EXPECT_FALSE(AttributeSpecified(data[0], L"Product"));
+  EXPECT_TRUE(AttributeSpecified(data[0], L"Product"));
   EXPECT_TRUE(AttributeSpecified(data[1], L"Product"));
   EXPECT_EQ(xmldoc::ToWide(data[1]->getTextContent()), L"[OTHER]");
 }

@@ -321,11 +321,11 @@ extern "C" DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
   return AnswerFolder(TempFolder(), nBufferLength, lpBuffer);
 }
 
-// The system account gets its own folder, which only it and the administrators may use.
+// The system account gets its own folder, which only it and the administrators may use. A machine
+// without accounts has one temporary folder for everyone.
 extern "C" DWORD GetTempPath2W(DWORD BufferLength, LPWSTR Buffer) {
   const standin::Token* token = standin::ActingToken();
-  bool system =
-      token != nullptr ? token->kind == standin::AccountKind::System : standin::TheMachine().setup.systemAccount;
+  bool system = token != nullptr && token->kind == standin::AccountKind::System;
   return AnswerFolder(system ? std::wstring(L"C:\\Windows\\SystemTemp\\") : TempFolder(), BufferLength, Buffer);
 }
 

@@ -1,4 +1,9 @@
 // The kernel32 calls that find a module and the resources it carries.
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <string_view>
+
 #include "kernel/machine.h"
 #include "resources/module_resources.h"
 
@@ -7,6 +12,16 @@ using standin::Fail;
 namespace {
 
 constexpr DWORD kErrorModNotFound = 126;
+constexpr DWORD kErrorProcNotFound = 127;
+
+// The system module whose calls the library looks up; a handle that only GetProcAddress reads.
+int kernel32Module = 0;
+
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towlower(static_cast<std::wint_t>(x)) == std::towlower(static_cast<std::wint_t>(y));
+         });
+}
 
 }  // namespace
 
@@ -23,6 +38,25 @@ extern "C" BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE*
   if (module == nullptr) return Fail(kErrorModNotFound, FALSE);
   *phModule = module;
   return TRUE;
+}
+
+extern "C" HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
+  if (lpModuleName != nullptr &&
+      (SameNameIgnoringCase(lpModuleName, L"kernel32.dll") || SameNameIgnoringCase(lpModuleName, L"kernel32"))) {
+    return &kernel32Module;
+  }
+  return lpModuleName == nullptr ? standin::MainProgramModule() : Fail(kErrorModNotFound, HMODULE{nullptr});
+}
+
+// Of kernel32 only the calls newer systems add are looked up; a machine set up as an older
+// system (or as Wine 8) has no GetTempPath2W.
+extern "C" FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (hModule == &kernel32Module && lpProcName != nullptr && std::strcmp(lpProcName, "GetTempPath2W") == 0 &&
+      !standin::TheMachine().setup.withoutTempPath2) {
+    // Callers cast it back to its own type, as they do with what Windows answers.
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&GetTempPath2W));
+  }
+  return Fail(kErrorProcNotFound, FARPROC{nullptr});
 }
 
 extern "C" HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {

@@ -120,7 +120,7 @@ bool IsAboveDrives(const fs::path& host) {
   return entry == root || entry.parent_path() == root || entry == entry.parent_path();
 }
 
-SidBytes DefaultOwner() { return MachineHasAccounts() ? *WellKnownSid(WinBuiltinAdministratorsSid) : SidBytes{}; }
+SidBytes DefaultOwner() { return *WellKnownSid(WinBuiltinAdministratorsSid); }
 
 // A link has what its folder passes on, and the owner of the account that made it.
 DWORD LoadLinkSecurity(const fs::path& host, ObjectSecurity& security) {

@@ -23,9 +23,11 @@ constexpr SECURITY_INFORMATION kDaclProtection =
 
 bool MachineHasAccounts() { return standin::ActingToken() != nullptr; }
 
-// What may be asked: the DACL always, the owner where owners are kept.
-bool Offered(SECURITY_INFORMATION asked) {
-  SECURITY_INFORMATION known = DACL_SECURITY_INFORMATION | (MachineHasAccounts() ? OWNER_SECURITY_INFORMATION : 0);
+// What may be read: the DACL and the owner (on a machine without accounts the administrators own
+// everything). What may be changed: the DACL always, the owner where owners are kept.
+bool Offered(SECURITY_INFORMATION asked, bool change) {
+  SECURITY_INFORMATION known =
+      DACL_SECURITY_INFORMATION | (!change || MachineHasAccounts() ? OWNER_SECURITY_INFORMATION : 0);
   return asked != 0 && (asked & ~known) == 0;
 }
 
@@ -66,7 +68,7 @@ DWORD Describe(const standin::ObjectSecurity& security, SECURITY_INFORMATION ask
 DWORD Read(const fs::path& host, SECURITY_INFORMATION asked, PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
            PSECURITY_DESCRIPTOR* descriptor) {
   if (descriptor == nullptr) return ERROR_INVALID_PARAMETER;
-  if (!Offered(asked)) return ERROR_NOT_SUPPORTED;
+  if (!Offered(asked, false)) return ERROR_NOT_SUPPORTED;
   if (DWORD refused = standin::CheckAccess(host, READ_CONTROL); refused != ERROR_SUCCESS) return refused;
   standin::ObjectSecurity security;
   if (DWORD error = standin::LoadSecurity(host, security); error != ERROR_SUCCESS) return error;
@@ -84,7 +86,7 @@ bool MayOwn(const standin::SidBytes& owner) {
 
 DWORD Write(const fs::path& host, SECURITY_INFORMATION given, PSID owner, PACL dacl) {
   SECURITY_INFORMATION asked = given & ~kDaclProtection;
-  if (!Offered(asked)) return ERROR_NOT_SUPPORTED;
+  if (!Offered(asked, true)) return ERROR_NOT_SUPPORTED;
   std::optional<standin::SidBytes> newOwner;
   if ((asked & OWNER_SECURITY_INFORMATION) != 0) {
     newOwner = standin::ReadSid(owner);
@@ -193,5 +195,17 @@ extern "C" BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescript
   descriptor->Dacl = bDaclPresent ? pDacl : nullptr;
   descriptor->Control =
       static_cast<WORD>(bDaclPresent ? descriptor->Control | SE_DACL_PRESENT : descriptor->Control & ~SE_DACL_PRESENT);
+  return TRUE;
+}
+
+extern "C" BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, WORD ControlBitsOfInterest,
+                                             WORD ControlBitsToSet) {
+  auto* descriptor = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
+  // Only the protection of the DACL may be set by a caller; the other bits follow the descriptor.
+  if (descriptor == nullptr || (ControlBitsOfInterest & ~SE_DACL_PROTECTED) != 0) {
+    return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  descriptor->Control =
+      static_cast<WORD>((descriptor->Control & ~ControlBitsOfInterest) | (ControlBitsToSet & ControlBitsOfInterest));
   return TRUE;
 }

@@ -1,0 +1,200 @@
+#include "runtime/trust.h"
+
+#include <algorithm>
+#include <array>
+
+#include "runtime/win32_calls.h"
+
+namespace runtime {
+
+namespace {
+
+using SidBuffer = std::array<BYTE, SECURITY_MAX_SID_SIZE>;
+
+// The rights that change an object or what a folder holds.
+constexpr ACCESS_MASK kChangingRights = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA |
+                                        FILE_WRITE_EA | FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC |
+                                        WRITE_OWNER;
+
+bool WellKnown(WELL_KNOWN_SID_TYPE type, SidBuffer& sid) {
+  DWORD size = static_cast<DWORD>(sid.size());
+  return CreateWellKnownSid(type, nullptr, sid.data(), &size) != FALSE;
+}
+
+std::wstring SidText(PSID sid) {
+  LocalBlock<LPWSTR> text;
+  if (sid == nullptr || !ConvertSidToStringSidW(sid, text.Receive())) return {};
+  return text.Get();
+}
+
+// The token user's SID bytes of the thread's token while it impersonates, else the process's.
+std::vector<BYTE> ActingAccountSid() {
+  KernelHandle token;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) {
+    return {};
+  }
+  DWORD size = 0;
+  static_cast<void>(GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size));
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
+  const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+  if (user->User.Sid == nullptr) return {};
+  // The SID lies inside the token's buffer: revision, count of sub-authorities, a 6-byte
+  // authority and the sub-authorities of 4 bytes each.
+  const auto* bytes = static_cast<const BYTE*>(user->User.Sid);
+  std::size_t length = 8 + 4 * static_cast<std::size_t>(bytes[1]);
+  return std::vector<BYTE>(bytes, bytes + length);
+}
+
+bool IsTrusted(PSID sid, const std::vector<std::vector<BYTE>>& trusted) {
+  for (const std::vector<BYTE>& candidate : trusted) {
+    if (EqualSid(sid, const_cast<BYTE*>(candidate.data()))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::wstring ActingAccount() {
+  std::vector<BYTE> sid = ActingAccountSid();
+  return sid.empty() ? std::wstring() : SidText(sid.data());
+}
+
+bool RunsAsSystemAccount() {
+  SidBuffer sid{};
+  BOOL member = FALSE;
+  return WellKnown(WinLocalSystemSid, sid) && CheckTokenMembership(nullptr, sid.data(), &member) && member;
+}
+
+TemporaryFolderChoice OwnTemporaryFolder() {
+  using TempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
+  TemporaryFolderChoice choice;
+  HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  FARPROC found = kernel32 != nullptr ? GetProcAddress(kernel32, "GetTempPath2W") : nullptr;
+  if (found == nullptr) {
+    choice.folder = TemporaryFolder();
+    choice.withoutTempPath2 = true;
+    return choice;
+  }
+  std::vector<wchar_t> folder(kPathBufferSize, L'\0');
+  // A failed call leaves the buffer empty: no temporary folder, as with GetTempPathW.
+  static_cast<void>(reinterpret_cast<TempPath2>(reinterpret_cast<void*>(found))(kPathBufferSize, folder.data()));
+  choice.folder = TextUpToNull(folder);
+  return choice;
+}
+
+DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who) {
+  LocalBlock<PSECURITY_DESCRIPTOR> descriptor;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  DWORD error = GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                nullptr, &dacl, nullptr, descriptor.Receive());
+  if (error != ERROR_SUCCESS) {
+    who = L"unknown (its security cannot be read)";
+    return error;
+  }
+  std::vector<std::vector<BYTE>> trusted{ActingAccountSid()};
+  for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+    SidBuffer sid{};
+    if (WellKnown(type, sid)) trusted.emplace_back(sid.begin(), sid.end());
+  }
+  if (owner == nullptr || !IsTrusted(owner, trusted)) {
+    who = SidText(owner);
+    return ERROR_ACCESS_DENIED;
+  }
+  // No DACL at all lets everyone do everything.
+  if (dacl == nullptr) {
+    who = L"everyone (no access list)";
+    return ERROR_ACCESS_DENIED;
+  }
+  ULONG count = 0;
+  LocalBlock<PEXPLICIT_ACCESS_W> entries;
+  error = GetExplicitEntriesFromAclW(dacl, &count, entries.Receive());
+  if (error != ERROR_SUCCESS) {
+    who = L"unknown (its access list cannot be read)";
+    return error;
+  }
+  for (ULONG index = 0; index < count; ++index) {
+    const EXPLICIT_ACCESS_W& entry = entries.Get()[index];
+    bool allows = entry.grfAccessMode == GRANT_ACCESS || entry.grfAccessMode == SET_ACCESS;
+    auto* sid = reinterpret_cast<PSID>(entry.Trustee.ptstrName);
+    if (allows && (entry.grfAccessPermissions & kChangingRights) != 0 &&
+        (entry.Trustee.TrusteeForm != TRUSTEE_IS_SID || !IsTrusted(sid, trusted))) {
+      who = entry.Trustee.TrusteeForm == TRUSTEE_IS_SID ? SidText(sid) : std::wstring(L"a named trustee");
+      return ERROR_ACCESS_DENIED;
+    }
+  }
+  return ERROR_SUCCESS;
+}
+
+std::wstring Sha256Text(std::string_view bytes) {
+  HCRYPTPROV provider = 0;
+  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return {};
+  HCRYPTHASH hash = 0;
+  std::array<BYTE, 32> value{};
+  DWORD size = static_cast<DWORD>(value.size());
+  bool hashed = CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) != FALSE;
+  // Hashed in pieces a DWORD can count, so that any size the caller could read is covered.
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  for (std::size_t at = 0; hashed && at < bytes.size(); at += kPiece) {
+    std::size_t piece = std::min(kPiece, bytes.size() - at);
+    hashed =
+        CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data() + at), static_cast<DWORD>(piece), 0) != FALSE;
+  }
+  hashed = hashed && CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0) != FALSE && size == value.size();
+  // The value is read or the hash failed; releasing what the provider holds changes neither.
+  if (hash != 0) static_cast<void>(CryptDestroyHash(hash));
+  static_cast<void>(CryptReleaseContext(provider, 0));
+  if (!hashed) return {};
+  std::wstring text;
+  for (BYTE byte : value) {
+    text += L"0123456789abcdef"[byte >> 4];
+    text += L"0123456789abcdef"[byte & 0xF];
+  }
+  return text;
+}
+
+PrivateAccess::PrivateAccess() {
+  std::vector<BYTE> acting = ActingAccountSid();
+  SidBuffer system{};
+  SidBuffer administrators{};
+  if (acting.empty() || !WellKnown(WinLocalSystemSid, system) ||
+      !WellKnown(WinBuiltinAdministratorsSid, administrators)) {
+    error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_ACCESS_DENIED;
+    return;
+  }
+  // The SIDs must outlive the call below, which copies them into the list.
+  sids_.insert(sids_.end(), system.begin(), system.end());
+  sids_.insert(sids_.end(), administrators.begin(), administrators.end());
+  sids_.insert(sids_.end(), acting.begin(), acting.end());
+  std::array<EXPLICIT_ACCESS_W, 3> entries{};
+  std::array<BYTE*, 3> sids{sids_.data(), sids_.data() + system.size(), sids_.data() + 2 * system.size()};
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    EXPLICIT_ACCESS_W& entry = entries[index];
+    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    entry.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = index == 1 ? TRUSTEE_IS_GROUP : TRUSTEE_IS_USER;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sids[index]);
+  }
+  error_ = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl_);
+  if (error_ != ERROR_SUCCESS) return;
+  if (!InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+      !SetSecurityDescriptorDacl(&descriptor_, TRUE, dacl_, FALSE) ||
+      !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+    error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_PARAMETER;
+    return;
+  }
+  attributes_.nLength = sizeof attributes_;
+  attributes_.lpSecurityDescriptor = &descriptor_;
+  attributes_.bInheritHandle = FALSE;
+}
+
+PrivateAccess::~PrivateAccess() {
+  if (dacl_ != nullptr) static_cast<void>(LocalFree(dacl_));
+}
+
+}  // namespace runtime

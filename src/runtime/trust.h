@@ -1,0 +1,63 @@
+// Whom an action trusts with its own data: the account it acts as, the system account and the
+// administrators. Everyone else on the machine may have planted, linked or edited what lies in a
+// shared folder, so the action's working files live in a folder only those three may change, and
+// what it reads back from there is checked, by handle, to still be so.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win32.h"
+
+namespace runtime {
+
+// The SID, as text ("S-1-5-18"), of the account the calls act as now: the impersonated user's
+// while the thread impersonates, else the process's. Empty when the token cannot be read.
+std::wstring ActingAccount();
+
+bool RunsAsSystemAccount();
+
+// The folder for an action's own files and its log: GetTempPath2W's answer where the system has
+// that call (the system account's own C:\Windows\SystemTemp, anyone else's usual temporary
+// folder), GetTempPathW's where it does not (Windows before 2022, Wine 8).
+struct TemporaryFolderChoice {
+  std::wstring folder;
+  bool withoutTempPath2 = false;
+};
+TemporaryFolderChoice OwnTemporaryFolder();
+
+// ERROR_SUCCESS when the object the handle holds (opened with READ_CONTROL) is owned by a trusted
+// account and no allowing entry of its DACL lets anyone else write, delete or change it. Otherwise
+// ERROR_ACCESS_DENIED, with `who` the SID text of the owner or entry that could, or the error of
+// reading its security.
+DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who);
+
+// The SHA-256 of the bytes in lowercase hexadecimal: what the prepare action hands the write
+// action for each file it leaves it, and what the write action checks each against. Empty when
+// the system's hash provider fails.
+std::wstring Sha256Text(std::string_view bytes);
+
+// A security descriptor that gives full control to the system account, the administrators and
+// the acting account, protected from what the folder above passes on, for a new file or folder
+// (the SECURITY_ATTRIBUTES of CreateDirectoryW and CreateFileW).
+class PrivateAccess {
+ public:
+  PrivateAccess();
+  PrivateAccess(const PrivateAccess&) = delete;
+  PrivateAccess& operator=(const PrivateAccess&) = delete;
+  ~PrivateAccess();
+
+  // ERROR_SUCCESS when the descriptor could be built; the attributes are then ready.
+  DWORD Error() const { return error_; }
+  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
+
+ private:
+  DWORD error_ = ERROR_SUCCESS;
+  std::vector<BYTE> sids_;
+  PACL dacl_ = nullptr;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
+
+}  // namespace runtime
