@@ -565,6 +565,7 @@ def rollback(c: Context):
     identity_ini = c.prefix.host(ROLLBACK_FOLDER + "Identity.ini")
     temp = c.prefix.host(c.prefix.user_folder("Temp"))
     sets_before = set(temp.glob("*.bak"))
+    runs_before = set(temp.glob("PlmIni-*"))
     pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
     pelmo_ini.write_bytes(USER_PELMO_INI)
     try:
@@ -591,6 +592,7 @@ def rollback(c: Context):
         assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed change of features")
         assert_equal(identity_ini.read_bytes(), USER_IDENTITY_INI, "Identity.ini after the failed change of features")
         assert_equal(set(temp.glob("*.bak")), sets_before, "backup sets in the temporary folder")
+        assert_equal(set(temp.glob("PlmIni-*")), runs_before, "run folders in the temporary folder")
     finally:
         c.run("rollback-removal", "/x", ROLLBACK_MSI)
 
