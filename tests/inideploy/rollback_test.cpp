@@ -289,6 +289,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    L"  !=> Not rolling back C:\\Users\\pat\\Pelmo\\Pelmo.ini: its backup ..\\..\\Victim\\secret.ini is "
                    L"not one the write action makes\r\n"},
+        // A rollback in another identity than the writer's (an impersonated one for a writer that
+        // ran as the system account) would act with other rights than the run had.
+        TamperCase{"SetOfAnotherAccount",
+                   [](TamperedSetTest& test, const std::wstring& set) {
+                     EditManifest(test, set, [](std::wstring& text) {
+                       text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-18");
+                     });
+                   },
+                   false, L"!=> Not rolling back the backup set "},
         // A folder of someone else's, linked into the set under a name of the run's and another.
         TamperCase{"LinkInTheSetAtCommit",
                    [](TamperedSetTest& test, const std::wstring& set) {
@@ -302,6 +311,19 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, L"\\backup, ErrorCode: 145."}),
     CaseName<TamperCase>);
+
+// The working copy lies in a folder the writer cannot vouch for in every packaging (a writer that
+// does not impersonate after the user's own immediate phase): one changed between the phases is
+// refused, and nothing is written.
+TEST_F(RollbackTest, AWorkingCopyChangedBetweenThePhasesIsRefused) {
+  RunData run = PrepareRun({});
+  std::wstring resolved = run.write.substr(0, run.write.find(L';'));
+  WriteBytes(resolved, ReadBytes(resolved) + "\xFF");
+  Write(run.write);
+  EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
+  EXPECT_THAT(Log(), HasSubstr(L" !=> Refused " + resolved + L": it is not the file PlmPrepareWriteIni left"));
+  EXPECT_THAT(Log(), Not(HasSubstr(L"PlmWriteIni complete")));
+}
 
 // Run as the system account, the rollback puts back nothing through a link: the user swapped
 // their folder for a junction to a folder of the system's after the write.

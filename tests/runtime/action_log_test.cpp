@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "actions/action_frame.h"
@@ -84,6 +85,44 @@ TEST_F(ActionLogTest, AnEightBitLogIsReplacedAndAUnicodeLogIsAppendedTo) {
   EXPECT_EQ(Lines().size(), 2 * linesOfFirstRun);
   EXPECT_EQ(ReadBytes(kLogPath).substr(0, 2), "\xFF\xFE");
 }
+
+// A log the action cannot trust is left exactly as it is, whatever it points at or shares its bytes
+// with: the action logs under the next free name and says why.
+struct PassedOverCase {
+  const char* name;
+  void (*plant)();
+  const wchar_t* reason;
+};
+
+class PassedOverLogTest : public ActionLogTest, public testing::WithParamInterface<PassedOverCase> {};
+
+TEST_P(PassedOverLogTest, IsNeitherWrittenNorMovedAndAnotherNameIsUsed) {
+  WriteBytes(L"C:\\Victim\\system.log", "\xFF\xFE");
+  GetParam().plant();
+  std::string victimBefore = ReadBytes(L"C:\\Victim\\system.log");
+  session.Begin(Deferred(L""), L"WriteIni", L"PelmoCustom.log");
+  session.LogLine(L"a line");
+
+  EXPECT_EQ(ReadBytes(L"C:\\Victim\\system.log"), victimBefore);
+  std::vector<std::wstring> lines = LogLines(ReadBytes(L"C:\\Temp\\PelmoCustom-2.log"));
+  EXPECT_THAT(
+      lines, testing::Contains(testing::HasSubstr(std::wstring(L"!=> Passed over the log C:\\Temp\\PelmoCustom.log: ") +
+                                                  GetParam().reason + L"; logging to C:\\Temp\\PelmoCustom-2.log")));
+  EXPECT_THAT(lines, testing::Contains(L"a line"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PassedOverLogTest,
+    testing::Values(PassedOverCase{"SymbolicLink",
+                                   [] {
+                                     std::filesystem::create_symlink(standin::HostPath(L"C:\\Victim\\system.log"),
+                                                                     standin::HostPath(kLogPath));
+                                   },
+                                   L"it is a link"},
+                    PassedOverCase{"HardLink",
+                                   [] { ASSERT_TRUE(CreateHardLinkW(kLogPath, L"C:\\Victim\\system.log", nullptr)); },
+                                   L"it has another name"}),
+    [](const testing::TestParamInfo<PassedOverCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ActionLogTest, AnEmptyExistingLogGetsUtf16TextWithoutByteOrderMark) {
   WriteBytes(kLogPath, "");
