@@ -3,6 +3,8 @@ removes a package and checks what the custom actions produced: the INI files in 
 the lines they added to PelmoCustom.log."""
 
 import re
+import shutil
+import threading
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -148,10 +150,12 @@ def assert_equal(actual, expected, what):
 
 
 def assert_extracted(c, log_text, resource):
-    """The description the prepare action took out of the DLL is the resource file, byte for byte."""
+    """The prepare action took the description out of the DLL into its run's own folder, and
+    nothing of the run stays behind. (That the extraction is the resource file byte for byte, the
+    host tests show: the file is gone once the run is over.)"""
     extracted = line_value(log_text, r"  => Extracted from DLL (.*\.xml)")
-    expected = (REPO / "resources" / resource).read_bytes()
-    assert c.prefix.host(extracted).read_bytes() == expected, f"{extracted} differs from resources/{resource}"
+    assert re.search(r"\\PlmIni-[0-9a-f]{32}\\embedded\.xml$", extracted), f"{extracted} is not in a run folder"
+    assert not c.exists(extracted), f"{extracted} of resources/{resource} stayed behind"
 
 
 def hidden_values_field(*values):
@@ -171,9 +175,14 @@ PRODUCT_HIDDEN_VALUES = hidden_values_field("lineweights.txt")
 
 
 def assert_custom_action_data_reaches_writer(log_text, fields):
-    """The prepare action's data arrives as the writer's CustomActionData, field for field."""
+    """The prepare action's data arrives as the writer's CustomActionData, field for field. Beside
+    the expected fields it carries the SHA-256 of each working file it hands over, the resolved
+    description always."""
     data = line_value(log_text, r"  => Setting CustomActionData for PlmWriteIni to (.*)")
-    assert_equal(data.split(";")[:-1], fields(data), "CustomActionData fields")
+    sent = data.split(";")[:-1]
+    digests = [f for f in sent if re.fullmatch(r"(Resolved|Description|Deployment)Hash=[0-9a-f]{64}", f)]
+    assert_equal([f for f in sent if f not in digests], fields(data), "CustomActionData fields")
+    assert any(d.startswith("ResolvedHash=") for d in digests), f"no digest of the resolved description in {data}"
     writer = log_text[log_text.index("WriteIni()") :]
     assert_lines(writer, [r"    => Get: CustomActionData: " + esc(data)])
     return data.split(";")
@@ -349,7 +358,7 @@ def check_field_logs(c: Context, log, temp):
         [
             r"-> PlmSetCustomProperties Start: .*",
             r"  => \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z, library \d+\.\d+\.\d+, ProductCode " + esc(PRODUCT_CODE),
-            r" !=> No temporary file for the deployment INI file .*missing\.ini, error \d+",
+            r" !=> Failed to copy .*missing\.ini to .*\\deployment\.ini, error \d+",
             r"PlmWriteIni complete",
         ],
     )
@@ -597,6 +606,85 @@ def rollback(c: Context):
         c.run("rollback-removal", "/x", ROLLBACK_MSI)
 
 
+PLANTED_VICTIM = "C:\\PelmoVictim\\"
+PLANTED_VICTIM_BYTES = b"[Secret]\r\nKey=kept\r\n"
+HOST_SIGNALS = "C:\\PelmoHost\\"
+
+
+def planted_sets(c: Context):
+    """What a user could plant before an installation gains nothing. Backup sets planted under
+    every name the former naming would take ("bex1.bak" ... "bexFFFF.bak"), each with a manifest
+    that would put the user's bytes into Pelmo.ini and delete another file: a failed installation
+    puts back only its own backup and touches no planted folder. Then a link placed by the host
+    inside the run's backup set between the writer and the commit (the package's own program holds
+    the installation there): the commit deletes nothing through it and keeps the set."""
+    temp = c.prefix.host(c.prefix.user_folder("Temp"))
+    victim_folder = c.prefix.host(PLANTED_VICTIM)
+    victim_folder.mkdir(parents=True, exist_ok=True)
+    victim = victim_folder / "victim.ini"
+    victim.write_bytes(PLANTED_VICTIM_BYTES)
+    pelmo_ini = c.prefix.host(c.product_ini())
+    pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
+    pelmo_ini.write_bytes(USER_PELMO_INI)
+    manifest = ("\ufeffexisted\t1.bak\t\t" + c.product_ini() + "\r\nabsent\t\t\t" + PLANTED_VICTIM + "victim.ini\r\n").encode(
+        "utf-16-le"
+    )
+    planted = [temp / f"bex{number:X}.bak" for number in range(1, 0x10000)]
+    try:
+        for folder in planted:
+            folder.mkdir(exist_ok=True)
+            (folder / "manifest").write_bytes(manifest)
+            (folder / "1.bak").write_bytes(b"[Planted]\r\nKey=theirs\r\n")
+        failed_run(c, "planted-failed-installation")
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed installation")
+        assert_equal(victim.read_bytes(), PLANTED_VICTIM_BYTES, "the file a planted manifest names")
+        untouched = all((folder / "manifest").exists() and (folder / "1.bak").exists() for folder in planted)
+        assert untouched, "a planted folder was changed"
+    finally:
+        for folder in planted:
+            for name in ("manifest", "1.bak"):
+                (folder / name).unlink(missing_ok=True)
+            if folder.exists():
+                folder.rmdir()
+
+    signals = c.prefix.host(HOST_SIGNALS)
+    signals.mkdir(parents=True, exist_ok=True)
+    linked = []
+
+    def plant_link():
+        # The package's program says when the writer is done; the run's set is the one just made.
+        for _ in range(600):
+            if (signals / "ready").exists():
+                break
+            threading.Event().wait(0.1)
+        sets = [s for s in temp.glob("PlmIni-*/backup") if s.is_dir()]
+        for backup_set in sets:
+            link = backup_set / "9.bak"
+            link.symlink_to(victim_folder, target_is_directory=True)
+            linked.append(link)
+        (signals / "go").write_bytes(b"")
+
+    watcher = threading.Thread(target=plant_link)
+    watcher.start()
+    try:
+        log = c.run("planted-link-installation", "/i", ROLLBACK_MSI, "HOLD_FOR_HOST=1")
+        watcher.join()
+        assert linked, "no backup set to link into"
+        backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniCommit to (.*)")
+        assert_lines(log, [r" !=> Failed to delete the backup set " + esc(backup_set) + r", ErrorCode: 145\."])
+        assert_equal(victim.read_bytes(), PLANTED_VICTIM_BYTES, "the file behind the link")
+        assert_equal(sorted(p.name for p in victim_folder.iterdir()), ["victim.ini"], "the folder behind the link")
+    finally:
+        watcher.join()
+        for link in linked:
+            link.unlink(missing_ok=True)
+            # The set the commit kept because of the link, and its run's folder.
+            shutil.rmtree(link.parent.parent, ignore_errors=True)
+        for name in ("ready", "go"):
+            (signals / name).unlink(missing_ok=True)
+        c.run("planted-removal", "/x", ROLLBACK_MSI)
+
+
 def lifecycle_msi(version):
     return rf"C:\media\lifecycle\{version}\lifecycle.msi"
 
@@ -691,5 +779,6 @@ STEPS = [
     parent_readers,
     engine_edition,
     rollback,
+    planted_sets,
     lifecycle,
 ]
