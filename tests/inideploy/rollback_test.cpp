@@ -312,6 +312,20 @@ INSTANTIATE_TEST_SUITE_P(
                    false, L"\\backup, ErrorCode: 145."}),
     CaseName<TamperCase>);
 
+// A run folder's name is random; one that is there already (someone took it beforehand) is never
+// opened, and the run takes another.
+TEST_F(RollbackTest, ARunFolderNameTakenBeforehandIsPassedOver) {
+  standin::SetGuidSeed(7);
+  RunData first = PrepareRun({});
+  std::wstring taken = first.commit.substr(0, first.commit.rfind(L'\\'));
+  standin::SetGuidSeed(7);
+  RunData second = PrepareRun({});
+  EXPECT_NE(second.commit, first.commit);
+  EXPECT_THAT(Log(), HasSubstr(L" !=> " + taken + L" is taken, another name is used\r\n"));
+  Write(second.write);
+  EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));
+}
+
 // The working copy lies in a folder the writer cannot vouch for in every packaging (a writer that
 // does not impersonate after the user's own immediate phase): one changed between the phases is
 // refused, and nothing is written.

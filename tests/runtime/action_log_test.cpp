@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -123,6 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
                                    [] { ASSERT_TRUE(CreateHardLinkW(kLogPath, L"C:\\Victim\\system.log", nullptr)); },
                                    L"it has another name"}),
     [](const testing::TestParamInfo<PassedOverCase>& info) { return std::string(info.param.name); });
+
+// Where the system has no GetTempPath2W (Wine 8, Windows before 2022) the system account's log and
+// working files go to the shared temporary folder, and its log says so.
+TEST_F(ActionLogTest, AsTheSystemAccountALogWithoutGetTempPath2WSaysWhereItGoes) {
+  standin::MachineSetup setup = setup_;
+  setup.systemAccount = true;
+  for (bool withoutTempPath2 : {false, true}) {
+    setup.withoutTempPath2 = withoutTempPath2;
+    ResetMachine(setup);
+    session.Begin(Deferred(L""), L"WriteIni", L"PelmoCustom.log");
+    std::wstring note =
+        L"  => This system has no GetTempPath2W: the log and the working files go to C:\\Temp\\, which "
+        L"GetTempPathW gives";
+    std::vector<std::wstring> lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), withoutTempPath2 ? 1 : 0);
+  }
+}
 
 TEST_F(ActionLogTest, AnEmptyExistingLogGetsUtf16TextWithoutByteOrderMark) {
   WriteBytes(kLogPath, "");
