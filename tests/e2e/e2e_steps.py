@@ -617,7 +617,8 @@ def planted_sets(c: Context):
     that would put the user's bytes into Pelmo.ini and delete another file: a failed installation
     puts back only its own backup and touches no planted folder. Then a link placed by the host
     inside the run's backup set between the writer and the commit (the package's own program holds
-    the installation there): the commit deletes nothing through it and keeps the set."""
+    the installation there): the commit deletes nothing through it and keeps the set. The last
+    step: what it plants stays in the prefix."""
     temp = c.prefix.host(c.prefix.user_folder("Temp"))
     victim_folder = c.prefix.host(PLANTED_VICTIM)
     victim_folder.mkdir(parents=True, exist_ok=True)
@@ -626,26 +627,20 @@ def planted_sets(c: Context):
     pelmo_ini = c.prefix.host(c.product_ini())
     pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
     pelmo_ini.write_bytes(USER_PELMO_INI)
-    manifest = ("\ufeffexisted\t1.bak\t\t" + c.product_ini() + "\r\nabsent\t\t\t" + PLANTED_VICTIM + "victim.ini\r\n").encode(
-        "utf-16-le"
-    )
+    manifest_text = f"\ufeffexisted\t1.bak\t\t{c.product_ini()}\r\nabsent\t\t\t{PLANTED_VICTIM}victim.ini\r\n"
+    manifest = manifest_text.encode("utf-16-le")
+    # The planted folders stay: removing 65,535 folders one by one takes minutes on a disk that
+    # discards freed blocks, and this is the last step; the prefix goes as a whole.
     planted = [temp / f"bex{number:X}.bak" for number in range(1, 0x10000)]
-    try:
-        for folder in planted:
-            folder.mkdir(exist_ok=True)
-            (folder / "manifest").write_bytes(manifest)
-            (folder / "1.bak").write_bytes(b"[Planted]\r\nKey=theirs\r\n")
-        failed_run(c, "planted-failed-installation")
-        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed installation")
-        assert_equal(victim.read_bytes(), PLANTED_VICTIM_BYTES, "the file a planted manifest names")
-        untouched = all((folder / "manifest").exists() and (folder / "1.bak").exists() for folder in planted)
-        assert untouched, "a planted folder was changed"
-    finally:
-        for folder in planted:
-            for name in ("manifest", "1.bak"):
-                (folder / name).unlink(missing_ok=True)
-            if folder.exists():
-                folder.rmdir()
+    for folder in planted:
+        folder.mkdir(exist_ok=True)
+        (folder / "manifest").write_bytes(manifest)
+        (folder / "1.bak").write_bytes(b"[Planted]\r\nKey=theirs\r\n")
+    failed_run(c, "planted-failed-installation")
+    assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed installation")
+    assert_equal(victim.read_bytes(), PLANTED_VICTIM_BYTES, "the file a planted manifest names")
+    untouched = all((folder / "manifest").exists() and (folder / "1.bak").exists() for folder in planted)
+    assert untouched, "a planted folder was changed"
 
     signals = c.prefix.host(HOST_SIGNALS)
     signals.mkdir(parents=True, exist_ok=True)
@@ -779,6 +774,6 @@ STEPS = [
     parent_readers,
     engine_edition,
     rollback,
-    planted_sets,
     lifecycle,
+    planted_sets,
 ]
