@@ -81,5 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  L"C:\\Docs\\inifile.xml"}),
     CaseName<SourceCase>);
 
+// The unresolved copy that goes to the document folder lies in the run's folder between the phases;
+// one changed there is not placed, and the INI files are written as resolved.
+TEST_F(IniDeploymentTest, ADescriptionCopyChangedBetweenThePhasesIsNotPlaced) {
+  PutDescription(L"D:\\Media\\Support\\inifile.xml", OriginDescription("source"));
+  Properties properties = FirstInstall({});
+  properties[L"SRC_INI_FILE_DOCUMENT"] = L"[SourceDir]Support\\";
+  properties[L"SourceDir"] = L"D:\\Media\\";
+  std::wstring actionData = Prepare(properties);
+  std::size_t start = actionData.find(L"DescriptionCopy=") + std::wstring(L"DescriptionCopy=").size();
+  std::wstring copy = actionData.substr(start, actionData.find(L';', start) - start);
+  WriteBytes(copy, ReadBytes(copy) + "<!-- changed -->");
+
+  Write(actionData);
+  EXPECT_FALSE(Exists(L"C:\\Docs\\inifile.xml"));
+  EXPECT_THAT(Log(), HasSubstr(L" !=> Refused " + copy + L": it is not the file PlmPrepareWriteIni left"));
+  EXPECT_EQ(Value(kProductIni, L"Origin", L"From"), L"source");
+}
+
 }  // namespace
 }  // namespace inideploy_test
