@@ -2,8 +2,11 @@
 //
 //   msisim run SCENARIO.json [--root DIR] [--json] [--library PATH] [--clock UTC] [--guid-seed N]
 //   msisim run SCENARIO.json --engine wine --json [--library custom.dll]
-//   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--json] [--library PATH] [--clock UTC] [--guid-seed N]
-//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--strict] [--json]
+//   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--json] [--library PATH]
+//                  [--clock UTC] [--guid-seed N]
+//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--strict] [--json]
+//   msisim check --package PRODUCT.msi [DESCRIPTION.xml] [--property NAME=VALUE]... [--env NAME=VALUE]... [--strict]
+//                [--json]
 //
 // Exit codes: see kExitCodes.
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include "clock_text.h"
 #include "description_check.h"
 #include "machine_root.h"
+#include "package_check.h"
 #include "preview.h"
 #include "report.h"
 #include "runtime/library_version.h"
@@ -63,6 +67,8 @@ struct Options {
   bool quiet = false;
   bool strict = false;
   std::vector<std::string> properties;
+  std::vector<std::string> environment;
+  fs::path package;
   std::string clock;
   std::optional<std::uint64_t> guidSeed;
   std::string engine = "host";
@@ -99,17 +105,28 @@ int Run(msisim::Scenario scenario, const Options& options, const std::string& so
 // A description that does not load shows nothing in a preview but the loader's complaint, so the
 // preview stops there, naming the user's file rather than the prepare action's working copy.
 int Preview(const Options& options) {
-  auto errors = msisim::CheckDescription(options.input, options.properties, msisim::CheckScope::Load);
+  auto errors =
+      msisim::CheckDescription(options.input, options.properties, options.environment, msisim::CheckScope::Load);
   if (!errors.empty()) {
     std::cerr << msisim::DiagnosticsText(errors);
     return kFailed;
   }
-  return Run(msisim::PreviewScenario(options.input, options.properties), options,
+  return Run(msisim::PreviewScenario(options.input, options.properties, options.environment), options,
              "preview of " + options.input.string());
 }
 
 int Check(const Options& options) {
-  auto diagnostics = msisim::CheckDescription(options.input, options.properties, msisim::CheckScope::Everything);
+  std::vector<msisim::Diagnostic> diagnostics;
+  if (!options.package.empty()) {
+    std::optional<fs::path> description;
+    if (!options.input.empty()) description = options.input;
+    diagnostics = msisim::CheckPackage(options.package, description, options.properties, options.environment);
+  } else if (options.input.empty()) {
+    throw msisim::ScenarioError("check: name a description, or a package with --package");
+  } else {
+    diagnostics = msisim::CheckDescription(options.input, options.properties, options.environment,
+                                           msisim::CheckScope::Everything);
+  }
   if (options.json) {
     WriteOut(msisim::DiagnosticsJson(diagnostics));
   } else {
@@ -159,15 +176,21 @@ int main(int argc, char** argv) {
 
   CLI::App* preview = app.add_subcommand("preview", "Show what a first installation writes from an INI description.");
   preview->add_option("description", options.input, "IniFile description (XML)")->required();
-  preview->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
 
   CLI::App* check =
       app.add_subcommand("check", "Check an INI description for what would go wrong in a first installation.");
-  check->add_option("description", options.input, "IniFile description (XML)")->required();
-  check->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
+  check->add_option("description", options.input,
+                    "IniFile description (XML); with --package, instead of the one the package carries");
+  check->add_option("--package", options.package,
+                    "Check a Windows Installer package: its custom actions of this library and its description");
   check->add_flag("--strict", options.strict, "Exit 1 on a warning too");
   check->add_flag("--json", options.json, "Print the diagnostics as a JSON array");
 
+  for (CLI::App* command : {preview, check}) {
+    command->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
+    command->add_option("--env", options.environment,
+                        "An environment variable of the installer's process, NAME=VALUE (repeatable)");
+  }
   for (CLI::App* command : {run, preview}) {
     command->add_flag("--json", options.json, "Print the report as one JSON object");
     command->add_flag("--quiet", options.quiet, "Leave the log out of the readable report");
