@@ -1,6 +1,7 @@
 // msisim: runs the library's custom actions the way an installer does and reports what they did.
 //
-//   msisim run SCENARIO.json [--root DIR] [--json] [--library PATH] [--clock UTC] [--guid-seed N]
+//   msisim run SCENARIO.json [--package PRODUCT.msi] [--root DIR] [--json] [--library PATH] [--clock UTC]
+//              [--guid-seed N]
 //   msisim run SCENARIO.json --engine wine --json [--library custom.dll]
 //   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--json] [--library PATH]
 //                  [--clock UTC] [--guid-seed N]
@@ -14,6 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -138,8 +140,21 @@ int Check(const Options& options) {
   return failed ? kFailed : kRan;
 }
 
+// With --package the package's sequence decides the actions instead of the scenario's list.
+msisim::Scenario ScenarioToRun(const Options& options) {
+  msisim::Scenario scenario = msisim::LoadScenario(options.input);
+  if (!options.package.empty()) {
+    if (!std::ifstream(options.package))
+      throw msisim::ScenarioError("--package " + options.package.string() + ": cannot be read");
+    scenario.package = options.package;
+    scenario.actions.clear();
+  }
+  return scenario;
+}
+
 int RunInWine(const Options& options) {
   msisim::LoadScenario(options.input);
+  if (!options.package.empty()) throw msisim::ScenarioError("--engine wine takes no --package");
   if (!options.json) throw msisim::ScenarioError("--engine wine reports in JSON only; add --json");
   if (!options.root.empty() || !options.clock.empty() || options.guidSeed) {
     throw msisim::ScenarioError(
@@ -170,6 +185,8 @@ int main(int argc, char** argv) {
 
   CLI::App* run = app.add_subcommand("run", "Run a scenario and report what the actions did.");
   run->add_option("scenario", options.input, "Scenario file (JSON)")->required();
+  run->add_option("--package", options.package,
+                  "Run the custom actions of this package's InstallExecuteSequence instead of the scenario's");
   run->add_option("--root", options.root, "Build the machine in this folder (empty or new) and keep it");
   run->add_option("--engine", options.engine, "host (the stand-in, default) or wine (custom.dll in Wine's installer)")
       ->check(CLI::IsMember({"host", "wine"}));
@@ -208,7 +225,7 @@ int main(int argc, char** argv) {
 
   try {
     if (run->parsed() && options.engine == "wine") return RunInWine(options);
-    if (run->parsed()) return Run(msisim::LoadScenario(options.input), options, options.input.string());
+    if (run->parsed()) return Run(ScenarioToRun(options), options, options.input.string());
     if (check->parsed()) return Check(options);
     return Preview(options);
   } catch (const msisim::ScenarioError& error) {

@@ -49,7 +49,9 @@ std::map<std::wstring, std::wstring> ResolveDirectories(const Package& package,
   return paths;
 }
 
-std::wstring Format(MSIHANDLE session, const std::wstring& text) {
+}  // namespace
+
+std::wstring FormatInSession(MSIHANDLE session, const std::wstring& text) {
   MSIHANDLE record = MsiCreateRecord(0);
   MsiRecordSetStringW(record, 0, text.c_str());
   DWORD size = 0;
@@ -62,8 +64,6 @@ std::wstring Format(MSIHANDLE session, const std::wstring& text) {
   value.resize(size);
   return value;
 }
-
-}  // namespace
 
 bool SetsProperty(int type) { return (type & 0x3F) == 51 || (type & 0x3F) == 35; }
 
@@ -103,7 +103,7 @@ PackageInstallation InstallationOf(const Package& package, const std::map<std::w
                                [&row](const CustomActionRow& a) { return a.action == row.action; });
     if (action == package.customActions.end() || !SetsProperty(action->type)) continue;
     if (MsiEvaluateConditionW(session, row.condition.c_str()) == MSICONDITION_FALSE) continue;
-    MsiSetPropertyW(session, action->source.c_str(), Format(session, action->target).c_str());
+    MsiSetPropertyW(session, action->source.c_str(), FormatInSession(session, action->target).c_str());
   }
   properties = standin::Properties(session);
   MsiCloseHandle(session);

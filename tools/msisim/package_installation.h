@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msi_package.h"
+#include "platform/win32.h"
 
 namespace msisim {
 
@@ -26,6 +27,9 @@ struct PackageInstallation {
 // holds.
 PackageInstallation InstallationOf(const Package& package, const std::map<std::wstring, std::wstring>& given,
                                    const std::map<std::wstring, std::wstring>& environment, int before);
+
+// Formatted text as the installer's session expands it.
+std::wstring FormatInSession(MSIHANDLE session, const std::wstring& text);
 
 // The custom action types that set a property (51) or a folder (35) from formatted text.
 bool SetsProperty(int type);
