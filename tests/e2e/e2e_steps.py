@@ -41,10 +41,13 @@ LIFECYCLE_VERSIONS = {"1.0.0": LIFECYCLE_CODE, "1.1.0": LIFECYCLE_CODE, "2.0.0":
 # The language pack's own parent readers leave its package: Wine's installer cannot run them with
 # the other actions (parent-reader.wxs).
 WITHOUT_PARENT_READERS = [f"DELETE FROM InstallExecuteSequence WHERE Action = '{action}'" for action in PARENT_READERS]
+# wixl puts RemoveExistingProducts at 1401, whatever MajorUpgrade's Schedule says; the major
+# upgrade removes the old version after InstallFinalize, as lifecycle.wxs asks.
+LATE_REMOVAL = ["UPDATE InstallExecuteSequence SET Sequence = 6700 WHERE Action = 'RemoveExistingProducts'"]
 PACKAGES = {
     "product": ("product.wxs", {}, []),
     **{
-        f"lifecycle-{version}": ("lifecycle.wxs", {"Version": version, "ProductCode": code}, [])
+        f"lifecycle-{version}": ("lifecycle.wxs", {"Version": version, "ProductCode": code}, LATE_REMOVAL)
         for version, code in LIFECYCLE_VERSIONS.items()
     },
     "langpack": ("langpack.wxs", {}, WITHOUT_PARENT_READERS),
@@ -472,7 +475,9 @@ def language_pack(c: Context):
 
 def language_pack_removal(c: Context):
     before = c.ini(c.product_ini()).sections
-    log = c.run("language-pack-removal", "/x", LANGPACK_MSI)
+    # INSTALLDIR as PelmoSetSLPInstallDir sets it at removal too, for the description copy's
+    # RemoveFile row.
+    log = c.run("language-pack-removal", "/x", LANGPACK_MSI, f"INSTALLDIR={PARENT_FOLDER}")
     assert_equal(action_names(log), ["PrepareWriteIni", "PelmoSLPUninstall"], "actions")
     assert_lines(
         log,
