@@ -9,6 +9,7 @@
 #include "inideploy/deployment_ini.h"
 #include "inideploy/description_source.h"
 #include "inideploy/local_files.h"
+#include "inideploy/package_wiring.h"
 #include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/install_type.h"
@@ -118,6 +119,7 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   std::wstring documentFolderValue = session.GetProperty(kind.documentProperty);
   std::wstring sourceFolderValue = session.GetProperty(kind.sourceProperty);
   session.LogLine(L"%s", std::wstring(kind.logLine));
+  CheckPackageWiring(session);
   std::wstring documentFolder = session.FormatText(documentFolderValue);
   std::wstring firstPath = fsutil::FilePath(documentFolder).Combine(DescriptionFileName(session, kind));
 

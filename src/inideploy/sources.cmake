@@ -5,6 +5,7 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/description_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/link_guard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/package_wiring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prepare_action.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolution.cpp

@@ -96,6 +96,9 @@ constexpr DWORD ERROR_INSTALL_FAILURE = 1603;
 constexpr DWORD ERROR_UNKNOWN_PRODUCT = 1605;
 constexpr DWORD ERROR_UNKNOWN_PROPERTY = 1608;
 constexpr DWORD ERROR_FUNCTION_FAILED = 1627;
+constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_BAD_QUERY_SYNTAX = 1615;
+constexpr int MSI_NULL_INTEGER = static_cast<int>(0x80000000U);
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 
@@ -459,6 +462,13 @@ UINT MsiOpenProductW(LPCWSTR szProduct, MSIHANDLE* phProduct);
 UINT MsiGetProductPropertyW(MSIHANDLE hProduct, LPCWSTR szProperty, LPWSTR lpValueBuf, DWORD* pcchValueBuf);
 UINT MsiCloseHandle(MSIHANDLE hAny);
 int MsiProcessMessage(MSIHANDLE hInstall, INSTALLMESSAGE eMessageType, MSIHANDLE hRecord);
+// The running package's database: its tables through SQL views, rows as records.
+MSIHANDLE MsiGetActiveDatabase(MSIHANDLE hInstall);
+UINT MsiDatabaseOpenViewW(MSIHANDLE hDatabase, LPCWSTR szQuery, MSIHANDLE* phView);
+UINT MsiViewExecute(MSIHANDLE hView, MSIHANDLE hRecord);
+UINT MsiViewFetch(MSIHANDLE hView, MSIHANDLE* phRecord);
+UINT MsiRecordGetStringW(MSIHANDLE hRecord, UINT iField, LPWSTR szValueBuf, DWORD* pcchValueBuf);
+int MsiRecordGetInteger(MSIHANDLE hRecord, UINT iField);
 
 // Errors, time, memory.
 DWORD GetLastError();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host/control.h"
+#include "platform/win32.h"
+
 namespace {
 
 using msisim::ScanFormattedText;
@@ -37,5 +40,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{L"x}[A]", {L"A"}, 1},
                       // An unclosed group inside a reference is the first unpaired character.
                       ScanCase{L"[A{B]", {}, 2}));
+
+// Whether the check says the installer writes a text as it stands agrees with the stand-in's
+// formatter, which formats as the installer does. Each text names a property that is set, so a
+// text that is formatted at all changes.
+class WrittenAsItStandsTest : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(WrittenAsItStandsTest, AgreesWithTheInstallersFormatter) {
+  std::wstring text = GetParam();
+  standin::SessionSetup setup;
+  setup.properties = {{L"A", L"x"}, {L"PELMOLANGUAGE", L"DEU"}, {L"INSTALLDIR", L"C:\\P\\"}};
+  MSIHANDLE session = standin::OpenSession(setup);
+  MSIHANDLE record = MsiCreateRecord(0);
+  MsiRecordSetStringW(record, 0, text.c_str());
+  std::wstring formatted(256, L'\0');
+  DWORD size = static_cast<DWORD>(formatted.size());
+  ASSERT_EQ(MsiFormatRecordW(session, record, formatted.data(), &size), 0U);
+  formatted.resize(size);
+  MsiCloseHandle(record);
+  MsiCloseHandle(session);
+  EXPECT_EQ(ScanFormattedText(text).writtenAsItStands, formatted == text)
+      << "the installer writes " << formatted.size() << " characters";
+}
+
+INSTANTIATE_TEST_SUITE_P(Brackets, WrittenAsItStandsTest,
+                         ::testing::Values(L"[INSTALLDIR]Dict\\[PELMOLANGUAGE].dic", L"[A]\\[", L"C:\\[A]\\[dir",
+                                           L"[A][B", L"[A] [", L"[[A]", L"[A]]", L"x[A]]y", L"[\\[]A]", L"[\\[][A]",
+                                           L"[A]{x", L"{[A]", L"[A]\\[B", L"\\[[A]"));
 
 }  // namespace

@@ -40,17 +40,27 @@ PARENT_READERS = {
 LIFECYCLE_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D6A10}"
 LIFECYCLE_UPGRADE_CODE = "{6F1D2C4A-93B5-4E1B-9A52-0C7E1B3D6B10}"
 LIFECYCLE_VERSIONS = {"1.0.0": LIFECYCLE_CODE, "1.1.0": LIFECYCLE_CODE, "2.0.0": LIFECYCLE_UPGRADE_CODE}
+# The language pack's own parent readers leave its package: Wine's installer cannot run them with
+# the other actions (parent-reader.wxs).
+WITHOUT_PARENT_READERS = [f"DELETE FROM InstallExecuteSequence WHERE Action = '{action}'" for action in PARENT_READERS]
+# wixl puts RemoveExistingProducts at 1401, whatever MajorUpgrade's Schedule says; the major
+# upgrade removes the old version after InstallFinalize, as lifecycle.wxs asks.
+LATE_REMOVAL = ["UPDATE InstallExecuteSequence SET Sequence = 6700 WHERE Action = 'RemoveExistingProducts'"]
 PACKAGES = {
-    "product": ("product.wxs", {}),
+    "product": ("product.wxs", {}, []),
     **{
-        f"lifecycle-{version}": ("lifecycle.wxs", {"Version": version, "ProductCode": code})
+        f"lifecycle-{version}": ("lifecycle.wxs", {"Version": version, "ProductCode": code}, LATE_REMOVAL)
         for version, code in LIFECYCLE_VERSIONS.items()
     },
-    "langpack": ("langpack.wxs", {}),
-    "engine": ("engine.wxs", {}),
-    "rollback": ("rollback.wxs", {}),
+    "langpack": ("langpack.wxs", {}, WITHOUT_PARENT_READERS),
+    "engine": ("engine.wxs", {}, []),
+    "rollback": ("rollback.wxs", {}, []),
     **{
-        f"reader-{action}": ("parent-reader.wxs", {"Action": action, "ProductCode": code, "ComponentGuid": component})
+        f"reader-{action}": (
+            "parent-reader.wxs",
+            {"Action": action, "ProductCode": code, "ComponentGuid": component},
+            [],
+        )
         for action, (code, component) in PARENT_READERS.items()
     },
 }
@@ -190,7 +200,7 @@ def assert_custom_action_data_reaches_writer(log_text, fields):
 
 def first_installation(c: Context):
     log = c.run("first-installation", "/i", PRODUCT_MSI)
-    assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni", "WriteIni"], "actions")
+    assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni", "WriteIni", "WriteIniCommit"], "actions")
     assert_lines(
         log,
         [
@@ -269,7 +279,7 @@ def repair(c: Context):
         ini_file.write_bytes(ini_file.read_bytes() + "[Stale]\r\nKey=1\r\n".encode("utf-16-le"))
 
     log = c.run("repair", "/i", PRODUCT_MSI, "REINSTALL=ALL", "REINSTALLMODE=omus")
-    assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni", "WriteIni"], "actions")
+    assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni", "WriteIni", "WriteIniCommit"], "actions")
     assert_lines(
         log,
         [
@@ -297,8 +307,8 @@ def uninstall(c: Context):
     ini_file = c.prefix.host(c.product_ini())
     before = ini_file.read_bytes() if ini_file.exists() else None
     log = c.run("uninstall", "/x", PRODUCT_MSI)
-    # The writer's condition (its own property, which the prepare action left unset) keeps it out
-    # of the script.
+    # The conditions of the writer, its rollback and its commit (their own properties, which the
+    # prepare action left unset) keep them out of the script.
     assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni"], "actions")
     assert_lines(
         log,
@@ -423,7 +433,7 @@ def language_pack(c: Context):
     before = c.ini(c.product_ini()).sections
     # INSTALLDIR as PelmoSetSLPInstallDir sets it from the parent (checked in parent_readers).
     log = c.run("language-pack", "/i", LANGPACK_MSI, f"INSTALLDIR={PARENT_FOLDER}")
-    assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni"], "actions")
+    assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniCommit"], "actions")
     media = LANGPACK_MSI.rsplit("\\", 1)[0]
     assert_lines(
         log,
@@ -474,8 +484,10 @@ def language_pack(c: Context):
 
 def language_pack_removal(c: Context):
     before = c.ini(c.product_ini()).sections
-    log = c.run("language-pack-removal", "/x", LANGPACK_MSI)
-    assert_equal(action_names(log), ["PrepareWriteIni", "PelmoSLPUninstall", "WriteIni"], "actions")
+    # INSTALLDIR as PelmoSetSLPInstallDir sets it at removal too, for the description copy's
+    # RemoveFile row.
+    log = c.run("language-pack-removal", "/x", LANGPACK_MSI, f"INSTALLDIR={PARENT_FOLDER}")
+    assert_equal(action_names(log), ["PrepareWriteIni", "PelmoSLPUninstall"], "actions")
     assert_lines(
         log,
         [
@@ -487,6 +499,8 @@ def language_pack_removal(c: Context):
     after = c.ini(c.product_ini()).sections
     before.pop("DirectoriesDEU")
     assert_equal(after, before, "Pelmo.ini after the language pack's removal")
+    # The fragment's RemoveFile row takes the placed description away with the package.
+    assert not c.exists(PARENT_FOLDER + "inifile.xml"), "the language pack's removal left its description copy"
 
 
 def parent_readers(c: Context):
@@ -518,7 +532,9 @@ def parent_readers(c: Context):
 def engine_edition(c: Context):
     log = c.run("engine", "/i", ENGINE_MSI, f"KELDAX_INSTALL_LOC={COMPANION}")
     assert_equal(
-        action_names(log), ["PelmoEngineSetInstallDir", "PlmSetCustomProperties", "PrepareWriteIni", "WriteIni"], "actions"
+        action_names(log),
+        ["PelmoEngineSetInstallDir", "PlmSetCustomProperties", "PrepareWriteIni", "WriteIni", "WriteIniCommit"],
+        "actions",
     )
     engine_part = log[: log.index("PlmSetCustomProperties()")]
     assert "KELDAY_INSTALL_LOC" not in engine_part, "the second companion was read although the first is set"
@@ -754,6 +770,15 @@ def lifecycle(c: Context):
         assert_equal(ini.section("Keys"), keys, "Keys after the major upgrade")
         assert_equal(ini.section("User"), {"Own": "1"}, "the user's section after the major upgrade")
         assert_equal(ini.section("Other"), {"Product": "second"}, "the second product's section after the major upgrade")
+        # RemoveExistingProducts ran after InstallFinalize: the old version's removal leaves the
+        # description copy, whose component the new version shares, in place.
+        assert placed.exists(), "the major upgrade's removal of 1.1 deleted 2.0's description copy"
+        assert placed.read_bytes().endswith(
+            f"<!-- Placed by ProductCode {LIFECYCLE_UPGRADE_CODE} ProductVersion 2.0.0 -->\r\n".encode()
+        ), "the placed description does not record 2.0.0"
+
+        c.run("lifecycle-removal", "/x", LIFECYCLE_UPGRADE_CODE)
+        assert not placed.exists(), "the removal left the description copy behind"
     finally:
         # Whichever version a failed step left installed goes; the others are not installed.
         for name, code in (("lifecycle-removal-2.0", LIFECYCLE_UPGRADE_CODE), ("lifecycle-removal-1.x", LIFECYCLE_CODE)):

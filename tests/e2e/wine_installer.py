@@ -6,7 +6,6 @@ import pwd
 import re
 import shutil
 import subprocess
-from xml.etree import ElementTree
 from pathlib import Path, PureWindowsPath
 
 PACKAGE_SOURCES = Path(__file__).resolve().parent / "packages"
@@ -184,30 +183,21 @@ class IniFile:
         raise AssertionError(f"no key {key} in [{section}]; keys: {list(keys)}")
 
 
-# The bits a rollback or commit action adds to an in-script DLL action (type 1025).
-SCRIPT_BITS = {"rollback": 256, "commit": 512}
+FRAGMENTS = Path(__file__).resolve().parents[2] / "resources/packaging"
 
 
-def script_action_types(source: Path, msi: Path):
-    """wixl writes Execute="rollback" and Execute="commit" actions as immediate ones (type 1);
-    puts their types right: 1281 and 1537 for a DLL action run impersonated."""
-    namespace = {"wix": "http://schemas.microsoft.com/wix/2006/wi"}
-    for action in ElementTree.parse(source).iterfind(".//wix:CustomAction", namespace):
-        bits = SCRIPT_BITS.get(action.get("Execute"))
-        if bits is None:
-            continue
-        if action.get("DllEntry") is None or action.get("Impersonate") != "yes":
-            raise InstallerError(f"{source.name}: {action.get('Id')} is not an impersonated DLL action")
-        query = f"UPDATE CustomAction SET Type = {1025 + bits} WHERE Action = '{action.get('Id')}'"
-        result = subprocess.run(["msibuild", str(msi), "-q", query], capture_output=True, text=True)
-        if result.returncode != 0:
-            raise InstallerError(f"msibuild {msi.name} -q {query!r} failed:\n{result.stdout}{result.stderr}")
+def msibuild(msi: Path, query: str):
+    result = subprocess.run(["msibuild", str(msi), "-q", query], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise InstallerError(f"msibuild {msi.name} -q {query!r} failed:\n{result.stdout}{result.stderr}")
 
 
 def build_packages(stage: Path, dll: Path, packages: dict):
-    """Builds the packages {name: (source, {variable: value})} of packages/ with wixl into `stage`,
-    next to the library, the small payload files they install and the programs of packages/*.c,
-    built with the MinGW cross compiler. Returns {name: msi path}."""
+    """Builds the packages {name: (source, {variable: value}, [msibuild query])} of packages/ with
+    wixl and the fragments of resources/packaging into `stage`, next to the library, the small
+    payload files they install and the programs of packages/*.c, built with the MinGW cross
+    compiler; puts each right with resources/packaging/fix-up, as a release does, then runs its
+    queries. Returns {name: msi path}."""
     stage.mkdir(parents=True, exist_ok=True)
     shutil.copyfile(dll, stage / "custom.dll")
     for payload in (PACKAGE_SOURCES / "payload").iterdir():
@@ -221,19 +211,23 @@ def build_packages(stage: Path, dll: Path, packages: dict):
         if result.returncode != 0:
             raise InstallerError(f"x86_64-w64-mingw32-gcc {program.name} failed:\n{result.stdout}{result.stderr}")
     built = {}
-    for name, (source, variables) in packages.items():
+    for name, (source, variables, queries) in packages.items():
         shutil.copyfile(PACKAGE_SOURCES / source, stage / source)
         msi = stage / f"{name}.msi"
         defines = [part for key, value in variables.items() for part in ("-D", f"{key}={value}")]
         # wixl looks up files relative to its working folder; absolute paths are not accepted.
         result = subprocess.run(
-            ["wixl", "-a", "x64", *defines, "-o", msi.name, source],
+            ["wixl", "-a", "x64", "-I", str(FRAGMENTS), *defines, "-o", msi.name, source],
             cwd=stage,
             capture_output=True,
             text=True,
         )
         if result.returncode != 0 or not msi.exists():
             raise InstallerError(f"wixl {source} failed:\n{result.stdout}{result.stderr}")
-        script_action_types(PACKAGE_SOURCES / source, msi)
+        result = subprocess.run([str(FRAGMENTS / "fix-up"), str(msi)], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise InstallerError(f"fix-up {msi.name} failed:\n{result.stdout}{result.stderr}")
+        for query in queries:
+            msibuild(msi, query)
         built[name] = msi
     return built

@@ -88,15 +88,24 @@ std::set<std::wstring> PropertiesSetInLog(const std::wstring& logPath) {
   return names;
 }
 
+// A folder as a comparable text: lower case, ending in a backslash.
+std::string FolderKey(std::wstring_view folder) {
+  std::string key = AsciiLower(Trimmed(folder));
+  if (!key.empty() && key.back() != '\\') key += '\\';
+  return key;
+}
+
 class Checker {
  public:
-  Checker(std::string file, DescriptionText text) : file_(std::move(file)), text_(std::move(text)) {}
+  Checker(std::string file, DescriptionText text, std::set<std::wstring> alsoSet)
+      : file_(std::move(file)), text_(std::move(text)), known_(std::move(alsoSet)) {}
 
   std::vector<Diagnostic> Run(const Scenario& scenario, CheckScope scope) {
     MachineRoot root;
     standin::MachineSetup setup;
     setup.root = root.Path();
     setup.tempFolder = scenario.temp;
+    setup.environment = scenario.environment;
     standin::ResetMachine(setup);
     for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
     for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
@@ -106,6 +115,8 @@ class Checker {
     sessionSetup.properties = scenario.properties;
     MSIHANDLE installation = standin::OpenSession(sessionSetup);
     for (const auto& [name, value] : scenario.properties) known_.insert(name);
+    for (const std::wstring& folder : scenario.folders) createdFolders_.push_back(FolderKey(folder));
+    for (const std::wstring& folder : StandardFolders()) createdFolders_.push_back(FolderKey(folder));
 
     // The library prints the loader's messages; the check reports them in its own form.
     OutputCapture capture;
@@ -162,6 +173,19 @@ class Checker {
     inideploy::ResolveDescription(session, document, context);
     CheckDroppedFiles(files);
     CheckResolved(document);
+  }
+
+  // The writer makes no folders: a File's folder is one the installation makes (or an ancestor of
+  // one) or one every Windows has.
+  void CheckFolderMade(const DOMElement* file) {
+    std::wstring folder = inideploy::GetAttribute(file, L"Path");
+    std::string key = FolderKey(folder);
+    bool made = std::any_of(createdFolders_.begin(), createdFolders_.end(),
+                            [&key](const std::string& created) { return created.starts_with(key); });
+    if (made) return;
+    Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
+        "the Path of " + Quoted(inideploy::GetAttribute(file, L"Name")) + " resolves to " + Quoted(folder) +
+            ", a folder nothing in the installation makes; the writer makes no folders, so the file is not written");
   }
 
   // The resolution drops a File whose folder does not resolve to an absolute path; it is then
@@ -248,7 +272,9 @@ class Checker {
     FormattedTextScan scan = ScanFormattedText(text);
     if (scan.unbalanced) {
       wchar_t c = scan.unbalanced->character;
-      std::string effect = c == L'['   ? "the installer writes the whole text as it stands, expanding no property"
+      std::string effect = scan.writtenAsItStands
+                               ? "the installer writes the whole text as it stands, expanding no property"
+                           : c == L'[' ? "it opens nothing and stays in the text; the rest expands"
                            : c == L']' ? "it closes nothing and stays in the text"
                                        : "the brace stays in the text as written";
       Add(where(scan.unbalanced->offset), Severity::Error,
@@ -334,8 +360,10 @@ class Checker {
       std::wstring name = inideploy::GetAttribute(file, L"Name");
       bool eightBit = inideploy::GetAttribute(file, L"Unicode") != L"yes";
       std::map<std::string, std::map<std::string, const DOMElement*>> keys;
+      CheckFolderMade(file);
       for (DOMElement* section : inideploy::ElementsNamed(file, L"Section")) {
         std::wstring sectionName = inideploy::GetAttribute(section, L"Name");
+        CheckSectionName(sectionName, section);
         if (eightBit) CheckEightBit(sectionName, name, section, L"section name");
         auto& sectionKeys = keys[AsciiLower(Trimmed(sectionName))];
         for (DOMElement* data : inideploy::ElementsNamed(section, L"Data")) {
@@ -349,6 +377,18 @@ class Checker {
         }
       }
     }
+  }
+
+  // The resolution replaces only the language tokens in a section name; any other bracketed text
+  // is written as it stands.
+  void CheckSectionName(const std::wstring& name, const DOMElement* section) {
+    std::size_t open = name.find(L'[');
+    std::size_t close = open == std::wstring::npos ? open : name.find(L']', open);
+    if (close == std::wstring::npos) return;
+    Add(Place(section), Severity::Warning,
+        "the section name " + Quoted(name) + " keeps " + Quoted(name.substr(open, close - open + 1)) +
+            " after resolution: only [PELMOLANGUAGE], [ALL_LANGUAGES] and [ALL_LANGNAMES] are replaced in a "
+            "section name, so the section is written with the brackets");
   }
 
   void ReportKeyTwice(const std::wstring& key, const std::wstring& section, const DOMElement* earlier,
@@ -371,23 +411,30 @@ class Checker {
   DescriptionText text_;
   PlaceOnClone onClone_;
   std::set<std::wstring> known_;
+  std::vector<std::string> createdFolders_;
   std::vector<Diagnostic> diagnostics_;
 };
 
 }  // namespace
 
 std::vector<Diagnostic> CheckDescription(const std::filesystem::path& description,
-                                         const std::vector<std::string>& propertyAssignments, CheckScope scope) {
+                                         const std::vector<std::string>& propertyAssignments,
+                                         const std::vector<std::string>& environmentAssignments, CheckScope scope) {
   DescriptionText text(ReadBytes(description));
-  Scenario scenario = PreviewScenario(description, propertyAssignments);
-  return Checker(description.string(), std::move(text)).Run(scenario, scope);
+  Scenario scenario = PreviewScenario(description, propertyAssignments, environmentAssignments);
+  return Checker(description.string(), std::move(text), {}).Run(scenario, scope);
+}
+
+std::vector<Diagnostic> CheckDescriptionIn(const Scenario& scenario, std::string file, const std::string& bytes,
+                                           const std::set<std::wstring>& alsoSet, CheckScope scope) {
+  return Checker(std::move(file), DescriptionText(bytes), alsoSet).Run(scenario, scope);
 }
 
 std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
   std::string out;
   for (const Diagnostic& d : diagnostics) {
-    out += d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " +
-           (d.severity == Severity::Error ? "error" : "warning") + ": " + d.message + "\n";
+    std::string place = d.line == 0 ? "" : ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
+    out += d.file + place + ": " + (d.severity == Severity::Error ? "error" : "warning") + ": " + d.message + "\n";
   }
   return out;
 }
@@ -395,11 +442,10 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
 std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics) {
   nlohmann::ordered_json array = nlohmann::ordered_json::array();
   for (const Diagnostic& d : diagnostics) {
-    array.push_back({{"file", d.file},
-                     {"line", d.line},
-                     {"column", d.column},
-                     {"severity", d.severity == Severity::Error ? "error" : "warning"},
-                     {"message", d.message}});
+    nlohmann::ordered_json entry{{"file", d.file}};
+    if (d.line != 0) entry.update({{"line", d.line}, {"column", d.column}});
+    entry.update({{"severity", d.severity == Severity::Error ? "error" : "warning"}, {"message", d.message}});
+    array.push_back(entry);
   }
   return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -18,10 +18,28 @@ struct Opener {
   bool holdsBracket = false;  // a name with a bracket inside is built from another reference
 };
 
+// The installer's own count, which differs from the pairing: an opening bracket after a backslash
+// is not counted, though it opens a reference when a closing one follows.
+bool CountsMoreOpeningBrackets(std::wstring_view text) {
+  long balance = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool escape = text[i] == L'[' && i + 2 < text.size() && text[i + 1] == L'\\' && text[i + 2] != L']';
+    std::size_t close = escape ? text.find(L']', i + 3) : std::wstring_view::npos;
+    if (close != std::wstring_view::npos) {
+      i = close;
+      continue;
+    }
+    if (text[i] == L'[' && (i == 0 || text[i - 1] != L'\\')) ++balance;
+    if (text[i] == L']') --balance;
+  }
+  return balance > 0;
+}
+
 }  // namespace
 
 FormattedTextScan ScanFormattedText(std::wstring_view text) {
   FormattedTextScan scan;
+  scan.writtenAsItStands = CountsMoreOpeningBrackets(text);
   std::vector<Opener> open;
   auto note = [&scan](std::size_t offset, wchar_t character) {
     if (!scan.unbalanced || offset < scan.unbalanced->offset) scan.unbalanced = {offset, character};

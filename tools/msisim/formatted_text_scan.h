@@ -14,9 +14,12 @@ struct FormattedTextScan {
     std::size_t offset;
     wchar_t character;  // '[', ']', '{' or '}'
   };
-  // The first bracket or brace without a partner. The installer writes a text with an unclosed
-  // bracket as it stands, unexpanded, and keeps an unpaired brace as written.
+  // The first bracket or brace without a partner.
   std::optional<Unbalanced> unbalanced;
+  // The installer writes the text as it stands, expanding nothing: it counts more opening than
+  // closing brackets (not one right after a backslash; an escape "[\\c...]" as one pair). Other
+  // unpaired brackets and braces stay in the text as written, the rest expands.
+  bool writtenAsItStands = false;
 
   struct Reference {
     std::wstring name;

@@ -1,9 +1,13 @@
 // msisim: runs the library's custom actions the way an installer does and reports what they did.
 //
-//   msisim run SCENARIO.json [--root DIR] [--json] [--library PATH] [--clock UTC] [--guid-seed N]
+//   msisim run SCENARIO.json [--package PRODUCT.msi] [--root DIR] [--json] [--library PATH] [--clock UTC]
+//              [--guid-seed N]
 //   msisim run SCENARIO.json --engine wine --json [--library custom.dll]
-//   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--json] [--library PATH] [--clock UTC] [--guid-seed N]
-//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--strict] [--json]
+//   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--json] [--library PATH]
+//                  [--clock UTC] [--guid-seed N]
+//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--strict] [--json]
+//   msisim check --package PRODUCT.msi [DESCRIPTION.xml] [--property NAME=VALUE]... [--env NAME=VALUE]... [--strict]
+//                [--json]
 //
 // Exit codes: see kExitCodes.
 #include <unistd.h>
@@ -11,6 +15,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -18,6 +23,7 @@
 #include "clock_text.h"
 #include "description_check.h"
 #include "machine_root.h"
+#include "package_check.h"
 #include "preview.h"
 #include "report.h"
 #include "runtime/library_version.h"
@@ -63,6 +69,8 @@ struct Options {
   bool quiet = false;
   bool strict = false;
   std::vector<std::string> properties;
+  std::vector<std::string> environment;
+  fs::path package;
   std::string clock;
   std::optional<std::uint64_t> guidSeed;
   std::string engine = "host";
@@ -99,17 +107,28 @@ int Run(msisim::Scenario scenario, const Options& options, const std::string& so
 // A description that does not load shows nothing in a preview but the loader's complaint, so the
 // preview stops there, naming the user's file rather than the prepare action's working copy.
 int Preview(const Options& options) {
-  auto errors = msisim::CheckDescription(options.input, options.properties, msisim::CheckScope::Load);
+  auto errors =
+      msisim::CheckDescription(options.input, options.properties, options.environment, msisim::CheckScope::Load);
   if (!errors.empty()) {
     std::cerr << msisim::DiagnosticsText(errors);
     return kFailed;
   }
-  return Run(msisim::PreviewScenario(options.input, options.properties), options,
+  return Run(msisim::PreviewScenario(options.input, options.properties, options.environment), options,
              "preview of " + options.input.string());
 }
 
 int Check(const Options& options) {
-  auto diagnostics = msisim::CheckDescription(options.input, options.properties, msisim::CheckScope::Everything);
+  std::vector<msisim::Diagnostic> diagnostics;
+  if (!options.package.empty()) {
+    std::optional<fs::path> description;
+    if (!options.input.empty()) description = options.input;
+    diagnostics = msisim::CheckPackage(options.package, description, options.properties, options.environment);
+  } else if (options.input.empty()) {
+    throw msisim::ScenarioError("check: name a description, or a package with --package");
+  } else {
+    diagnostics = msisim::CheckDescription(options.input, options.properties, options.environment,
+                                           msisim::CheckScope::Everything);
+  }
   if (options.json) {
     WriteOut(msisim::DiagnosticsJson(diagnostics));
   } else {
@@ -121,8 +140,21 @@ int Check(const Options& options) {
   return failed ? kFailed : kRan;
 }
 
+// With --package the package's sequence decides the actions instead of the scenario's list.
+msisim::Scenario ScenarioToRun(const Options& options) {
+  msisim::Scenario scenario = msisim::LoadScenario(options.input);
+  if (!options.package.empty()) {
+    if (!std::ifstream(options.package))
+      throw msisim::ScenarioError("--package " + options.package.string() + ": cannot be read");
+    scenario.package = options.package;
+    scenario.actions.clear();
+  }
+  return scenario;
+}
+
 int RunInWine(const Options& options) {
   msisim::LoadScenario(options.input);
+  if (!options.package.empty()) throw msisim::ScenarioError("--engine wine takes no --package");
   if (!options.json) throw msisim::ScenarioError("--engine wine reports in JSON only; add --json");
   if (!options.root.empty() || !options.clock.empty() || options.guidSeed) {
     throw msisim::ScenarioError(
@@ -153,21 +185,29 @@ int main(int argc, char** argv) {
 
   CLI::App* run = app.add_subcommand("run", "Run a scenario and report what the actions did.");
   run->add_option("scenario", options.input, "Scenario file (JSON)")->required();
+  run->add_option("--package", options.package,
+                  "Run the custom actions of this package's InstallExecuteSequence instead of the scenario's");
   run->add_option("--root", options.root, "Build the machine in this folder (empty or new) and keep it");
   run->add_option("--engine", options.engine, "host (the stand-in, default) or wine (custom.dll in Wine's installer)")
       ->check(CLI::IsMember({"host", "wine"}));
 
   CLI::App* preview = app.add_subcommand("preview", "Show what a first installation writes from an INI description.");
   preview->add_option("description", options.input, "IniFile description (XML)")->required();
-  preview->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
 
   CLI::App* check =
       app.add_subcommand("check", "Check an INI description for what would go wrong in a first installation.");
-  check->add_option("description", options.input, "IniFile description (XML)")->required();
-  check->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
+  check->add_option("description", options.input,
+                    "IniFile description (XML); with --package, instead of the one the package carries");
+  check->add_option("--package", options.package,
+                    "Check a Windows Installer package: its custom actions of this library and its description");
   check->add_flag("--strict", options.strict, "Exit 1 on a warning too");
   check->add_flag("--json", options.json, "Print the diagnostics as a JSON array");
 
+  for (CLI::App* command : {preview, check}) {
+    command->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
+    command->add_option("--env", options.environment,
+                        "An environment variable of the installer's process, NAME=VALUE (repeatable)");
+  }
   for (CLI::App* command : {run, preview}) {
     command->add_flag("--json", options.json, "Print the report as one JSON object");
     command->add_flag("--quiet", options.quiet, "Leave the log out of the readable report");
@@ -185,7 +225,7 @@ int main(int argc, char** argv) {
 
   try {
     if (run->parsed() && options.engine == "wine") return RunInWine(options);
-    if (run->parsed()) return Run(msisim::LoadScenario(options.input), options, options.input.string());
+    if (run->parsed()) return Run(ScenarioToRun(options), options, options.input.string());
     if (check->parsed()) return Check(options);
     return Preview(options);
   } catch (const msisim::ScenarioError& error) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "installer_properties.h"
 #include "platform/unicode.h"
 #include "windows_path.h"
 
@@ -56,10 +57,10 @@ bool IsDescriptionFolderProperty(std::wstring_view name) {
 
 namespace {
 
-std::pair<std::wstring, std::wstring> Assignment(const std::string& text) {
+std::pair<std::wstring, std::wstring> Assignment(const std::string& text, const char* option) {
   std::size_t equals = text.find('=');
   if (equals == std::string::npos || equals == 0) {
-    throw ScenarioError("--property " + text + ": expected NAME=VALUE");
+    throw ScenarioError(std::string(option) + " " + text + ": expected NAME=VALUE");
   }
   return {unicode::FromUtf8(text.substr(0, equals)), unicode::FromUtf8(text.substr(equals + 1))};
 }
@@ -83,19 +84,30 @@ void PlaceDescription(Scenario& scenario, std::string bytes) {
   scenario.files[std::wstring(kDescriptionFolder) + fileName] = std::move(bytes);
 }
 
-Scenario PreviewScenario(const std::filesystem::path& description,
-                         const std::vector<std::string>& propertyAssignments) {
-  Scenario scenario;
-  scenario.comment = "What a first installation writes from " + description.string();
-  scenario.temp = L"C:\\Users\\ann\\AppData\\Local\\Temp\\";
-  scenario.properties = FirstInstallation();
+void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& propertyAssignments,
+                      const std::vector<std::string>& environmentAssignments) {
+  for (const std::string& text : environmentAssignments) {
+    auto [name, value] = Assignment(text, "--env");
+    scenario.environment[name] = value;
+  }
   for (const std::string& text : propertyAssignments) {
-    auto [name, value] = Assignment(text);
+    auto [name, value] = Assignment(text, "--property");
     if (IsDescriptionFolderProperty(name)) {
       throw ScenarioError("--property " + text + ": the preview puts the description in its own folder");
     }
     scenario.properties[name] = value;
   }
+}
+
+Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments,
+                         const std::vector<std::string>& environmentAssignments) {
+  Scenario scenario;
+  scenario.comment = "What a first installation writes from " + description.string();
+  scenario.temp = L"C:\\Users\\ann\\AppData\\Local\\Temp\\";
+  scenario.environment = DefaultEnvironment();
+  scenario.properties = InstallerSetProperties();
+  for (const auto& [name, value] : FirstInstallation()) scenario.properties[name] = value;
+  ApplyAssignments(scenario, propertyAssignments, environmentAssignments);
   PlaceDescription(scenario, ReadBytes(description));
   // The installer makes the folders of the installation before the deferred actions run.
   for (const auto& [name, value] : scenario.properties) {

@@ -20,6 +20,14 @@ void PlaceDescription(Scenario& scenario, std::string bytes);
 // INI_FILE_DOCUMENT and JQ_INI_FILE_DOCUMENT: PlaceDescription decides them.
 bool IsDescriptionFolderProperty(std::wstring_view name);
 
-Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments);
+// `environmentAssignments` (NAME=VALUE) replace or add to the installer process's environment.
+// Throws ScenarioError as PreviewScenario does.
+void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& propertyAssignments,
+                      const std::vector<std::string>& environmentAssignments);
+
+// A first installation on the simulator's machine: what every installer sets, the properties of a
+// first installation of the full product, the given properties and environment.
+Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments,
+                         const std::vector<std::string>& environmentAssignments);
 
 }  // namespace msisim

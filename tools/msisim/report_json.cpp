@@ -55,6 +55,8 @@ std::string JsonReport(const RunResult& result) {
       {"actions", actions}, {"properties", properties},           {"files", files},
       {"log", result.log},  {"diagnostics", Diagnostics(result)},
   };
+  // Only a run of a package's sequence has its rows.
+  if (!result.packageRows.empty()) report["package_rows"] = result.packageRows;
   // Only a failed installation says so; a successful one is what every other report shows.
   if (result.failed) report["outcome"] = "failed";
   // Only a machine with accounts has who acted and what the attacker did.

@@ -99,6 +99,11 @@ std::string TextReport(const RunResult& result, const ReportTitle& title, bool w
     for (const std::string& line : result.staged) out += "  " + line + "\n";
   }
 
+  if (!result.packageRows.empty()) {
+    out += "\nThe package's InstallExecuteSequence\n";
+    for (const std::string& line : result.packageRows) out += "  " + line + "\n";
+  }
+
   out += "\nActions\n";
   for (std::size_t i = 0; i < result.actions.size(); ++i) AppendAction(out, i + 1, result.actions[i]);
   if (result.actions.empty()) out += "  none\n";

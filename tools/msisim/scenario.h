@@ -29,6 +29,9 @@ struct ScenarioAction {
   // A deferred action impersonates the installation's account unless its type says it does not;
   // then it runs as the system account.
   bool impersonate = true;
+  // The CustomAction row's Id when a package's sequence names the action: the installer hands a
+  // deferred action the property of that name. Empty: the export's name.
+  std::string id = {};
 };
 
 // What another account does while the installation runs: one step, when it happens.
@@ -95,6 +98,10 @@ struct Scenario {
   std::map<std::wstring, std::map<std::wstring, std::wstring>> products;
   std::map<std::wstring, std::wstring> properties;
   std::vector<ScenarioAction> actions;
+  // A Windows Installer package (a host path): its InstallExecuteSequence decides the actions
+  // instead, its tables give the properties the scenario does not, and MsiGetActiveDatabase
+  // answers from it.
+  std::filesystem::path package;
   // "outcome": "failed" ends the run as a failed installation, which runs the rollback script.
   bool failed = false;
   std::optional<SYSTEMTIME> clock;

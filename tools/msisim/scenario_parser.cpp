@@ -482,8 +482,8 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   json document = ParseRejectingDuplicateKeys(jsonText);
   Place top = Top();
   Object(document, top,
-         {"comment", "machine", "field", "products", "properties", "description", "actions", "outcome", "clock",
-          "guid_seed", "accounts", "runs_as", "attacker", "victims"});
+         {"comment", "machine", "field", "products", "properties", "description", "actions", "package", "outcome",
+          "clock", "guid_seed", "accounts", "runs_as", "attacker", "victims"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
@@ -493,11 +493,21 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   if (document.contains("description")) {
     ReadDescription(document["description"], top.Key("description"), folder, scenario);
   }
-  if (!document.contains("actions")) Refuse(top, "\"actions\" is missing");
-  const json& actions = document["actions"];
-  if (!actions.is_array()) WrongType(top.Key("actions"), actions, "an array of actions");
-  for (std::size_t i = 0; i < actions.size(); ++i) {
-    scenario.actions.push_back(ReadAction(actions[i], top.Key("actions").Index(i)));
+  if (document.contains("package")) {
+    if (document.contains("actions")) {
+      Refuse(top.Key("actions"), "is given with \"package\", whose InstallExecuteSequence decides the actions");
+    }
+    Place at = top.Key("package");
+    std::filesystem::path package = folder / std::filesystem::path(unicode::ToUtf8(Text(document["package"], at)));
+    if (!std::ifstream(package, std::ios::binary)) Refuse(at, package.string() + " cannot be read");
+    scenario.package = package;
+  } else {
+    if (!document.contains("actions")) Refuse(top, "\"actions\" is missing");
+    const json& actions = document["actions"];
+    if (!actions.is_array()) WrongType(top.Key("actions"), actions, "an array of actions");
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      scenario.actions.push_back(ReadAction(actions[i], top.Key("actions").Index(i)));
+    }
   }
   if (document.contains("outcome")) {
     Place at = top.Key("outcome");

@@ -8,7 +8,9 @@
 #include "attacker.h"
 #include "file_text.h"
 #include "machine_files.h"
+#include "msi_package.h"
 #include "output_capture.h"
+#include "package_installation.h"
 #include "platform/host/control.h"
 #include "platform/unicode.h"
 #include "windows_path.h"
@@ -131,13 +133,14 @@ std::map<std::wstring, std::optional<std::wstring>> ChangedProperties(
   return changed;
 }
 
-// A deferred action sees only what the installer hands to the script: its custom action data
-// and the two properties every deferred action may read.
+// A deferred action sees only what the installer hands to the script: the property named like
+// its Id as its custom action data, and the two properties every deferred action may read.
 standin::SessionSetup DeferredSetup(MSIHANDLE installation, const ScenarioAction& action) {
   standin::SessionSetup setup;
   setup.deferred = true;
   setup.runModes = action.runModes;
-  setup.properties[L"CustomActionData"] = standin::Property(installation, unicode::FromUtf8(action.name)).value_or(L"");
+  std::wstring id = unicode::FromUtf8(action.id.empty() ? action.name : action.id);
+  setup.properties[L"CustomActionData"] = standin::Property(installation, id).value_or(L"");
   for (const wchar_t* name : {L"ProductCode", L"UserSID"}) {
     if (auto value = standin::Property(installation, name)) setup.properties[name] = *value;
   }
@@ -182,12 +185,70 @@ std::vector<FileChange> ChangedFiles(const MachineFiles& before, const MachineFi
   return changes;
 }
 
+// A step of the run: an action of the library, or a row of the package's InstallExecuteSequence
+// that the installer handles itself (a type-51 or type-35 action) or that the simulation passes
+// over.
+struct Step {
+  ScenarioAction action;
+  const SequenceRow* row = nullptr;
+  const CustomActionRow* customAction = nullptr;
+  bool library = true;
+};
+
+constexpr int kInScript = 1024;
+
+bool IsLibraryAction(const CustomActionRow& row) {
+  return (row.type & 0x7) == 1 && IsActionName(unicode::ToUtf8(row.target));
+}
+
+// The custom action rows of the package's sequence, in order; the standard actions are the
+// installer's own work and no step.
+std::vector<Step> PackageSteps(const Package& package) {
+  std::vector<Step> steps;
+  for (const SequenceRow& row : package.executeSequence) {
+    auto action = std::find_if(package.customActions.begin(), package.customActions.end(),
+                               [&row](const CustomActionRow& a) { return a.action == row.action; });
+    if (action == package.customActions.end()) continue;
+    Step step{{}, &row, &*action, IsLibraryAction(*action)};
+    if (step.library) {
+      step.action.name = unicode::ToUtf8(action->target);
+      step.action.id = unicode::ToUtf8(action->action);
+      step.action.deferred = (action->type & kInScript) != 0;
+      step.action.impersonate = (action->type & 2048) == 0;
+      if (step.action.deferred && (action->type & 256) != 0) step.action.script = Script::kRollback;
+      if (step.action.deferred && (action->type & 512) != 0) step.action.script = Script::kCommit;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
 }  // namespace
 
 RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, const std::filesystem::path& library) {
   ActionLibrary actions(library);
+  std::optional<Package> package;
+  std::map<std::wstring, std::wstring> properties = scenario.properties;
+  std::vector<Step> steps;
+  if (scenario.package.empty()) {
+    for (const ScenarioAction& action : scenario.actions) steps.push_back({action});
+  } else {
+    package = ReadPackage(scenario.package);
+    steps = PackageSteps(*package);
+    // The installer runs an installed product's immediate actions in maintenance mode.
+    if (auto installed = scenario.properties.find(L"Installed");
+        installed != scenario.properties.end() && !installed->second.empty()) {
+      for (Step& step : steps) {
+        if (step.library && !step.action.deferred) step.action.runModes = {MSIRUNMODE_MAINTENANCE};
+      }
+    }
+    // The package's properties and folders; the scenario's properties are given on the command
+    // line. Set before the machine is built: resolving the folders resets the machine.
+    properties = InstallationOf(*package, scenario.properties, scenario.environment, 0).properties;
+  }
   std::vector<ActionLibrary::Action> entries;
-  for (const ScenarioAction& action : scenario.actions) entries.push_back(actions.Find(action.name));
+  entries.reserve(steps.size());
+  for (const Step& step : steps) entries.push_back(step.library ? actions.Find(step.action.name) : nullptr);
 
   BuildMachine(scenario, root);
   HeldFiles held;
@@ -196,7 +257,8 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   if (scenario.field.diskFullAfter) standin::SetDiskSpace(scenario.field.diskFullAfter);
 
   standin::SessionSetup installationSetup;
-  installationSetup.properties = scenario.properties;
+  installationSetup.properties = properties;
+  installationSetup.package = scenario.package;
   MSIHANDLE installation = standin::OpenSession(installationSetup);
 
   RunResult result;
@@ -211,7 +273,7 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   result.staged = StagedLines(scenario.field);
   OutputCapture capture;
   auto call = [&](std::size_t i, const std::optional<standin::SessionSetup>& deferred) {
-    const ScenarioAction& action = scenario.actions[i];
+    const ScenarioAction& action = steps[i].action;
     ActionRun run{action.name, action.deferred, {}, 0, {}, {}, {}, action.script};
     MSIHANDLE session = installation;
     if (deferred) {
@@ -245,8 +307,32 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   // after a success.
   std::vector<std::pair<std::size_t, standin::SessionSetup>> rollbackScript;
   std::vector<std::pair<std::size_t, standin::SessionSetup>> commitScript;
-  for (std::size_t i = 0; i < scenario.actions.size(); ++i) {
-    const ScenarioAction& action = scenario.actions[i];
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    if (step.row != nullptr) {
+      std::string row = std::to_string(step.row->sequence) + " " + unicode::ToUtf8(step.row->action);
+      if (MsiEvaluateConditionW(installation, step.row->condition.c_str()) == MSICONDITION_FALSE) {
+        result.packageRows.push_back(row + ": skipped, its condition " + unicode::ToUtf8(step.row->condition) +
+                                     " is false");
+        continue;
+      }
+      if (!step.library) {
+        const CustomActionRow& action = *step.customAction;
+        if (SetsProperty(action.type)) {
+          std::wstring value = FormatInSession(installation, action.target);
+          MsiSetPropertyW(installation, action.source.c_str(), value.c_str());
+          result.packageRows.push_back(row + ": set " + unicode::ToUtf8(action.source) + " to \"" +
+                                       unicode::ToUtf8(value) + "\"");
+        } else {
+          result.packageRows.push_back(row + ": skipped, not an action of the library (type " +
+                                       std::to_string(action.type) + ")");
+        }
+        continue;
+      }
+      result.packageRows.push_back(row + ": " + step.action.name + ", " +
+                                   (step.action.script == Script::kNow ? "ran" : "scheduled"));
+    }
+    const ScenarioAction& action = step.action;
     std::optional<standin::SessionSetup> deferred;
     if (action.deferred) deferred = DeferredSetup(installation, action);
     if (action.script == Script::kNow) {

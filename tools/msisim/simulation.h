@@ -49,6 +49,9 @@ struct RunResult {
   // The field conditions the run was staged in, one readable line each.
   std::vector<std::string> staged;
   std::vector<ActionRun> actions;
+  // With a package: each custom action row of its InstallExecuteSequence, what became of it and
+  // why, one readable line each.
+  std::vector<std::string> packageRows;
   // The installation's properties after the run.
   std::map<std::wstring, std::wstring> properties;
   // Files created, changed or deleted, the action log aside, by Windows path.

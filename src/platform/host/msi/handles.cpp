@@ -34,6 +34,8 @@ std::shared_ptr<T> InstallerObjectAs(MSIHANDLE handle) {
 template std::shared_ptr<Session> InstallerObjectAs<Session>(MSIHANDLE);
 template std::shared_ptr<Record> InstallerObjectAs<Record>(MSIHANDLE);
 template std::shared_ptr<ProductHandle> InstallerObjectAs<ProductHandle>(MSIHANDLE);
+template std::shared_ptr<Database> InstallerObjectAs<Database>(MSIHANDLE);
+template std::shared_ptr<View> InstallerObjectAs<View>(MSIHANDLE);
 
 bool RemoveInstallerObject(MSIHANDLE handle) { return Table().objects.erase(handle) == 1; }
 

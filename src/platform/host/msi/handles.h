@@ -16,7 +16,12 @@ struct ProductHandle {
   std::wstring productCode;
 };
 
-using InstallerObject = std::variant<std::shared_ptr<Session>, std::shared_ptr<Record>, std::shared_ptr<ProductHandle>>;
+// The running package's database and a view on it (msi/database.cpp).
+struct Database;
+struct View;
+
+using InstallerObject = std::variant<std::shared_ptr<Session>, std::shared_ptr<Record>, std::shared_ptr<ProductHandle>,
+                                     std::shared_ptr<Database>, std::shared_ptr<View>>;
 
 MSIHANDLE AddInstallerObject(InstallerObject object);
 // The object behind the handle when it is of type T and installer calls are not failing; else null.

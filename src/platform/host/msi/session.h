@@ -18,6 +18,7 @@ class Session {
   explicit Session(SessionSetup setup);
 
   bool Deferred() const { return setup_.deferred; }
+  const std::filesystem::path& Package() const { return setup_.package; }
 
   // What an action can read: the whole table in an immediate session; in a deferred one only
   // CustomActionData, ProductCode and UserSID. Names are case-sensitive.

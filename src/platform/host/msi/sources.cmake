@@ -11,4 +11,5 @@ target_sources(winstandin PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/format_reference.cpp
   ${CMAKE_CURRENT_LIST_DIR}/condition_format_api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/message_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database.cpp
 )

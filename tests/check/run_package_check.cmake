@@ -1,0 +1,51 @@
+# Builds a package with wixl from a source of tests/check/packages and the fragments, puts it right
+# with resources/packaging/fix-up, changes it with msibuild queries (the mistake under test), then
+# runs `msisim check --package` on it as run_check.cmake runs `msisim check`.
+#   -DMSISIM=... -DSOURCE_DIR=... -DWORK=<folder of this case> -DWXS=<source> -DFIXUP=ON|OFF
+#   -DQUERIES=<queries separated by "|"> -DARGUMENTS=<more arguments separated by "|"> -DEXPECTED=<file>
+#   [-DCARRIED=<description of tests/check/packages the package carries as its inifile.xml>]
+set(packages ${SOURCE_DIR}/tests/check/packages)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+# The check reads no action's code: any bytes stand for the library.
+file(WRITE ${WORK}/custom.dll "custom.dll")
+file(GLOB descriptions ${packages}/*.xml)
+file(COPY ${packages}/${WXS} ${descriptions} DESTINATION ${WORK})
+if(CARRIED)
+  configure_file(${packages}/${CARRIED} ${WORK}/inifile.xml COPYONLY)
+endif()
+
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${WORK} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed:\n${out}")
+  endif()
+endfunction()
+
+get_filename_component(name ${WXS} NAME_WE)
+run(wixl -a x64 -I ${SOURCE_DIR}/resources/packaging -o ${name}.msi ${WXS})
+if(FIXUP)
+  run(${SOURCE_DIR}/resources/packaging/fix-up ${name}.msi)
+endif()
+if(QUERIES)
+  string(REPLACE "|" ";" queries "${QUERIES}")
+  foreach(query IN LISTS queries)
+    run(msibuild ${name}.msi -q "${query}")
+  endforeach()
+endif()
+
+string(REPLACE "|" ";" arguments "${ARGUMENTS}")
+execute_process(COMMAND ${MSISIM} check --package ${name}.msi ${arguments}
+  WORKING_DIRECTORY ${WORK}
+  OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+set(actual "exit: ${status}\n${output}${errors}")
+
+if("$ENV{MSISIM_UPDATE_EXPECTED}" STREQUAL "1")
+  file(WRITE ${EXPECTED} "${actual}")
+  message(STATUS "rewrote ${EXPECTED}")
+  return()
+endif()
+file(READ ${EXPECTED} expected)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "msisim check --package ${name}.msi ${arguments}\nexpected:\n${expected}\nactual:\n${actual}")
+endif()
