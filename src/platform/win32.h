@@ -86,6 +86,8 @@ constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+// A name led through a link where none may be followed.
+constexpr DWORD ERROR_STOPPED_ON_SYMLINK = 681;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
@@ -223,10 +225,18 @@ union LARGE_INTEGER {
 
 // What GetFileInformationByHandleEx and SetFileInformationByHandle read and write.
 enum FILE_INFO_BY_HANDLE_CLASS {
+  FileBasicInfo = 0,
   FileStandardInfo = 1,
   FileRenameInfo = 3,
   FileDispositionInfo = 4,
   FileAttributeTagInfo = 9,
+};
+struct FILE_BASIC_INFO {
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  DWORD FileAttributes;
 };
 struct FILE_STANDARD_INFO {
   LARGE_INTEGER AllocationSize;
@@ -544,8 +554,7 @@ constexpr DWORD PROV_RSA_AES = 24;
 constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000u;
 constexpr ALG_ID CALG_SHA_256 = 0x800C;
 constexpr DWORD HP_HASHVAL = 2;
-BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType,
-                          DWORD dwFlags);
+BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType, DWORD dwFlags);
 BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
 BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
 BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
@@ -575,6 +584,9 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bD
 BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, WORD ControlBitsOfInterest,
                                   WORD ControlBitsToSet);
 BOOL EqualSid(PSID pSid1, PSID pSid2);
+using SECURITY_DESCRIPTOR_CONTROL = WORD;
+BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, SECURITY_DESCRIPTOR_CONTROL* pControl,
+                                  LPDWORD lpdwRevision);
 
 // Access tokens: the process's, and the calling thread's while it impersonates.
 HANDLE GetCurrentProcess();
