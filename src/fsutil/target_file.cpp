@@ -289,7 +289,7 @@ DWORD TargetFile::ReadForCopy(std::string& bytes) const {
   if (!settled.Holds()) return GetLastError();
   // The name is opened again; it must still lead to the file held.
   std::wstring held = FinalPath(file_->Get());
-  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), DosPath(held))) return ERROR_STOPPED_ON_SYMLINK;
+  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), DosPath(held))) return ERROR_CANT_RESOLVE_FILENAME;
   return ReadAll(settled.Get(), bytes);
 }
 
@@ -325,14 +325,14 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
   if (!folder_.Holds()) return folderError_ == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : folderError_;
   if (refuseLinks_ && !HoldsWhatIsMeant(folder_.Get(), folderPath_)) {
     throughLink_ = true;
-    return ERROR_STOPPED_ON_SYMLINK;
+    return ERROR_CANT_RESOLVE_FILENAME;
   }
   DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
   auto aside = std::make_unique<runtime::KernelHandle>();
   std::wstring asidePath;
   DWORD error = CreateAside(folderPath_, attributes & ~FILE_ATTRIBUTE_READONLY, *aside, asidePath);
   if (error != ERROR_SUCCESS) return error;
-  if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) error = ERROR_STOPPED_ON_SYMLINK;
+  if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) error = ERROR_CANT_RESOLVE_FILENAME;
   if (error == ERROR_SUCCESS) error = WriteAll(aside->Get(), bytes);
   if (error == ERROR_SUCCESS) {
     error = KeepSecurity(file_->Holds() ? file_->Get() : INVALID_HANDLE_VALUE, aside->Get(), accessList);
@@ -365,7 +365,7 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
 
 DWORD TargetFile::GrantToEveryUser(DWORD accessMask) const {
   // A folder found swapped for a link leaves the file held where nobody means it any more.
-  if (throughLink_) return ERROR_STOPPED_ON_SYMLINK;
+  if (throughLink_) return ERROR_CANT_RESOLVE_FILENAME;
   if (!file_->Holds()) return Missing() ? ERROR_PATH_NOT_FOUND : readError_;
   return GrantFileAccess(file_->Get(), accessMask);
 }

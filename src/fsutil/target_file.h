@@ -52,7 +52,7 @@ class TargetFile {
   DWORD ReadContent(std::string& bytes) const;
   // The same bytes as a copy reads them, through a second open that shares only reading, so that a
   // file another process may be writing is not copied half written (ERROR_SHARING_VIOLATION, as
-  // CopyFileW refuses it); that open must lead to the file held (ERROR_STOPPED_ON_SYMLINK).
+  // CopyFileW refuses it); that open must lead to the file held (ERROR_CANT_RESOLVE_FILENAME).
   DWORD ReadForCopy(std::string& bytes) const;
   // The held file's DACL in its binary layout (empty when it has none). ERROR_SUCCESS or the error.
   DWORD ReadAccessList(std::string& bytes) const;
@@ -63,7 +63,7 @@ class TargetFile {
   // (where the account may name it, as ReplaceFileW keeps it) and DACL; a missing target's new
   // file gets what its folder passes on. A read-only target is refused, as ReplaceFileW refuses
   // it. Afterwards the object holds the new file. ERROR_SUCCESS, or the error of the step that
-  // failed (ERROR_STOPPED_ON_SYMLINK when the folder is no longer the one checked); the target is
+  // failed (ERROR_CANT_RESOLVE_FILENAME when the folder is no longer the one checked); the target is
   // then as it was and the new file is gone.
   DWORD Replace(std::string_view bytes);
   // Replace for a file put back from its backup: with the DACL given (in its binary layout), and
@@ -71,7 +71,7 @@ class TargetFile {
   DWORD Restore(std::string_view bytes, const std::string& accessList);
 
   // Adds an access-allowed entry for Authenticated Users with these rights to the held file's DACL.
-  // ERROR_SUCCESS, ERROR_PATH_NOT_FOUND for a missing file, ERROR_STOPPED_ON_SYMLINK for a target
+  // ERROR_SUCCESS, ERROR_PATH_NOT_FOUND for a missing file, ERROR_CANT_RESOLVE_FILENAME for a target
   // found reached through a link, or the error of the step that failed.
   DWORD GrantToEveryUser(DWORD accessMask) const;
 

@@ -86,8 +86,6 @@ constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_INVALID_NAME = 123;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
-// A name led through a link where none may be followed.
-constexpr DWORD ERROR_STOPPED_ON_SYMLINK = 681;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_MORE_DATA = 234;
@@ -100,6 +98,8 @@ constexpr DWORD ERROR_UNKNOWN_PROPERTY = 1608;
 constexpr DWORD ERROR_FUNCTION_FAILED = 1627;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+// A name led through a link where none may be followed.
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {

@@ -117,7 +117,7 @@ TEST_P(LinkSwapTest, NothingLandsOutsideTheTarget) {
 const std::wstring kLinkRefusal =
     L"  !=> Refused " + std::wstring(kTargetIni) + L": it is a link or is reached through one\r\n";
 const std::wstring kWriteRefusal =
-    L"    !=> Failed to write " + std::wstring(kTargetIni) + L", error 681: it keeps its former content\r\n";
+    L"    !=> Failed to write " + std::wstring(kTargetIni) + L", error 1921: it keeps its former content\r\n";
 
 INSTANTIATE_TEST_SUITE_P(Swaps, LinkSwapTest,
                          ::testing::Values(SwapCase{"JunctionAtTheFirstOpen", Moment::FirstOpen, Link::Junction,
