@@ -66,10 +66,12 @@ class LinkSwapTest : public IniDeploymentTest, public ::testing::WithParamInterf
     return files;
   }
 
+  static std::wstring NameOf(const std::wstring& path) { return path.substr(path.rfind(L'\\') + 1); }
+
   // The user's folder moves away and the link takes its name, leading into the victim's folder.
   void Swap(const SwapCase& c) {
     fs::rename(Host(c.folder), Host(c.folder + L".moved"));
-    std::wstring name = fs::path(c.target).filename().wstring();
+    std::wstring name = NameOf(c.target);
     DWORD made = c.link == Link::Junction
                      ? standin::CreateJunction(c.folder, kVictimFolder)
                      : standin::CreateObjectManagerRedirect(c.folder, name, std::wstring(kVictimFolder) + L"\\" + name);
@@ -86,7 +88,7 @@ TEST_P(LinkSwapTest, NothingLandsOutsideTheTarget) {
     <Section Name="S"><Data Key="K">new</Data></Section>
   </File>)");
   WriteBytes(kTargetIni, "[S]\r\nK=old\r\n");
-  std::wstring victim = std::wstring(kVictimFolder) + L"\\" + fs::path(c.target).filename().wstring();
+  std::wstring victim = std::wstring(kVictimFolder) + L"\\" + NameOf(c.target);
   WriteBytes(victim, "victim's own bytes");
   std::map<fs::path, std::string> before = Snapshot(kVictimFolder);
 
