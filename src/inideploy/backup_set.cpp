@@ -395,7 +395,7 @@ DWORD BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
   std::string bytes;
   if (DWORD error = target.ReadForCopy(bytes); error != ERROR_SUCCESS) return error;
   entry.backupName = std::to_wstring(entries_.size() + 1) + std::wstring(kBackupExtension);
-  if (!WriteWholeFile(fsutil::FilePath(folder_).Combine(entry.backupName), bytes, FileCreation::New)) {
+  if (!WriteWholeFile(fsutil::FilePath(folder_).Combine(entry.backupName), bytes)) {
     return LastErrorOr(ERROR_ACCESS_DENIED);
   }
   return target.ReadAccessList(entry.accessList);

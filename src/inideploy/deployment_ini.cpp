@@ -61,7 +61,7 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, GetLastError());
     // An empty copy tells the write action that there is nothing to lay over; one that cannot be
     // made either reads as missing there, which it also treats as empty.
-    static_cast<void>(WriteWholeFile(copy, {}, FileCreation::New));
+    static_cast<void>(WriteWholeFile(copy, {}));
   }
   return copy;
 }
