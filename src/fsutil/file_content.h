@@ -1,11 +1,10 @@
-// A file's whole content read at once, and replaced so that a process that dies at any point, or
-// a power cut after the replacement, leaves the old file or the new one, never a mix.
+// A file's whole content read at once, by path: for the action's own files and what it only reads.
+// What it writes, copies over or replaces goes through fsutil::TargetFile.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/win32.h"
 
@@ -18,11 +17,5 @@ DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes
 
 // The size of an existing file in bytes; nullopt when it cannot be opened (the last error says why).
 std::optional<std::uint64_t> FileSize(const std::wstring& path);
-
-// Writes the bytes to a new file beside the target, flushes them to the disk and puts that file in
-// the target's place in one step: ReplaceFileW over an existing target, which keeps its access
-// list and attributes, MoveFileExW (replacing, written through) for a new one. ERROR_SUCCESS, or
-// the error of the step that failed; the target is then as it was and the file beside it is gone.
-DWORD ReplaceFileContent(const std::wstring& path, std::string_view bytes);
 
 }  // namespace fsutil

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "fsutil/file_content.h"
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
 
@@ -38,20 +37,28 @@ const inifile::AnsiCodePage& SystemAnsiCodePage() {
   return codePage;
 }
 
+ProfileFile::ProfileFile(std::wstring path)
+    : owned_(std::make_unique<TargetFile>(std::move(path), false)), target_(*owned_) {
+  Read();
+}
+
+ProfileFile::ProfileFile(TargetFile& target) : target_(target) { Read(); }
+
 // The profile functions open the file for reading (and writing, to change it) sharing both: a
 // missing file in an existing folder reads as an empty one and is created by a write; a file that
 // may be read but not written (read-only, or held by an open that does not share writing) still
 // answers reads; one that cannot be opened at all answers reads with their defaults.
-ProfileFile::ProfileFile(std::wstring path) : path_(std::move(path)) {
+void ProfileFile::Read() {
   std::string bytes;
-  DWORD error = ReadFileContent(path_, GENERIC_READ | GENERIC_WRITE, bytes);
+  DWORD error = target_.WriteOpenError();
+  if (error == ERROR_SUCCESS) error = target_.ReadContent(bytes);
   if (error != ERROR_FILE_NOT_FOUND) writeError_ = error;
   if (error == ERROR_SUCCESS) {
     access_ = Access::ReadWrite;
   } else if (error == ERROR_FILE_NOT_FOUND) {
     access_ = Access::ReadWrite;
     return;
-  } else if (error != ERROR_PATH_NOT_FOUND && ReadFileContent(path_, GENERIC_READ, bytes) == ERROR_SUCCESS) {
+  } else if (error != ERROR_PATH_NOT_FOUND && target_.ReadContent(bytes) == ERROR_SUCCESS) {
     access_ = Access::Read;
   } else {
     return;
@@ -130,7 +137,7 @@ DWORD ProfileFile::Save() {
   // The bytes the last changing call wrote; a write that changed nothing still created a missing
   // file, empty.
   if (changedSinceReadBack_) writtenBytes_ = inifile::WriteIniFile(file_, SystemAnsiCodePage());
-  DWORD error = ReplaceFileContent(path_, changed_ ? writtenBytes_ : std::string());
+  DWORD error = target_.Replace(changed_ ? writtenBytes_ : std::string());
   if (error != ERROR_SUCCESS) return error;
   existed_ = true;
   written_ = false;

@@ -5,9 +5,11 @@
 // means.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "fsutil/target_file.h"
 #include "inifile/ini_file.h"
 #include "platform/win32.h"
 
@@ -18,9 +20,15 @@ const inifile::AnsiCodePage& SystemAnsiCodePage();
 
 class ProfileFile {
  public:
+  // The file at the path, opened here, links followed.
   explicit ProfileFile(std::wstring path);
+  // The file the target holds; it must outlive this object, and Save replaces it through it.
+  explicit ProfileFile(TargetFile& target);
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+  ~ProfileFile() = default;
 
-  const std::wstring& Path() const { return path_; }
+  const std::wstring& Path() const { return target_.Path(); }
 
   // GetPrivateProfileStringW, GetPrivateProfileSectionW and GetPrivateProfileSectionNamesW: the
   // caller's buffer filled and the count returned as by the platform's profile functions.
@@ -47,6 +55,7 @@ class ProfileFile {
   DWORD Save();
 
  private:
+  void Read();
   // Each call sees the file as the previous one wrote it.
   void ReadBackIfNeeded();
   bool Write(bool changed);
@@ -54,7 +63,8 @@ class ProfileFile {
   void NoteStored(std::wstring_view text);
 
   enum class Access { None, Read, ReadWrite };
-  std::wstring path_;
+  std::unique_ptr<TargetFile> owned_;
+  TargetFile& target_;
   Access access_ = Access::None;
   DWORD writeError_ = ERROR_SUCCESS;
   bool existed_ = false;

@@ -5,5 +5,6 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/directory_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grant_file_access.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_content.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/target_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_file.cpp
 )

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cwctype>
 #include <optional>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "fsutil/directory_search.h"
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
+#include "fsutil/target_file.h"
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/write_ini_action_data.h"
@@ -33,11 +33,6 @@ constexpr std::array<std::wstring_view, 4> kWorkingFileNames{L"resolved.xml", L"
 constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
-// A restored file is written beside its target under this suffix and then put in place.
-constexpr wchar_t kRestoreAside[] = L".restore";
-constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-// The total size of an access list is the 16-bit word at this offset of its header.
-constexpr std::size_t kAclSizeOffset = 2;
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
@@ -50,36 +45,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
 DWORD LastErrorOr(DWORD fallback) {
   DWORD error = GetLastError();
   return error != ERROR_SUCCESS ? error : fallback;
-}
-
-// Whether the file exists; nothing when that cannot be told.
-std::optional<bool> FileExists(const std::wstring& path, DWORD& error) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  error = LastErrorOr(ERROR_ACCESS_DENIED);
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
-  return std::nullopt;
-}
-
-DWORD ReadAccessList(const std::wstring& path, std::string& bytes) {
-  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
-  PACL dacl = nullptr;
-  DWORD result = GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                       nullptr, held.Receive());
-  if (result != ERROR_SUCCESS) return result;
-  bytes.clear();
-  if (dacl == nullptr) return ERROR_SUCCESS;
-  WORD size = 0;
-  std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
-  bytes.assign(reinterpret_cast<const char*>(dacl), size);
-  return ERROR_SUCCESS;
-}
-
-DWORD WriteAccessList(const std::wstring& path, const std::string& bytes) {
-  if (bytes.empty()) return ERROR_SUCCESS;
-  std::string acl = bytes;  // the call takes writable memory
-  std::wstring name = path;
-  return SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                               reinterpret_cast<PACL>(acl.data()), nullptr);
 }
 
 std::wstring ToHex(const std::string& bytes) {
@@ -170,31 +135,17 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
   return manifest;
 }
 
-// Writes the backup's bytes beside the file with its former access list, then puts it in place.
-DWORD RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry) {
-  std::wstring aside = entry.path + kRestoreAside;
-  std::wstring backup = fsutil::FilePath(folder).Combine(entry.backupName);
-  DWORD error = ERROR_SUCCESS;
-  if (CopyFileW(backup.c_str(), aside.c_str(), FALSE) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
-  error = WriteAccessList(aside, entry.accessList);
-  if (error == ERROR_SUCCESS) {
-    // A read-only file refuses to be replaced; the backup brings its own attributes.
-    DWORD attributes = GetFileAttributesW(entry.path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      // Should the flag stay, the move below fails and its error is the one reported.
-      static_cast<void>(SetFileAttributesW(entry.path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY));
-    }
-    if (MoveFileExW(aside.c_str(), entry.path.c_str(), kReplace) == FALSE) error = LastErrorOr(ERROR_ACCESS_DENIED);
-  }
-  // The restore's own error is what the caller reports; a copy left aside is overwritten by the
-  // next rollback's try.
-  if (error != ERROR_SUCCESS) static_cast<void>(DeleteFileW(aside.c_str()));
-  return error;
+// Puts the backup's bytes in the file's place with its former access list, in one step.
+DWORD RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry, fsutil::TargetFile& target) {
+  std::string bytes;
+  DWORD error = fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(entry.backupName), GENERIC_READ, bytes);
+  return error != ERROR_SUCCESS ? error : target.Restore(bytes, entry.accessList);
 }
 
-bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& folder, const BackupSet::Entry& entry) {
+bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& folder, const BackupSet::Entry& entry,
+                   fsutil::TargetFile& target) {
   if (entry.existed) {
-    DWORD error = RestoreFile(folder, entry);
+    DWORD error = RestoreFile(folder, entry, target);
     if (error == ERROR_SUCCESS) {
       session.LogLine(L"  => Restored %s", entry.path);
       return true;
@@ -202,17 +153,15 @@ bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& fo
     session.LogLine(L"  !=> Failed to restore %s, ErrorCode: %u.", entry.path, error);
     return false;
   }
-  DWORD error = ERROR_SUCCESS;
-  std::optional<bool> exists = FileExists(entry.path, error);
-  if (exists == false) {
+  if (target.Missing()) {
     session.LogLine(L"  => %s did not exist before and does not exist", entry.path);
     return true;
   }
-  if (exists && DeleteFileW(entry.path.c_str()) != FALSE) {
+  DWORD error = target.Delete();
+  if (error == ERROR_SUCCESS) {
     session.LogLine(L"  => Removed %s, it did not exist before", entry.path);
     return true;
   }
-  if (exists) error = LastErrorOr(ERROR_ACCESS_DENIED);
   session.LogLine(L"  !=> Failed to remove %s, ErrorCode: %u.", entry.path, error);
   return false;
 }
@@ -330,18 +279,21 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
 }
 
 // An entry the rollback may act on: a file the write action was to change, per the rollback's
-// own data, with a backup of the run's naming. A manifest someone edited names others.
-bool MayRollBack(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
-                 const std::vector<std::wstring>& targets) {
+// own data. A manifest someone edited names others.
+bool IsTarget(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
+              const std::vector<std::wstring>& targets) {
   bool target = std::any_of(targets.begin(), targets.end(),
                             [&entry](const std::wstring& path) { return SamePath(path, entry.path); });
-  if (!target) {
-    session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
-    return false;
-  }
-  // A folder of the target's path swapped for a link after the write would take the restore or
-  // the removal elsewhere, with the system account's rights.
-  if (RefusedThroughLink(session, entry.path)) return false;
+  if (!target) session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
+  return target;
+}
+
+// A target the rollback may put back: not reached through a link (a folder of its path swapped for
+// one after the write would take the restore or the removal elsewhere, with the system account's
+// rights), with a backup of the run's naming.
+bool MayRollBack(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
+                 const fsutil::TargetFile& target) {
+  if (RefusedThroughLink(session, target)) return false;
   if (entry.existed && !IsBackupName(entry.backupName)) {
     session.LogLine(L"  !=> Not rolling back %s: its backup %s is not one the write action makes", entry.path,
                     entry.backupName);
@@ -373,7 +325,10 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
   session.LogLine(L" => Rolling back the backup set %s", folder);
   bool restored = true;
   for (const BackupSet::Entry& entry : manifest->entries) {
-    if (MayRollBack(session, entry, targets)) restored = RollBackEntry(session, folder, entry) && restored;
+    if (!IsTarget(session, entry, targets)) continue;
+    // Put back or removed through the handle checked, even over a read-only file.
+    fsutil::TargetFile target = OpenTarget(entry.path, DELETE | FILE_WRITE_ATTRIBUTES);
+    if (MayRollBack(session, entry, target)) restored = RollBackEntry(session, folder, entry, target) && restored;
   }
   if (!restored) {
     session.LogLine(L" !=> Keeping the backup set %s", folder);
@@ -393,14 +348,15 @@ std::wstring BackupSetFolder(const std::wstring& tempDocument) {
 BackupSet::BackupSet(runtime::CustomActionSession& session, std::wstring folder)
     : session_(session), folder_(std::move(folder)), account_(runtime::ActingAccount()) {}
 
-void BackupSet::KeepFile(const std::wstring& path) {
+void BackupSet::KeepFile(const fsutil::TargetFile& target) {
+  const std::wstring& path = target.Path();
   // An empty name names no file: nothing changes and nothing is kept.
   if (path.empty()) return;
   for (const Entry& entry : entries_) {
     if (SamePath(entry.path, path)) return;
   }
   Entry entry{path, false, {}, {}};
-  DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(path, entry);
+  DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(target, entry);
   if (error == ERROR_SUCCESS) {
     entries_.push_back(entry);
     error = WriteManifest();
@@ -430,23 +386,24 @@ DWORD BackupSet::CreateFolder() {
   return folderError_;
 }
 
-DWORD BackupSet::Take(const std::wstring& path, Entry& entry) {
+// The file's bytes and access list, read through the handle the write action then changes it
+// through; a new file of the set holds the bytes.
+DWORD BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
   if (DWORD error = CreateFolder(); error != ERROR_SUCCESS) return error;
-  DWORD error = ERROR_SUCCESS;
-  std::optional<bool> exists = FileExists(path, error);
-  if (!exists) return error;
-  entry.existed = *exists;
+  entry.existed = !target.Missing();
   if (!entry.existed) return ERROR_SUCCESS;
+  std::string bytes;
+  if (DWORD error = target.ReadForCopy(bytes); error != ERROR_SUCCESS) return error;
   entry.backupName = std::to_wstring(entries_.size() + 1) + std::wstring(kBackupExtension);
-  std::wstring backup = fsutil::FilePath(folder_).Combine(entry.backupName);
-  if (CopyFileW(path.c_str(), backup.c_str(), FALSE) == FALSE) return LastErrorOr(ERROR_ACCESS_DENIED);
-  return ReadAccessList(path, entry.accessList);
+  if (!WriteWholeFile(fsutil::FilePath(folder_).Combine(entry.backupName), bytes)) {
+    return LastErrorOr(ERROR_ACCESS_DENIED);
+  }
+  return target.ReadAccessList(entry.accessList);
 }
 
 DWORD BackupSet::WriteManifest() const {
-  std::wstring manifest = fsutil::FilePath(folder_).Combine(kManifestName);
-  return fsutil::ReplaceFileContent(
-      manifest, std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
+  fsutil::TargetFile manifest(fsutil::FilePath(folder_).Combine(kManifestName), false);
+  return manifest.Replace(std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
 }
 
 namespace {

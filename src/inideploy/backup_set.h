@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fsutil/target_file.h"
 #include "platform/win32.h"
 #include "runtime/custom_action_session.h"
 
@@ -25,7 +26,7 @@ class BackupSet {
   // Call before every change of a file: its first call for a file takes the file's backup. A
   // backup that cannot be taken has a "!=>" line with the reason, and the change goes ahead, as
   // it would in an installation that never rolls back.
-  void KeepFile(const std::wstring& path);
+  void KeepFile(const fsutil::TargetFile& target);
 
   struct Entry {
     std::wstring path;
@@ -40,7 +41,7 @@ class BackupSet {
   // Creates the set's folder new, once, with an access list of its own; a folder of that name
   // that is there already is not this run's and is never used.
   DWORD CreateFolder();
-  DWORD Take(const std::wstring& path, Entry& entry);
+  DWORD Take(const fsutil::TargetFile& target, Entry& entry);
   DWORD WriteManifest() const;
 
   enum class FolderState { NotYet, Made, Refused };

@@ -1,9 +1,8 @@
 #include "inideploy/deployment_ini.h"
 
-#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
-#include "fsutil/grant_file_access.h"
 #include "fsutil/profile_file.h"
+#include "fsutil/target_file.h"
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
@@ -62,48 +61,66 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, GetLastError());
     // An empty copy tells the write action that there is nothing to lay over; one that cannot be
     // made either reads as missing there, which it also treats as empty.
-    static_cast<void>(WriteWholeFile(copy, {}, FileCreation::New));
+    static_cast<void>(WriteWholeFile(copy, {}));
   }
   return copy;
 }
 
 namespace {
 
-bool CopyAndLog(runtime::CustomActionSession& session, const std::wstring& source, const std::wstring& destination) {
-  BOOL copied = CopyFileW(source.c_str(), destination.c_str(), FALSE);
-  DWORD error = GetLastError();
-  if (copied == 1) {
-    session.LogLine(L"  => Copied %s to %s.", source, destination);
+// The product INI file's bytes, as the held file has them, replace the ".gen" copy.
+bool CopyAndLog(runtime::CustomActionSession& session, const fsutil::TargetFile& source,
+                fsutil::TargetFile& destination) {
+  std::string bytes;
+  DWORD error = source.ReadForCopy(bytes);
+  if (error == ERROR_SUCCESS) error = destination.Replace(bytes);
+  if (error == ERROR_SUCCESS) {
+    session.LogLine(L"  => Copied %s to %s.", source.Path(), destination.Path());
     return true;
   }
-  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", source, destination, error);
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", source.Path(), destination.Path(), error);
   return false;
 }
 
 // The checked bytes of the copy replace the product INI file, in one step.
 bool LayOver(runtime::CustomActionSession& session, const std::wstring& copy, const std::string& bytes,
-             const std::wstring& productIni) {
-  DWORD error = fsutil::ReplaceFileContent(productIni, bytes);
+             fsutil::TargetFile& productIni) {
+  DWORD error = productIni.Replace(bytes);
   if (error == ERROR_SUCCESS) {
-    session.LogLine(L"  => Copied %s to %s.", copy, productIni);
+    session.LogLine(L"  => Copied %s to %s.", copy, productIni.Path());
     return true;
   }
-  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", copy, productIni, error);
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", copy, productIni.Path(), error);
   return false;
 }
 
-void GrantRead(runtime::CustomActionSession& session, const std::wstring& path) {
-  DWORD granted = fsutil::GrantFileAccess(path, GENERIC_READ);
-  if (granted != ERROR_SUCCESS) session.LogLine(L"  !=> Failed to grant GENERIC_READ on %s, error %u", path, granted);
+void GrantRead(runtime::CustomActionSession& session, const fsutil::TargetFile& productIni) {
+  DWORD granted = productIni.GrantToEveryUser(GENERIC_READ);
+  if (granted != ERROR_SUCCESS) {
+    session.LogLine(L"  !=> Failed to grant GENERIC_READ on %s, error %u", productIni.Path(), granted);
+  }
 }
 
 // A deployment file must not carry the administrator's own user into every installation.
-void RemoveStoredUsername(runtime::CustomActionSession& session, const std::wstring& productIni) {
+void RemoveStoredUsername(runtime::CustomActionSession& session, fsutil::TargetFile& productIni) {
   fsutil::ProfileFile ini(productIni);
   if (ReadProfileString(ini, L"Partitions", L"Username", nullptr).empty()) return;
   DWORD error = ini.WriteString(L"Partitions", L"Username", nullptr) ? ini.Save() : ini.WriteError();
   if (error != ERROR_SUCCESS)
-    session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni, error);
+    session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni.Path(), error);
+}
+
+// The copy as the prepare action left it, read once through the handle checked: false, with the
+// "!=>" line that says why, otherwise.
+bool ReadVerifiedCopy(runtime::CustomActionSession& session, const fsutil::TargetFile& copy, const std::wstring& digest,
+                      std::string& bytes) {
+  if (DWORD error = copy.ReadContent(bytes); error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to read %s, error %u", copy.Path(), error);
+    return false;
+  }
+  if (HasDigest(session, copy.Path(), bytes, digest)) return true;
+  bytes.clear();
+  return false;
 }
 
 }  // namespace
@@ -112,26 +129,28 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
                         const std::wstring& digest, const std::wstring& productIni, BackupSet& backups) {
   // Every file of this step is read, copied over or opened to every user: each must be the file
   // it names, and the copy the one the prepare action made.
+  fsutil::TargetFile copy = OpenTarget(deployIniCopy, DELETE);
+  if (RefusedThroughLink(session, copy)) return;
+  fsutil::TargetFile product = OpenTarget(productIni, WRITE_DAC);
+  if (RefusedThroughLink(session, product)) return;
+  fsutil::TargetFile generated = OpenTarget(productIni + L".gen");
   std::string bytes;
-  if (RefusedThroughLink(session, deployIniCopy) || RefusedThroughLink(session, productIni) ||
-      RefusedThroughLink(session, productIni + L".gen") || !ReadVerifiedFile(session, deployIniCopy, digest, bytes)) {
-    return;
-  }
+  if (RefusedThroughLink(session, generated) || !ReadVerifiedCopy(session, copy, digest, bytes)) return;
   // A backup that fails has its own " !=> " line, and the step goes on as it always did; so does
   // a ".gen" copy that fails, which CopyAndLog logs.
-  backups.KeepFile(productIni + L".gen");
-  backups.KeepFile(productIni);
-  static_cast<void>(CopyAndLog(session, productIni, productIni + L".gen"));
-  if (fsutil::ProfileFile deployIni(deployIniCopy); !HoldsAnyKey(deployIni)) {
+  backups.KeepFile(generated);
+  backups.KeepFile(product);
+  static_cast<void>(CopyAndLog(session, product, generated));
+  if (fsutil::ProfileFile deployIni(copy); !HoldsAnyKey(deployIni)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
-  } else if (LayOver(session, deployIniCopy, bytes, productIni)) {
-    RemoveStoredUsername(session, productIni);
+  } else if (LayOver(session, deployIniCopy, bytes, product)) {
+    RemoveStoredUsername(session, product);
   }
-  GrantRead(session, productIni);
+  GrantRead(session, product);
   // The copy holds the administrator's settings with their "Username": only this action reads
   // it, and once laid over (or refused) nothing needs it any more.
-  if (!fsutil::FilePath(deployIniCopy).Delete(false) && runtime::Exists(deployIniCopy)) {
-    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, GetLastError());
+  if (DWORD error = copy.Delete(); error != ERROR_SUCCESS && !copy.Missing()) {
+    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, error);
   }
 }
 

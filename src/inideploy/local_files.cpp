@@ -30,10 +30,9 @@ std::wstring RandomHex(const UUID& uuid) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes, FileCreation creation) {
-  runtime::KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                         creation == FileCreation::New ? CREATE_NEW : CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+  runtime::KernelHandle file(
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Holds()) return false;
   DWORD written = 0;
   bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
@@ -50,8 +49,6 @@ bool WriteWholeFile(const std::wstring& path, std::string_view bytes, FileCreati
   SetLastError(error);
   return false;
 }
-
-bool IsEmptyFile(const std::wstring& path) { return fsutil::FileSize(path) == std::uint64_t{0}; }
 
 bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, const std::string& bytes,
                const std::wstring& digest) {

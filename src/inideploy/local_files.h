@@ -8,14 +8,9 @@
 
 namespace inideploy {
 
-// A new file only (never one that is there, nor what a link there points at), or any.
-enum class FileCreation { New, NewOrTruncated };
-
-// Creates (or truncates) the file and writes exactly these bytes; false when any step fails.
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes, FileCreation creation);
-
-// The file exists and holds no byte.
-bool IsEmptyFile(const std::wstring& path);
+// Creates the file new (never one that is there, nor what a link there points at) and writes
+// exactly these bytes; false when any step fails.
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
 // Whether the bytes read from the file have the SHA-256 the prepare action handed over for it; the
 // "!=>" line says why not.

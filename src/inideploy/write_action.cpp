@@ -5,8 +5,8 @@
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
-#include "fsutil/grant_file_access.h"
 #include "fsutil/profile_file.h"
+#include "fsutil/target_file.h"
 #include "inideploy/backup_set.h"
 #include "inideploy/deployment_ini.h"
 #include "inideploy/description_record.h"
@@ -159,14 +159,13 @@ void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOME
 constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 
 // Creates a missing Unicode file; false when it cannot be created.
-bool PrepareUnicodeFile(runtime::CustomActionSession& session, const std::wstring& path) {
-  if (!WriteWholeFile(path, kUnicodeMark, FileCreation::NewOrTruncated)) {
-    DWORD error = GetLastError();
-    session.LogLine(L"  !=> Failed to create %s", path);
-    session.LogLine(L"  !=> Error %u creating %s", error, path);
+bool PrepareUnicodeFile(runtime::CustomActionSession& session, fsutil::TargetFile& target) {
+  if (DWORD error = target.Replace(kUnicodeMark); error != ERROR_SUCCESS) {
+    session.LogLine(L"  !=> Failed to create %s", target.Path());
+    session.LogLine(L"  !=> Error %u creating %s", error, target.Path());
     return false;
   }
-  session.LogLine(L"  => Created Unicode %s", path);
+  session.LogLine(L"  => Created Unicode %s", target.Path());
   return true;
 }
 
@@ -195,18 +194,20 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
       continue;
     }
     session.LogLine(L"  ==> File: %s", path);
-    if (RefusedThroughLink(session, path)) continue;
-    backups.KeepFile(path);
+    bool grants = GetAttribute(file, L"AddACE") == L"yes";
+    fsutil::TargetFile target = OpenTarget(path, grants ? WRITE_DAC : 0);
+    if (RefusedThroughLink(session, target)) continue;
+    backups.KeepFile(target);
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
     // missing one is, or its keys would be written as 8-bit text.
-    if (GetAttribute(file, L"Unicode") == L"yes" && (!runtime::Exists(path) || IsEmptyFile(path)) &&
-        !standaloneLanguagePack && !PrepareUnicodeFile(session, path)) {
+    if (GetAttribute(file, L"Unicode") == L"yes" && (target.Missing() || target.Size() == std::uint64_t{0}) &&
+        !standaloneLanguagePack && !PrepareUnicodeFile(session, target)) {
       continue;
     }
 
-    fsutil::ProfileFile ini(path);
+    fsutil::ProfileFile ini(target);
     if (standaloneLanguagePack) {
       WriteLanguagePackSections(session, file, ini);
     } else {
@@ -214,9 +215,9 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
     SaveFile(session, ini);
 
-    if (GetAttribute(file, L"AddACE") == L"yes") {
+    if (grants) {
       // A refused grant must not read as granted: the users would find the file locked.
-      DWORD granted = fsutil::GrantFileAccess(path, GENERIC_WRITE);
+      DWORD granted = target.GrantToEveryUser(GENERIC_WRITE);
       if (granted == ERROR_SUCCESS) {
         session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
       } else {
@@ -225,6 +226,15 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
   }
   return productIni;
+}
+
+// The description's former file goes into the backup set, unless it is reached through a link (false).
+// It is let go before the description replaces it: a file that is open cannot be replaced.
+bool KeepDescription(runtime::CustomActionSession& session, const WriteIniActionData& data, BackupSet& backups) {
+  fsutil::TargetFile kept = OpenTarget(data.targetDocument);
+  if (RefusedThroughLink(session, kept)) return false;
+  backups.KeepFile(kept);
+  return true;
 }
 
 // The description goes beside the package's other documents as it was found, unresolved, so
@@ -240,8 +250,10 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
   if (!ReadVerifiedFile(session, data.descriptionCopy, data.descriptionDigest, bytes)) return;
   // A folder that cannot be made shows in the replacement's error.
   static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
-  DWORD error = fsutil::ReplaceFileContent(
-      data.targetDocument, WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
+  // Opened again: a folder made just now holds what the first open could not.
+  fsutil::TargetFile target = OpenTarget(data.targetDocument);
+  if (RefusedThroughLink(session, target)) return;
+  DWORD error = target.Replace(WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
   if (error != ERROR_SUCCESS) {
     session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument, error);
   }
@@ -311,10 +323,7 @@ void WriteIni(runtime::CustomActionSession& session) {
   if (data.deployIniCopy) {
     ApplyDeploymentIni(session, *data.deployIniCopy, data.deploymentDigest, productIni, backups);
   }
-  if (!data.targetDocument.empty()) {
-    backups.KeepFile(data.targetDocument);
-    PlaceDescription(session, data);
-  }
+  if (!data.targetDocument.empty() && KeepDescription(session, data, backups)) PlaceDescription(session, data);
   DeleteWorkingFiles(session, data);
   session.LogLine(L"PlmWriteIni complete");
 }

@@ -101,6 +101,8 @@ constexpr DWORD ERROR_BAD_QUERY_SYNTAX = 1615;
 constexpr int MSI_NULL_INTEGER = static_cast<int>(0x80000000U);
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
+// A name led through a link where none may be followed.
+constexpr DWORD ERROR_CANT_RESOLVE_FILENAME = 1921;
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD error) {
@@ -226,10 +228,18 @@ union LARGE_INTEGER {
 
 // What GetFileInformationByHandleEx and SetFileInformationByHandle read and write.
 enum FILE_INFO_BY_HANDLE_CLASS {
+  FileBasicInfo = 0,
   FileStandardInfo = 1,
   FileRenameInfo = 3,
   FileDispositionInfo = 4,
   FileAttributeTagInfo = 9,
+};
+struct FILE_BASIC_INFO {
+  LARGE_INTEGER CreationTime;
+  LARGE_INTEGER LastAccessTime;
+  LARGE_INTEGER LastWriteTime;
+  LARGE_INTEGER ChangeTime;
+  DWORD FileAttributes;
 };
 struct FILE_STANDARD_INFO {
   LARGE_INTEGER AllocationSize;
@@ -584,6 +594,9 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bD
 BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, WORD ControlBitsOfInterest,
                                   WORD ControlBitsToSet);
 BOOL EqualSid(PSID pSid1, PSID pSid2);
+using SECURITY_DESCRIPTOR_CONTROL = WORD;
+BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, SECURITY_DESCRIPTOR_CONTROL* pControl,
+                                  LPDWORD lpdwRevision);
 
 // Access tokens: the process's, and the calling thread's while it impersonates.
 HANDLE GetCurrentProcess();

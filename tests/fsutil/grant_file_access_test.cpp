@@ -4,6 +4,7 @@
 #include <sys/xattr.h>
 
 #include "../standin/access_entries.h"
+#include "fsutil/target_file.h"
 #include "test_machine.h"
 
 namespace {
@@ -31,15 +32,17 @@ class GrantFileAccessTest : public testing_support::MachineTest {
 
   fs::perms Permissions(const std::wstring& path) const { return fs::status(Host(path)).permissions(); }
 
-  // The grant's result, and what it wrote to standard output and standard error.
+  // The grant's result on the file or folder opened as a target, and what it wrote to standard
+  // output and standard error.
   struct Outcome {
     DWORD result;
     std::string out, err;
   };
   Outcome Grant(const std::wstring& path, DWORD mask) {
+    fsutil::TargetFile target(path, false, WRITE_DAC);
     CaptureStdout();
     CaptureStderr();
-    DWORD result = fsutil::GrantFileAccess(path, mask);
+    DWORD result = target.GrantToEveryUser(mask);
     std::string out = GetCapturedStdout();
     return {result, out, GetCapturedStderr()};
   }
@@ -112,7 +115,7 @@ TEST_F(GrantFileAccessTest, AnUnreadableAccessListIsReportedAndLeftAlone) {
 
   Outcome outcome = Grant(L"C:\\p\\Pelmo.ini", GENERIC_READ);
   EXPECT_EQ(outcome.result, 1336u);
-  EXPECT_EQ(outcome.out, "GetNamedSecurityInfo Error 1336\n");
+  EXPECT_EQ(outcome.out, "GetSecurityInfo Error 1336\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(Permissions(L"C:\\p\\Pelmo.ini"), fs::perms::owner_read | fs::perms::owner_write);
 }

@@ -128,16 +128,18 @@ TEST_P(KilledWriteTest, RollingBackAfterTheWriteActionStoppedRestoresAConsistent
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledWriteTest,
                          ::testing::Values(
-                             // Before the first backup is complete: nothing has changed yet.
-                             KillCase{"WhileCopyingTheFirstBackup", {}, "CopyFileW"},
-                             KillCase{"BeforeTheFirstManifestIsInPlace", {}, "MoveFileExW"},
+                             // Before the first backup is complete: nothing has changed yet. The log's
+                             // own check reads its access list first.
+                             KillCase{"WhileTakingTheFirstBackup", {}, "GetSecurityInfo", 1},
+                             KillCase{"BeforeTheFirstManifestIsInPlace", {}, "SetFileInformationByHandle"},
                              // A repair stopped before the file's new content was in place. The first
                              // flush is the backup set's manifest.
                              KillCase{"RepairBeforeTheWrittenFileIsInPlace", Repair(), "FlushFileBuffers", 1,
                                       L"  ==> File: "},
                              // Both files written, the access grant half done.
                              KillCase{"WhileGrantingAccess", {}, "SetEntriesInAclW"},
-                             KillCase{"RepairWhileGrantingAccess", Repair(), "SetNamedSecurityInfoW"}),
+                             // The first change of an access list puts the file's own on its new content.
+                             KillCase{"RepairWhileGrantingAccess", Repair(), "SetSecurityInfo", 1, L"  ==> File: "}),
                          CaseName<KillCase>);
 
 TEST_F(RollbackTest, ARollbackWithoutABackupOrRunTwiceChangesNothing) {

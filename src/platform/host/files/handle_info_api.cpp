@@ -1,6 +1,7 @@
 // The calls that work on an open handle's file rather than its name: GetFinalPathNameByHandleW,
-// GetFileInformationByHandleEx (standard and attribute-tag information) and
-// SetFileInformationByHandle (rename, also relative to a folder handle, and delete disposition).
+// GetFileInformationByHandleEx (basic, standard and attribute-tag information) and
+// SetFileInformationByHandle (attributes, rename, also relative to a folder handle, and delete
+// disposition).
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "files/links.h"
 #include "files/open_file.h"
 #include "files/path_map.h"
+#include "files/share_mode.h"
 #include "folders/folder_paths.h"
 #include "platform/unicode.h"
 #include "security/access_check.h"
@@ -23,6 +25,7 @@ using standin::Fail;
 
 namespace {
 
+constexpr DWORD kFileBasicInfoSize = sizeof(FILE_BASIC_INFO);
 constexpr DWORD kFileStandardInfoSize = sizeof(FILE_STANDARD_INFO);
 constexpr DWORD kFileAttributeTagInfoSize = sizeof(FILE_ATTRIBUTE_TAG_INFO);
 
@@ -66,15 +69,35 @@ BOOL Rename(standin::OpenFile& file, const FILE_RENAME_INFO& info, DWORD size) {
     return Fail(refused, FALSE);
   }
   bool replace = info.ReplaceIfExists != 0;
-  if (fs::exists(fs::symlink_status(to, error))) {
+  // A file replaced is deleted: not a read-only one, and not one that is open.
+  standin::ShareClaim replacing;
+  if (auto status = fs::symlink_status(to, error); fs::exists(status)) {
     if (!replace) return Fail(ERROR_ALREADY_EXISTS, FALSE);
     if (DWORD refused = standin::CheckAccess(to, DELETE); refused != ERROR_SUCCESS) return Fail(refused, FALSE);
+    if (fs::is_regular_file(status) && standin::IsReadOnly(to)) return Fail(ERROR_ACCESS_DENIED, FALSE);
+    if (DWORD held = standin::ClaimShareAccess(to, standin::kDeleteAccess, 0, replacing); held != ERROR_SUCCESS) {
+      return Fail(ERROR_ACCESS_DENIED, FALSE);
+    }
   }
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) != 0) {
     return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : standin::ErrorFromErrno(errno), FALSE);
   }
   file.MovedTo(to);
   return TRUE;
+}
+
+// Of the attributes only the read-only one is kept (in the owner's write permission bit); times are
+// not modelled and stay as they are.
+BOOL SetAttributes(const standin::OpenFile& file, const FILE_BASIC_INFO& basic) {
+  if ((standin::MapFileRights(file.Access()) & FILE_WRITE_ATTRIBUTES) == 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
+  if (basic.FileAttributes == 0) return TRUE;
+  fs::path now = CurrentHostPath(file);
+  struct stat info {};
+  if (::stat(now.c_str(), &info) != 0) return Fail(ERROR_INVALID_HANDLE, FALSE);
+  mode_t mode = info.st_mode & 07777;
+  mode = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? (mode & ~mode_t{S_IWUSR | S_IWGRP | S_IWOTH})
+                                                               : (mode | S_IWUSR);
+  return ::chmod(now.c_str(), mode) == 0 ? TRUE : Fail(ERROR_ACCESS_DENIED, FALSE);
 }
 
 }  // namespace
@@ -105,6 +128,13 @@ extern "C" BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_C
   if (::fstatat(file->Fd(), "", &info, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
     return Fail(ERROR_INVALID_HANDLE, FALSE);
   switch (FileInformationClass) {
+    case FileBasicInfo: {
+      if (dwBufferSize < kFileBasicInfoSize) return Fail(ERROR_BAD_LENGTH, FALSE);
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = AttributesOf(host, info);
+      std::memcpy(lpFileInformation, &basic, sizeof basic);
+      return TRUE;
+    }
     case FileStandardInfo: {
       if (dwBufferSize < kFileStandardInfoSize) return Fail(ERROR_BAD_LENGTH, FALSE);
       FILE_STANDARD_INFO standard{};
@@ -135,6 +165,9 @@ extern "C" BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLA
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
   if (lpFileInformation == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   switch (FileInformationClass) {
+    case FileBasicInfo:
+      if (dwBufferSize < kFileBasicInfoSize) return Fail(ERROR_BAD_LENGTH, FALSE);
+      return SetAttributes(*file, *static_cast<const FILE_BASIC_INFO*>(lpFileInformation));
     case FileRenameInfo:
       return Rename(*file, *static_cast<const FILE_RENAME_INFO*>(lpFileInformation), dwBufferSize);
     case FileDispositionInfo: {

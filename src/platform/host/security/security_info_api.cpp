@@ -158,6 +158,7 @@ extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE Object
 extern "C" DWORD GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                                  PSID* ppsidOwner, PSID* ppsidGroup, PACL* ppDacl, PACL* ppSacl,
                                  PSECURITY_DESCRIPTOR* ppSecurityDescriptor) {
+  standin::InjectedFault("GetSecurityInfo");
   standin::OpenFile* file = FileOf(handle);
   if (file == nullptr) return ERROR_INVALID_HANDLE;
   if (ObjectType != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
@@ -167,12 +168,14 @@ extern "C" DWORD GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECUR
 
 extern "C" DWORD SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                                  PSID psidOwner, PSID /*psidGroup*/, PACL pDacl, PACL /*pSacl*/) {
+  standin::InjectedFault("SetSecurityInfo");
   standin::OpenFile* file = FileOf(handle);
   if (file == nullptr) return ERROR_INVALID_HANDLE;
   if (ObjectType != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
   ACCESS_MASK needed = ((SecurityInfo & DACL_SECURITY_INFORMATION) != 0 ? WRITE_DAC : 0) |
                        ((SecurityInfo & OWNER_SECURITY_INFORMATION) != 0 ? WRITE_OWNER : 0);
   if (MachineHasAccounts() && (standin::MapFileRights(file->Access()) & needed) != needed) return ERROR_ACCESS_DENIED;
+  if (standin::AccessChangeRefused(standin::WindowsPathOf(file->Host()))) return ERROR_ACCESS_DENIED;
   return Write(file->Host(), SecurityInfo, psidOwner, pDacl);
 }
 
@@ -195,6 +198,18 @@ extern "C" BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescript
   descriptor->Dacl = bDaclPresent ? pDacl : nullptr;
   descriptor->Control =
       static_cast<WORD>(bDaclPresent ? descriptor->Control | SE_DACL_PRESENT : descriptor->Control & ~SE_DACL_PRESENT);
+  return TRUE;
+}
+
+// Both layouts keep the revision and the control bits at the start of the descriptor.
+extern "C" BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                             SECURITY_DESCRIPTOR_CONTROL* pControl, LPDWORD lpdwRevision) {
+  const auto* descriptor = static_cast<const SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
+  if (descriptor == nullptr || pControl == nullptr || lpdwRevision == nullptr) {
+    return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  *pControl = descriptor->Control;
+  *lpdwRevision = descriptor->Revision;
   return TRUE;
 }
 

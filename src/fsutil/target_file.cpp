@@ -1,0 +1,380 @@
+#include "fsutil/target_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cwctype>
+#include <vector>
+
+#include "fsutil/grant_file_access.h"
+
+namespace fsutil {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// A link under the name is opened as the link, so that it shows; a folder opens at all.
+constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
+// The total size of an access list is the 16-bit word at this offset of its header.
+constexpr std::size_t kAclSizeOffset = 2;
+constexpr DWORD kChunk = 1 << 20;
+// What a file's new content takes over from the file it replaces, besides its access list.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+// The names a new content takes beside its target before the rename: "ini0001.tmp" and on, as
+// many as GetTempFileNameW would try. A name someone took means the next.
+constexpr unsigned kAsideNames = 0xFFFF;
+constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
+
+std::wstring FullPath(const std::wstring& path) {
+  std::vector<wchar_t> buffer(runtime::kPathBufferSize);
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  return {buffer.data(), length};
+}
+
+// The folder of a full path: without its last backslash, except for a drive's root ("C:\").
+std::wstring FolderOf(const std::wstring& full) {
+  std::size_t slash = full.rfind(L'\\');
+  if (slash == std::wstring::npos) return {};
+  std::wstring folder = full.substr(0, slash);
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+  return folder;
+}
+
+// The form GetFinalPathNameByHandleW gives a full path in, and back.
+std::wstring DevicePath(const std::wstring& full) {
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+std::wstring DosPath(const std::wstring& device) {
+  if (device.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + device.substr(8);
+  if (device.starts_with(L"\\\\?\\")) return device.substr(4);
+  return {};
+}
+
+bool SameText(std::wstring_view a, std::wstring_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+    return std::towupper(static_cast<std::wint_t>(x)) == std::towupper(static_cast<std::wint_t>(y));
+  });
+}
+
+std::wstring FinalPath(HANDLE handle) {
+  std::vector<wchar_t> buffer(runtime::kPathBufferSize);
+  DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  return {buffer.data(), length};
+}
+
+// Whether the handle holds no link and the very object the full path names: a link in any folder on
+// the way, or a name the object manager redirects, leaves it holding something else.
+bool HoldsWhatIsMeant(HANDLE handle, const std::wstring& full) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return false;
+  }
+  std::wstring final = FinalPath(handle);
+  return !final.empty() && SameText(final, DevicePath(full));
+}
+
+DWORD AttributesOf(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return 0;
+  return tag.FileAttributes & kKeptAttributes;
+}
+
+BOOL SetAttributes(HANDLE handle, DWORD attributes) {
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+}
+
+DWORD ReadAll(HANDLE file, std::string& bytes) {
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return GetLastError();
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, chunk.data(), kChunk, &got, nullptr)) {
+      DWORD error = GetLastError();
+      bytes.clear();
+      return error;
+    }
+    if (got == 0) return ERROR_SUCCESS;
+    bytes.append(chunk.data(), got);
+  }
+}
+
+DWORD WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), size, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_ACCESS_DENIED;
+    bytes.remove_prefix(written);
+  }
+  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+}
+
+// By the full path: Wine 8 refuses a rename relative to a folder handle and moves a bare name into
+// the current folder.
+DWORD RenameByHandle(HANDLE file, const std::wstring& to) {
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(WCHAR));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(WCHAR));
+  std::copy(to.begin(), to.end(), rename->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
+DWORD DeleteByHandle(runtime::KernelHandle& file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (!SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
+    return GetLastError();
+  }
+  return file.Close() ? ERROR_SUCCESS : GetLastError();
+}
+
+std::wstring AsideName(unsigned number) {
+  std::wstring name = L"ini";
+  for (int digit = 3; digit >= 0; --digit) name += L"0123456789ABCDEF"[(number >> (4 * digit)) & 0xF];
+  return name + L".tmp";
+}
+
+// A new file beside the target under the first free name, opened as the only writer. A name that
+// is taken, or that an open handle still holds, means the next.
+DWORD CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelHandle& aside, std::wstring& path) {
+  std::wstring prefix = folder.ends_with(L'\\') ? folder : folder + L'\\';
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned number = 1; number <= kAsideNames && (error == ERROR_FILE_EXISTS || error == ERROR_SHARING_VIOLATION);
+       ++number) {
+    path = prefix + AsideName(number);
+    *aside.Receive() = CreateFileW(path.c_str(), kAsideAccess, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    error = aside.Holds() ? ERROR_SUCCESS : GetLastError();
+  }
+  return error;
+}
+
+// The security the new content takes over: the given DACL, or the replaced file's owner (where
+// this account may name it) and DACL with its protection.
+DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
+  if (accessList != nullptr) {
+    if (accessList->empty()) return ERROR_SUCCESS;
+    std::string acl = *accessList;  // the call takes writable memory
+    return SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                           reinterpret_cast<PACL>(acl.data()), nullptr);
+  }
+  if (from == INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
+  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  DWORD error = GetSecurityInfo(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                nullptr, &dacl, nullptr, held.Receive());
+  if (error != ERROR_SUCCESS) return error;
+  // The owner first, while the new file's own access list still lets this account change it.
+  runtime::LocalBlock<PSECURITY_DESCRIPTOR> mine;
+  PSID newOwner = nullptr;
+  if (owner != nullptr &&
+      GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &newOwner, nullptr, nullptr, nullptr,
+                      mine.Receive()) == ERROR_SUCCESS &&
+      !EqualSid(owner, newOwner)) {
+    // Another account's owner needs a privilege the account may not hold: the new content is then
+    // the writer's, as ReplaceFileW leaves it, with the access list kept.
+    static_cast<void>(
+        SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr));
+  }
+  if (dacl == nullptr) return ERROR_SUCCESS;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(held.Get(), &control, &revision)) return GetLastError();
+  SECURITY_INFORMATION protection =
+      (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  return SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, dacl, nullptr);
+}
+
+}  // namespace
+
+TargetFile::TargetFile(std::wstring path, bool refuseLinks, DWORD extraAccess)
+    : path_(std::move(path)),
+      refuseLinks_(refuseLinks),
+      extraAccess_(extraAccess),
+      file_(std::make_unique<runtime::KernelHandle>()) {
+  Open();
+  if (refuseLinks_) CheckLinks();
+}
+
+void TargetFile::Open() {
+  constexpr DWORD kRead = GENERIC_READ | READ_CONTROL;
+  const std::array<DWORD, 4> tries{kRead | extraAccess_, kRead, READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                   FILE_READ_ATTRIBUTES};
+  // Checked, a link is opened as itself and refused; unchecked, it is followed as the profile
+  // functions follow it, and what is replaced is the file it leads to.
+  DWORD flags = refuseLinks_ ? kAsItself : FILE_FLAG_BACKUP_SEMANTICS;
+  std::wstring full = FullPath(path_);
+  // Whether it may be written, asked as the profile functions ask: their open for reading and
+  // writing, let go at once. Nothing is written through the handle held, and a handle that writes
+  // would refuse a copy's reading.
+  runtime::KernelHandle probe;
+  if (!full.empty()) {
+    *probe.Receive() =
+        CreateFileW(full.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+  }
+  writeError_ = full.empty() ? ERROR_PATH_NOT_FOUND : probe.Holds() ? ERROR_SUCCESS : GetLastError();
+  // Let go before the handle held is opened; a failed close leaves nothing to act on.
+  static_cast<void>(probe.Close());
+  readError_ = writeError_;
+  bool missing = writeError_ == ERROR_FILE_NOT_FOUND || writeError_ == ERROR_PATH_NOT_FOUND;
+  for (std::size_t at = 0; at < tries.size() && !missing; ++at) {
+    if (at > 0 && tries[at] == tries[at - 1]) continue;
+    *file_->Receive() = CreateFileW(full.c_str(), tries[at], kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    DWORD error = file_->Holds() ? ERROR_SUCCESS : GetLastError();
+    if ((tries[at] & GENERIC_READ) != 0) readError_ = error;
+    if (file_->Holds()) {
+      access_ = tries[at];
+      break;
+    }
+    missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (missing) writeError_ = error;
+  }
+  fullPath_ = full;
+  if (!refuseLinks_ && file_->Holds()) {
+    if (std::wstring final = DosPath(FinalPath(file_->Get())); !final.empty()) fullPath_ = final;
+  }
+  folderPath_ = FolderOf(fullPath_);
+  // Held without sharing deletion, the folder can be neither renamed nor swapped for a link while
+  // the file is used.
+  *folder_.Receive() = CreateFileW(folderPath_.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, flags, nullptr);
+  folderError_ = folder_.Holds() ? ERROR_SUCCESS : GetLastError();
+}
+
+void TargetFile::CheckLinks() {
+  throughLink_ = (file_->Holds() && !HoldsWhatIsMeant(file_->Get(), fullPath_)) ||
+                 (folder_.Holds() && !HoldsWhatIsMeant(folder_.Get(), folderPath_));
+}
+
+std::optional<std::uint64_t> TargetFile::Size() const {
+  FILE_STANDARD_INFO standard{};
+  if (!file_->Holds() || !GetFileInformationByHandleEx(file_->Get(), FileStandardInfo, &standard, sizeof standard)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+}
+
+DWORD TargetFile::ReadContent(std::string& bytes) const {
+  bytes.clear();
+  if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return readError_;
+  return ReadAll(file_->Get(), bytes);
+}
+
+DWORD TargetFile::ReadForCopy(std::string& bytes) const {
+  bytes.clear();
+  if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return readError_;
+  runtime::KernelHandle settled(CreateFileW(fullPath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING,
+                                            refuseLinks_ ? kAsItself : FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!settled.Holds()) return GetLastError();
+  // The name is opened again; it must still lead to the file held.
+  std::wstring held = FinalPath(file_->Get());
+  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), DosPath(held))) return ERROR_CANT_RESOLVE_FILENAME;
+  return ReadAll(settled.Get(), bytes);
+}
+
+DWORD TargetFile::ReadAccessList(std::string& bytes) const {
+  bytes.clear();
+  if (!file_->Holds()) return readError_;
+  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
+  PACL dacl = nullptr;
+  DWORD error = GetSecurityInfo(file_->Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, held.Receive());
+  if (error != ERROR_SUCCESS || dacl == nullptr) return error;
+  WORD size = 0;
+  std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
+  bytes.assign(reinterpret_cast<const char*>(dacl), size);
+  return ERROR_SUCCESS;
+}
+
+DWORD TargetFile::Replace(std::string_view bytes) { return Put(bytes, nullptr); }
+
+DWORD TargetFile::Restore(std::string_view bytes, const std::string& accessList) {
+  // A read-only file refuses to be replaced; the file put back keeps the attribute.
+  DWORD attributes = file_->Holds() ? AttributesOf(file_->Get()) : 0;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return Put(bytes, &accessList);
+  if (!SetAttributes(file_->Get(), attributes & ~FILE_ATTRIBUTE_READONLY)) return GetLastError();
+  DWORD error = Put(bytes, &accessList, attributes);
+  // Should the attribute not come back, the restore's own error is what the caller reports.
+  if (error != ERROR_SUCCESS && file_->Holds()) static_cast<void>(SetAttributes(file_->Get(), attributes));
+  return error;
+}
+
+DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWORD readOnly) {
+  // A file can be created only in a folder that is there.
+  if (!folder_.Holds()) return folderError_ == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : folderError_;
+  if (refuseLinks_ && !HoldsWhatIsMeant(folder_.Get(), folderPath_)) {
+    throughLink_ = true;
+    return ERROR_CANT_RESOLVE_FILENAME;
+  }
+  DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
+  auto aside = std::make_unique<runtime::KernelHandle>();
+  std::wstring asidePath;
+  DWORD error = CreateAside(folderPath_, attributes & ~FILE_ATTRIBUTE_READONLY, *aside, asidePath);
+  if (error != ERROR_SUCCESS) return error;
+  if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) error = ERROR_CANT_RESOLVE_FILENAME;
+  if (error == ERROR_SUCCESS) error = WriteAll(aside->Get(), bytes);
+  if (error == ERROR_SUCCESS) {
+    error = KeepSecurity(file_->Holds() ? file_->Get() : INVALID_HANDLE_VALUE, aside->Get(), accessList);
+  }
+  if (error == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      !SetAttributes(aside->Get(), attributes)) {
+    error = GetLastError();
+  }
+  if (error == ERROR_SUCCESS) {
+    // A file that is open cannot be replaced; from here this object holds the new content.
+    static_cast<void>(file_->Close());
+    error = RenameByHandle(aside->Get(), fullPath_);
+  }
+  if (error != ERROR_SUCCESS) {
+    // The step that failed is what the caller reports; a new file that cannot be deleted stays
+    // under its temporary name, the target whole.
+    static_cast<void>(DeleteByHandle(*aside));
+    if (!file_->Holds()) {
+      Open();
+      if (refuseLinks_) CheckLinks();
+    }
+    return error;
+  }
+  file_ = std::move(aside);
+  access_ = kAsideAccess;
+  writeError_ = ERROR_SUCCESS;
+  readError_ = ERROR_SUCCESS;
+  return ERROR_SUCCESS;
+}
+
+DWORD TargetFile::GrantToEveryUser(DWORD accessMask) const {
+  // A folder found swapped for a link leaves the file held where nobody means it any more.
+  if (throughLink_) return ERROR_CANT_RESOLVE_FILENAME;
+  if (!file_->Holds()) return Missing() ? ERROR_PATH_NOT_FOUND : readError_;
+  return GrantFileAccess(file_->Get(), accessMask);
+}
+
+DWORD TargetFile::Delete() {
+  if (!file_->Holds()) return Missing() ? writeError_ : readError_;
+  DWORD error = DeleteByHandle(*file_);
+  if (error == ERROR_SUCCESS) writeError_ = ERROR_FILE_NOT_FOUND;
+  return error;
+}
+
+}  // namespace fsutil

@@ -1,0 +1,101 @@
+// A file the actions read, write, copy over, restore, delete or grant access to, opened once. A
+// path names a file only for as long as nobody changes a folder on the way: with the system
+// account's rights, a file opened anew for each step could be another one each time (a junction
+// swapped in after a check leads a write, a grant or a restore to a file of a user's choosing).
+// Every step here goes through the handle opened first, or through its held folder, and the path
+// stays a name for the log.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/win32.h"
+#include "runtime/win32_calls.h"
+
+namespace fsutil {
+
+class TargetFile {
+ public:
+  // Opens the file as itself (a link under its name is not followed), for reading, else only to
+  // ask about it, with the extra rights given (WRITE_DAC to grant access, DELETE to remove it)
+  // where they are to be had, sharing reading, writing and deletion; whether it may be written is
+  // asked as the profile functions ask it. The folder that holds it (or would hold a missing
+  // one) is opened too, and kept from being renamed or deleted while the object lives. With
+  // refuseLinks, both handles are checked to hold what the path names, with no link on the way.
+  TargetFile(std::wstring path, bool refuseLinks, DWORD extraAccess = 0);
+  TargetFile(const TargetFile&) = delete;
+  TargetFile& operator=(const TargetFile&) = delete;
+  ~TargetFile() = default;
+
+  const std::wstring& Path() const { return path_; }
+
+  // True when the link check was asked for and the file, its folder or a folder on the way is a
+  // link, or either handle holds something other than the path names (an object-manager redirect).
+  bool ReachedThroughLink() const { return throughLink_; }
+
+  // ERROR_SUCCESS when the file is held for reading and writing; otherwise why it could not be
+  // opened so: ERROR_FILE_NOT_FOUND for a missing file in an existing folder, ERROR_PATH_NOT_FOUND
+  // without the folder, ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, ...
+  DWORD WriteOpenError() const { return writeError_; }
+  // The file is not there (nor, maybe, its folder).
+  bool Missing() const {
+    return !file_->Holds() && (writeError_ == ERROR_FILE_NOT_FOUND || writeError_ == ERROR_PATH_NOT_FOUND);
+  }
+  // The file's size; nothing when no file is held.
+  std::optional<std::uint64_t> Size() const;
+
+  // Every byte of the held file. ERROR_SUCCESS, or the error of opening it for reading or of the
+  // read (bytes are then empty).
+  DWORD ReadContent(std::string& bytes) const;
+  // The same bytes as a copy reads them, through a second open that shares only reading, so that a
+  // file another process may be writing is not copied half written (ERROR_SHARING_VIOLATION, as
+  // CopyFileW refuses it); that open must lead to the file held (ERROR_CANT_RESOLVE_FILENAME).
+  DWORD ReadForCopy(std::string& bytes) const;
+  // The held file's DACL in its binary layout (empty when it has none). ERROR_SUCCESS or the error.
+  DWORD ReadAccessList(std::string& bytes) const;
+
+  // Writes the bytes to a new file beside the target, flushes them and renames that file, by its
+  // handle, to the target's full path, while the checked folder is held: a process that dies at any
+  // point leaves the old file or the new one. The new file keeps the target's attributes, owner
+  // (where the account may name it, as ReplaceFileW keeps it) and DACL; a missing target's new
+  // file gets what its folder passes on. A read-only target is refused, as ReplaceFileW refuses
+  // it. Afterwards the object holds the new file. ERROR_SUCCESS, or the error of the step that
+  // failed (ERROR_CANT_RESOLVE_FILENAME when the folder is no longer the one checked); the target is
+  // then as it was and the new file is gone.
+  DWORD Replace(std::string_view bytes);
+  // Replace for a file put back from its backup: with the DACL given (in its binary layout), and
+  // over a read-only target too, which stays read-only (that needs FILE_WRITE_ATTRIBUTES).
+  DWORD Restore(std::string_view bytes, const std::string& accessList);
+
+  // Adds an access-allowed entry for Authenticated Users with these rights to the held file's DACL.
+  // ERROR_SUCCESS, ERROR_PATH_NOT_FOUND for a missing file, ERROR_CANT_RESOLVE_FILENAME for a target
+  // found reached through a link, or the error of the step that failed.
+  DWORD GrantToEveryUser(DWORD accessMask) const;
+
+  // Deletes the held file, by its handle. ERROR_SUCCESS or the error; the object then holds none.
+  DWORD Delete();
+
+ private:
+  void Open();
+  void CheckLinks();
+  DWORD Put(std::string_view bytes, const std::string* accessList, DWORD readOnly = 0);
+
+  std::wstring path_;
+  std::wstring fullPath_;
+  std::wstring folderPath_;
+  bool refuseLinks_;
+  DWORD extraAccess_;
+  bool throughLink_ = false;
+  DWORD access_ = 0;
+  DWORD writeError_ = ERROR_SUCCESS;
+  DWORD readError_ = ERROR_SUCCESS;
+  DWORD folderError_ = ERROR_SUCCESS;
+  // A pointer, so that the new content's handle can take its place.
+  std::unique_ptr<runtime::KernelHandle> file_;
+  runtime::KernelHandle folder_;
+};
+
+}  // namespace fsutil

@@ -1,0 +1,164 @@
+// A target's new content takes the old file's place whole and keeps what the file was: its owner,
+// its access list with its protection, and its attributes, read back after the replacement.
+#include "fsutil/target_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../standin/access_entries.h"
+#include "test_machine.h"
+
+namespace {
+
+using testing_support::AccessEntries;
+
+constexpr wchar_t kFolder[] = L"C:\\Data";
+constexpr wchar_t kFile[] = L"C:\\Data\\app.ini";
+
+class TargetFileTest : public testing_support::MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    standin::MachineSetup setup = setup_;
+    setup.accounts = {{L"ann", standin::AccountKind::Administrator}, {L"pat", standin::AccountKind::StandardUser}};
+    setup.processAccount = L"ann";
+    ResetMachine(setup);
+    ASSERT_TRUE(CreateDirectoryW(kFolder, nullptr));
+    PutFile(kFile, "[S]\r\nK=old\r\n");
+  }
+
+  static void PutFile(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+
+  // Gives the machine's users read access, as an entry of the file's own, and protects the list
+  // when asked.
+  static void AddOwnEntry(bool protect) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetNamedSecurityInfoW(kFile, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                    &descriptor),
+              ERROR_SUCCESS);
+    std::vector<BYTE> users(SECURITY_MAX_SID_SIZE);
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    ASSERT_TRUE(CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users.data(), &size));
+    PSID sid = users.data();
+    EXPLICIT_ACCESS_W entry{};
+    entry.grfAccessPermissions = GENERIC_READ;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPWSTR>(sid);
+    PACL widened = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &entry, dacl, &widened), ERROR_SUCCESS);
+    std::wstring name = kFile;
+    SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (protect ? PROTECTED_DACL_SECURITY_INFORMATION : 0);
+    EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, widened, nullptr),
+              ERROR_SUCCESS);
+    LocalFree(widened);
+    LocalFree(descriptor);
+  }
+
+  static bool Protected(const std::wstring& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_EQ(GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &descriptor),
+              ERROR_SUCCESS);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    EXPECT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    LocalFree(descriptor);
+    return (control & SE_DACL_PROTECTED) != 0;
+  }
+};
+
+struct IdentityCase {
+  const char* name;
+  // The file is owned by ann herself rather than the Administrators group her new files get.
+  bool ownedByTheUser;
+  bool ownEntry;
+  bool protect;
+};
+
+class KeptIdentityTest : public TargetFileTest, public ::testing::WithParamInterface<IdentityCase> {};
+
+TEST_P(KeptIdentityTest, ARewrittenFileKeepsItsOwnerAndAccessList) {
+  const IdentityCase& c = GetParam();
+  if (c.ownedByTheUser) {
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    std::vector<BYTE> user(256);
+    DWORD length = 0;
+    EXPECT_TRUE(GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &length));
+    CloseHandle(token);
+    std::wstring name = kFile;
+    ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+  }
+  if (c.ownEntry) AddOwnEntry(c.protect);
+  std::wstring owner = standin::OwnerOf(kFile);
+  std::vector<testing_support::AccessEntry> entries = AccessEntries(kFile);
+  // What a new file of the folder gets, which the rewritten one must not.
+  PutFile(L"C:\\Data\\fresh.ini", "");
+  ASSERT_NE(std::make_pair(owner, entries),
+            std::make_pair(standin::OwnerOf(L"C:\\Data\\fresh.ini"), AccessEntries(L"C:\\Data\\fresh.ini")));
+
+  fsutil::TargetFile target(kFile, true);
+  ASSERT_FALSE(target.ReachedThroughLink());
+  ASSERT_EQ(target.Replace("[S]\r\nK=new\r\n"), ERROR_SUCCESS);
+
+  EXPECT_EQ(ReadBytes(kFile), "[S]\r\nK=new\r\n");
+  EXPECT_EQ(standin::OwnerOf(kFile), owner);
+  EXPECT_EQ(AccessEntries(kFile), entries);
+  EXPECT_EQ(Protected(kFile), c.protect);
+  EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_NORMAL);
+  // Nothing is left beside it.
+  EXPECT_FALSE(Exists(L"C:\\Data\\ini0001.tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KeptIdentityTest,
+                         ::testing::Values(IdentityCase{"OwnedByTheUser", true, false, false},
+                                           IdentityCase{"WithAnEntryOfItsOwn", false, true, false},
+                                           IdentityCase{"WithAProtectedList", true, true, true}),
+                         [](const ::testing::TestParamInfo<IdentityCase>& info) { return info.param.name; });
+
+// A read-only file is not written over, as ReplaceFileW refuses it; put back from a backup, it is,
+// and stays read-only.
+TEST_F(TargetFileTest, OnlyARestoreGoesOverAReadOnlyFileWhichStaysReadOnly) {
+  struct Case {
+    const char* name;
+    bool restore;
+    DWORD result;
+    std::string bytes;
+  };
+  const Case cases[] = {{"Replace", false, ERROR_ACCESS_DENIED, "[S]\r\nK=old\r\n"},
+                        {"Restore", true, ERROR_SUCCESS, "[S]\r\nK=new\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
+    std::string accessList;
+    {
+      fsutil::TargetFile target(kFile, true, FILE_WRITE_ATTRIBUTES);
+      ASSERT_EQ(target.ReadAccessList(accessList), ERROR_SUCCESS);
+      EXPECT_EQ(c.restore ? target.Restore("[S]\r\nK=new\r\n", accessList) : target.Replace("[S]\r\nK=new\r\n"),
+                c.result);
+    }
+    EXPECT_EQ(ReadBytes(kFile), c.bytes);
+    EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(Exists(L"C:\\Data\\ini0001.tmp"));
+    ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(DeleteFileW(kFile));
+    PutFile(kFile, "[S]\r\nK=old\r\n");
+  }
+}
+
+}  // namespace
