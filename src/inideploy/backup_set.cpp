@@ -28,8 +28,8 @@ constexpr wchar_t kSetName[] = L"backup";
 // The manifest's first line: the account the write action ran as.
 constexpr wchar_t kAccount[] = L"account";
 // The names the prepare and write actions create in the run's folder besides the set.
-constexpr std::array<std::wstring_view, 4> kWorkingFileNames{L"resolved.xml", L"unresolved.xml", L"embedded.xml",
-                                                             L"deployment.ini"};
+constexpr std::array<const wchar_t*, 4> kWorkingFileNames{kEmbeddedFileName, kResolvedFileName, kUnresolvedFileName,
+                                                          kDeploymentFileName};
 constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
@@ -204,10 +204,10 @@ DWORD DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
   fsutil::FilePath set(folder);
   std::wstring runFolder = set.ParentFolder();
   if (error == ERROR_SUCCESS && SamePath(set.FileName(), kSetName) &&
-      fsutil::FilePath(runFolder).FileName().starts_with(L"PlmIni-")) {
+      fsutil::FilePath(runFolder).FileName().starts_with(kRunFolderPrefix)) {
     // Files the write action never got to delete; a name that is a link deletes only the link.
-    for (std::wstring_view name : kWorkingFileNames) {
-      static_cast<void>(DeleteFileW(fsutil::FilePath(runFolder).Combine(std::wstring(name)).c_str()));
+    for (const wchar_t* name : kWorkingFileNames) {
+      static_cast<void>(DeleteFileW(fsutil::FilePath(runFolder).Combine(name).c_str()));
     }
     // Left when something else is in it; it is then an empty folder of no use to anyone.
     static_cast<void>(RemoveDirectoryW(runFolder.c_str()));

@@ -32,7 +32,7 @@ std::wstring ExtractEmbeddedDescription(WORD resourceId, const std::wstring& run
   HMODULE module = OwnModule();
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), kResourceType);
   if (resource == nullptr || runFolder.empty()) return {};
-  std::wstring path = fsutil::FilePath(runFolder).Combine(L"embedded.xml");
+  std::wstring path = fsutil::FilePath(runFolder).Combine(kEmbeddedFileName);
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) return {};

@@ -14,7 +14,6 @@ namespace {
 
 // How many random names a run folder may try before it gives up.
 constexpr std::size_t kRunFolderAttempts = 8;
-constexpr wchar_t kRunFolderPrefix[] = L"PlmIni-";
 
 std::wstring RandomHex(const UUID& uuid) {
   std::wstring text;

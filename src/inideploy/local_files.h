@@ -22,6 +22,14 @@ bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, 
 bool ReadVerifiedFile(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& digest,
                       std::string& bytes);
 
+// What a run's folder holds besides its backup set: the description extracted from the library,
+// the resolved working copy, the unresolved copy to place and the deployment INI file's copy.
+inline constexpr wchar_t kRunFolderPrefix[] = L"PlmIni-";
+inline constexpr wchar_t kEmbeddedFileName[] = L"embedded.xml";
+inline constexpr wchar_t kResolvedFileName[] = L"resolved.xml";
+inline constexpr wchar_t kUnresolvedFileName[] = L"unresolved.xml";
+inline constexpr wchar_t kDeploymentFileName[] = L"deployment.ini";
+
 // A new folder for this run's working files, "PlmIni-" and 32 random hexadecimal digits, in the
 // action's own temporary folder (the system account's own one when it runs as that account),
 // that only the system account, the administrators and the acting account may change. A name

@@ -131,12 +131,12 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   // of its own that no other user can change.
   std::wstring runFolder = CreateRunFolder(session);
   LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running, runFolder);
-  data.tempDocument = InRunFolder(runFolder, L"resolved.xml");
+  data.tempDocument = InRunFolder(runFolder, kResolvedFileName);
   CopyDescription(session, description.path, data.tempDocument);
-  data.deployIniCopy = CopyDeploymentIni(session, InRunFolder(runFolder, L"deployment.ini"));
+  data.deployIniCopy = CopyDeploymentIni(session, InRunFolder(runFolder, kDeploymentFileName));
   if (description.foundInSourceFolder) {
     data.targetDocument = firstPath;
-    data.descriptionCopy = InRunFolder(runFolder, L"unresolved.xml");
+    data.descriptionCopy = InRunFolder(runFolder, kUnresolvedFileName);
     CopyDescription(session, description.path, data.descriptionCopy);
     data.productCode = running.productCode;
     data.productVersion = running.productVersion;
