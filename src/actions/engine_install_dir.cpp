@@ -14,6 +14,9 @@ void EngineSetInstallDir(runtime::CustomActionSession& session) {
   for (const wchar_t* companionLocation : {L"KELDAX_INSTALL_LOC", L"KELDAY_INSTALL_LOC"}) {
     std::wstring location = session.GetProperty(companionLocation);
     if (!location.empty()) {
+      // A location given without its trailing backslash (D:\Kelda) must not name a sibling folder at
+      // the drive's root (D:\KeldaLoaders\), which any user may create beforehand.
+      if (location.back() != L'\\') location += L'\\';
       static_cast<void>(session.SetProperty(L"INSTALLDIR", location + L"Loaders\\"));
       return;
     }
