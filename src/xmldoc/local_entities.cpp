@@ -41,13 +41,18 @@ Place PlaceOf(const std::wstring& reference) {
   std::wstring scheme = SchemeOf(reference);
   if (!scheme.empty()) {
     if (!StartsWithNoCase(scheme, L"file") || scheme.size() != 4) return Place::Remote;
-    std::wstring rest = reference.substr(5);
-    if (rest.size() < 2 || !IsSeparator(rest[0]) || !IsSeparator(rest[1])) return Place::Local;
-    // "file://host/path": only an empty host or "localhost" is this machine.
-    std::wstring afterSlashes = rest.substr(2);
-    return afterSlashes.empty() || IsSeparator(afterSlashes[0]) || StartsWithNoCase(afterSlashes, L"localhost/")
-               ? Place::Local
-               : Place::Remote;
+    std::wstring path = reference.substr(5);
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+      // "file://host/path": only an empty host or "localhost" is this machine.
+      path = path.substr(2);
+      if (StartsWithNoCase(path, L"localhost/")) path = path.substr(9);
+      if (!path.empty() && !IsSeparator(path[0])) return Place::Remote;
+    }
+    // What is left is the path, "/C:/..." with one separator before a drive; two or more name a
+    // share however the slashes are spelled ("file:///\\host\share", "file:////host/share").
+    std::size_t separators = 0;
+    while (separators < path.size() && IsSeparator(path[separators])) ++separators;
+    return separators >= 2 ? Place::Remote : Place::Local;
   }
   if (reference.size() >= 2 && IsSeparator(reference[0]) && IsSeparator(reference[1])) return Place::Remote;
   if (reference.size() >= 2 && reference[1] == L':') return Place::Local;

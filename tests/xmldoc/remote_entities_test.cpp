@@ -82,6 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
             "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"file://server/share/inifile.dtd\">\n<IniFile>\n" +
                 kValid + "</IniFile>\n",
             false, "server", 1},
+        // A file URL whose path names a share, however its slashes are spelled, is a share.
+        RemoteCase{"DtdAtAFileUrlOfAShareAfterThreeSlashes",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM "
+                   "\"file:///\\\\server\\share\\inifile.dtd\">\n<IniFile>\n" +
+                       kValid + "</IniFile>\n",
+                   false, "server", 1},
+        RemoteCase{
+            "DtdAtAFileUrlOfAShareAfterFourSlashes",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"file:////server/share/inifile.dtd\">\n<IniFile>\n" +
+                kValid + "</IniFile>\n",
+            false, "server", 1},
+        RemoteCase{"DtdOnAShareByItsLongName",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM "
+                   "\"\\\\?\\UNC\\server\\share\\inifile.dtd\">\n<IniFile>\n" +
+                       kValid + "</IniFile>\n",
+                   false, "server", 1},
         RemoteCase{"LocalDtdByPath",
                    "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"C:\\Grammar\\inifile.dtd\">\n<IniFile>\n" +
                        kValid + "</IniFile>\n",
