@@ -125,28 +125,6 @@ DWORD WriteAll(HANDLE file, std::string_view bytes) {
   return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
 }
 
-// By the full path: Wine 8 refuses a rename relative to a folder handle and moves a bare name into
-// the current folder.
-DWORD RenameByHandle(HANDLE file, const std::wstring& to) {
-  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(WCHAR));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(WCHAR));
-  std::copy(to.begin(), to.end(), rename->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE
-             ? ERROR_SUCCESS
-             : GetLastError();
-}
-
-DWORD DeleteByHandle(runtime::KernelHandle& file) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  if (!SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition)) {
-    return GetLastError();
-  }
-  return file.Close() ? ERROR_SUCCESS : GetLastError();
-}
-
 std::wstring AsideName(unsigned number) {
   std::wstring name = L"ini";
   for (int digit = 3; digit >= 0; --digit) name += L"0123456789ABCDEF"[(number >> (4 * digit)) & 0xF];
@@ -344,12 +322,13 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
   if (error == ERROR_SUCCESS) {
     // A file that is open cannot be replaced; from here this object holds the new content.
     static_cast<void>(file_->Close());
-    error = RenameByHandle(aside->Get(), fullPath_);
+    error = runtime::RenameByHandle(aside->Get(), fullPath_);
   }
   if (error != ERROR_SUCCESS) {
     // The step that failed is what the caller reports; a new file that cannot be deleted stays
     // under its temporary name, the target whole.
-    static_cast<void>(DeleteByHandle(*aside));
+    static_cast<void>(runtime::DeleteByHandle(aside->Get()));
+    static_cast<void>(aside->Close());
     if (!file_->Holds()) {
       Open();
       if (refuseLinks_) CheckLinks();
@@ -372,7 +351,9 @@ DWORD TargetFile::GrantToEveryUser(DWORD accessMask) const {
 
 DWORD TargetFile::Delete() {
   if (!file_->Holds()) return Missing() ? writeError_ : readError_;
-  DWORD error = DeleteByHandle(*file_);
+  // The entry goes when the handle closes.
+  DWORD error = runtime::DeleteByHandle(file_->Get());
+  if (error == ERROR_SUCCESS && !file_->Close()) error = GetLastError();
   if (error == ERROR_SUCCESS) writeError_ = ERROR_FILE_NOT_FOUND;
   return error;
 }

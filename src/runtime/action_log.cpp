@@ -1,8 +1,5 @@
 #include "runtime/action_log.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "runtime/bex_io_file.h"
 #include "runtime/printf_format.h"
 #include "runtime/trust.h"
@@ -39,21 +36,6 @@ std::wstring Distrust(HANDLE log) {
   std::wstring who;
   if (OnlyTrustedMayChange(log, who) != ERROR_SUCCESS) return L"it may be changed by " + who;
   return {};
-}
-
-bool RenameByHandle(HANDLE file, const std::wstring& to) {
-  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(WCHAR));
-  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = nullptr;
-  rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(WCHAR));
-  std::copy(to.begin(), to.end(), rename->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
-}
-
-bool DeleteByHandle(HANDLE file) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
 }
 
 // Creates a new log holding only the UTF-16 byte-order mark; never opens one that is there.
@@ -97,7 +79,7 @@ LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
   }
   // A full log goes aside, anything else that is not UTF-16 goes; either way a new one starts. One
   // that stays (held by another process) grows on.
-  bool gone = unicode ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get());
+  bool gone = (unicode ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get())) == ERROR_SUCCESS;
   static_cast<void>(log.Close());
   if (!gone) return LogState::Held;
   return CreateLog(path) == ERROR_SUCCESS ? LogState::Ready : LogState::Held;

@@ -1,5 +1,7 @@
 #include "runtime/win32_calls.h"
 
+#include <algorithm>
+
 namespace runtime {
 
 std::wstring TextUpToNull(const std::vector<wchar_t>& buffer) {
@@ -9,6 +11,25 @@ std::wstring TextUpToNull(const std::vector<wchar_t>& buffer) {
 }
 
 bool Exists(const std::wstring& path) { return _waccess(path.c_str(), 0) == 0; }
+
+DWORD RenameByHandle(HANDLE file, const std::wstring& to) {
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(WCHAR));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(WCHAR));
+  std::copy(to.begin(), to.end(), rename->FileName);
+  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
+DWORD DeleteByHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
 
 std::wstring TemporaryFolder() {
   std::vector<wchar_t> folder(kPathBufferSize, L'\0');

@@ -43,6 +43,15 @@ UINT ReadInstallerText(DWORD firstBufferSize, std::wstring& text, Call&& call) {
 // True for files and folders alike, with or without a trailing backslash on a folder.
 bool Exists(const std::wstring& path);
 
+// Renames what the handle holds (opened with DELETE) to the full path, replacing what is there:
+// a full path because Wine 8 refuses a rename relative to a folder handle. ERROR_SUCCESS or the
+// Win32 error.
+DWORD RenameByHandle(HANDLE file, const std::wstring& to);
+
+// Marks what the handle holds (opened with DELETE) for deletion when the last handle to it
+// closes. ERROR_SUCCESS or the Win32 error.
+DWORD DeleteByHandle(HANDLE file);
+
 // The temporary folder as GetTempPathW answers it (with its trailing backslash); empty when the
 // call fails.
 std::wstring TemporaryFolder();
