@@ -67,6 +67,13 @@ bool RunsAsSystemAccount() {
   return WellKnown(WinLocalSystemSid, sid) && CheckTokenMembership(nullptr, sid.data(), &member) && member;
 }
 
+bool RunsElevated() {
+  SidBuffer sid{};
+  BOOL member = FALSE;
+  return RunsAsSystemAccount() ||
+         (WellKnown(WinBuiltinAdministratorsSid, sid) && CheckTokenMembership(nullptr, sid.data(), &member) && member);
+}
+
 TemporaryFolderChoice OwnTemporaryFolder() {
   using TempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
   TemporaryFolderChoice choice;

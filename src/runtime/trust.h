@@ -18,6 +18,11 @@ std::wstring ActingAccount();
 
 bool RunsAsSystemAccount();
 
+// True when the calls act with rights a standard user lacks: as the system account, or with an
+// administrator's elevated token (a filtered one holds the Administrators group only to deny it).
+// Such an action trusts nothing a standard user could have written or linked.
+bool RunsElevated();
+
 // The folder for an action's own files and its log: GetTempPath2W's answer where the system has
 // that call (the system account's own C:\Windows\SystemTemp, anyone else's usual temporary
 // folder), GetTempPathW's where it does not (Windows before 2022, Wine 8).
