@@ -58,4 +58,8 @@ class FilePath {
 // Replaces every occurrence of old, left to right, never rescanning inserted text; returns the count.
 int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view replacement);
 
+// True when the text holds a character below U+0020 (CR, LF, TAB, NUL, ...): no Windows path or
+// file name holds one, and one that does could end a line of a file that records it.
+bool HoldsControlCharacter(std::wstring_view text);
+
 }  // namespace fsutil

@@ -1,4 +1,8 @@
-// The textual operations of FilePath and ReplaceAll: pure functions of the text, no file system.
+// The textual operations of FilePath, ReplaceAll and HoldsControlCharacter: pure functions of the
+// text, no file system.
+#include <algorithm>
+#include <cstdint>
+
 #include "fsutil/file_path.h"
 
 namespace fsutil {
@@ -102,6 +106,10 @@ int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view repl
     ++count;
   }
   return count;
+}
+
+bool HoldsControlCharacter(std::wstring_view text) {
+  return std::any_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x20; });
 }
 
 }  // namespace fsutil

@@ -101,3 +101,13 @@ TEST(ReplaceAll, ReplacesLeftToRightWithoutRescanningInsertedText) {
 }
 
 }  // namespace
+
+TEST(HoldsControlCharacter, FindsEveryCharacterBelowSpaceAndNothingElse) {
+  EXPECT_FALSE(fsutil::HoldsControlCharacter(L"C:\\Program Files\\Pelmo\\Pelmo.ini"));
+  EXPECT_FALSE(fsutil::HoldsControlCharacter(L"C:\\Daten\\Pr\u00FCfung \u00A0x\\a.ini"));
+  EXPECT_FALSE(fsutil::HoldsControlCharacter(L""));
+  for (wchar_t c : {L'\r', L'\n', L'\t', L'\x01', L'\x1F'}) {
+    EXPECT_TRUE(fsutil::HoldsControlCharacter(std::wstring(L"C:\\a") + c + L"b.ini")) << static_cast<int>(c);
+  }
+  EXPECT_TRUE(fsutil::HoldsControlCharacter(std::wstring(L"C:\\a\0b.ini", 10)));
+}
