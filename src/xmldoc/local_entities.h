@@ -1,6 +1,7 @@
 // Keeps the parser off the network. The descriptions carry their grammar inside; an external DTD,
 // schema or entity can only be a local file. One on a server would make the installation wait as
-// long as the server keeps the connection open without answering.
+// long as the server keeps the connection open without answering. This is the first of two
+// checks: the reference's spelling; the platform file manager judges the path it opens.
 #pragma once
 
 #include <xercesc/dom/DOMLSResourceResolver.hpp>

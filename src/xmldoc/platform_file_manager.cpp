@@ -18,6 +18,52 @@ namespace {
 
 HANDLE AsHandle(FileHandle file) { return static_cast<HANDLE>(file); }
 
+// The document a parse starts from, in full: it may lie wherever its caller found it (a source
+// folder on a share); nothing else the parser opens may.
+std::wstring parsedDocument;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsDrivePath(std::wstring_view path) {
+  wchar_t drive = path.empty() ? L'\0' : static_cast<wchar_t>(path[0] | 0x20);
+  return path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && IsSeparator(path[2]);
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  DWORD length = size != 0 ? GetFullPathNameW(path.c_str(), size, full.data(), nullptr) : 0;
+  full.resize(length < size ? length : 0);
+  return full;
+}
+
+// Whether opening the path would reach beyond this machine's drives: a share or a host however
+// the reference spelled it once its escapes are undone ("\\server\share", "//server/share",
+// "/\\server", "\\?\UNC\...", "\\.\UNC\..."), or any device path but a drive's. A path that
+// cannot be made full is not opened either.
+bool LeavesTheMachine(const std::wstring& path) {
+  std::wstring_view device = path;
+  if (device.size() >= 4 && IsSeparator(device[0]) && IsSeparator(device[1]) &&
+      (device[2] == L'?' || device[2] == L'.') && IsSeparator(device[3])) {
+    return !IsDrivePath(device.substr(4));
+  }
+  std::wstring full = FullPathOf(path);
+  return full.empty() || !IsDrivePath(full);
+}
+
+// Whether the open file is where a drive of this machine holds it: a link on the way (a symbolic
+// link to a share, a drive mapped to one) shows in the path the handle holds.
+bool HeldOnThisMachine(HANDLE file) {
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, kFlags);
+  std::wstring held(size, L'\0');
+  DWORD length = size != 0 ? GetFinalPathNameByHandleW(file, held.data(), size, kFlags) : 0;
+  if (length == 0 || length >= size) return false;
+  held.resize(length);
+  constexpr std::wstring_view kDosPrefix = L"\\\\?\\";
+  return held.starts_with(kDosPrefix) && IsDrivePath(std::wstring_view(held).substr(kDosPrefix.size()));
+}
+
 bool IsDriveLetter(XMLCh c) { return (c >= chLatin_A && c <= chLatin_Z) || (c >= chLatin_a && c <= chLatin_z); }
 
 // A file URL's path comes as "/C:/dir/file" or "//server/share/file"; Windows wants it without
@@ -34,11 +80,24 @@ class PlatformFileManager : public XMLFileMgr {
   FileHandle fileOpen(const XMLCh* path, bool toWrite, MemoryManager* const) override {
     if (path == nullptr) return XERCES_Invalid_File_Handle;
     std::wstring name = ToWide(WithoutUrlSlash(path));
-    HANDLE file = toWrite ? CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr)
-                          : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? XERCES_Invalid_File_Handle : static_cast<FileHandle>(file);
+    if (toWrite) {
+      HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      return file == INVALID_HANDLE_VALUE ? XERCES_Invalid_File_Handle : static_cast<FileHandle>(file);
+    }
+    // A grammar or entity is read from this machine only, judged by the path that is opened and
+    // by what the open reached, not by how the reference spelled it (escapes, slashes, links).
+    bool document = !parsedDocument.empty() && FullPathOf(name) == parsedDocument;
+    if (!document && LeavesTheMachine(name)) return XERCES_Invalid_File_Handle;
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return XERCES_Invalid_File_Handle;
+    if (!document && !HeldOnThisMachine(file)) {
+      // Nothing was read from it; closing what was only opened cannot fail in a way that matters.
+      static_cast<void>(CloseHandle(file));
+      return XERCES_Invalid_File_Handle;
+    }
+    return static_cast<FileHandle>(file);
   }
 
   FileHandle fileOpen(const char* path, bool toWrite, MemoryManager* const manager) override {
@@ -125,6 +184,8 @@ class PlatformFileManager : public XMLFileMgr {
 };
 
 }  // namespace
+
+void SetParsedDocument(const std::wstring& path) { parsedDocument = path.empty() ? std::wstring() : FullPathOf(path); }
 
 void UsePlatformFileManager() {
   if (dynamic_cast<PlatformFileManager*>(XMLPlatformUtils::fgFileMgr) != nullptr) return;

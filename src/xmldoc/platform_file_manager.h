@@ -4,7 +4,16 @@
 // Windows paths, the read-only attribute and share modes mean the same for XML as for the rest.
 #pragma once
 
+#include <string>
+
 namespace xmldoc {
+
+// The document the next parse starts from (empty: none). It is read wherever it lies; every other
+// file the parser reads (a grammar, an entity) must be on one of this machine's drives, judged by
+// the full path opened and by the path the opened handle holds, so that no reference reaches a
+// share or a host, however spelled. The installation would otherwise authenticate to that host as
+// the installing administrator or as the machine, or wait on it.
+void SetParsedDocument(const std::wstring& path);
 
 // Puts the platform file manager in the XML library's place. Call after each successful
 // XMLPlatformUtils::Initialize; the library deletes it again at its final Terminate.

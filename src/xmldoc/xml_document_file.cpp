@@ -118,6 +118,7 @@ xercesc::DOMDocument* XmlDocumentFile::ParseFrom(const std::wstring& path, const
   parser_->setFilter(nestingLimit_);
   // Bytes already read and checked hold all there is: no grammar or entity is read beside them.
   if (bytes != nullptr) config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
+  SetParsedDocument(bytes != nullptr ? std::wstring() : path);
 
   // Some builds of the parser join a relative reference (an external DTD beside the document) to
   // the document's location at forward slashes only; the Windows file API takes either separator.

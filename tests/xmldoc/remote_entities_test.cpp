@@ -43,6 +43,8 @@ TEST_P(RemoteEntityTest, FailsAtOnceOrLoadsFromLocalFilesOnly) {
              subset.substr(subset.find('[') + 1, subset.rfind(']') - subset.find('[') - 1));
   WriteBytes(L"C:\\Grammar\\inifile.dtd",
              subset.substr(subset.find('[') + 1, subset.rfind(']') - subset.find('[') - 1));
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Linked", nullptr));
+  ASSERT_TRUE(CreateSymbolicLinkW(L"C:\\Linked\\inifile.dtd", L"\\\\server\\share\\inifile.dtd", 0));
 
   auto start = std::chrono::steady_clock::now();
   xmldoc::XmlDocumentFile file;
@@ -98,6 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "\"\\\\?\\UNC\\server\\share\\inifile.dtd\">\n<IniFile>\n" +
                        kValid + "</IniFile>\n",
                    false, "server", 1},
+        // The path opened decides, not the reference's spelling: escapes undone by the parser, or a
+        // local name whose link leads to a share.
+        RemoteCase{"DtdAtAFileUrlOfAShareSpelledWithEscapes",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM "
+                   "\"file:///%5C%5Cserver%5Cshare%5Cinifile.dtd\">\n<IniFile>\n" +
+                       kValid + "</IniFile>\n",
+                   false, "server", 0},
+        RemoteCase{"DtdThroughALocalLinkToAShare",
+                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"C:\\Linked\\inifile.dtd\">\n<IniFile>\n" +
+                       kValid + "</IniFile>\n",
+                   false, "Linked", 0},
         RemoteCase{"LocalDtdByPath",
                    "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"C:\\Grammar\\inifile.dtd\">\n<IniFile>\n" +
                        kValid + "</IniFile>\n",
@@ -108,6 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
                 kValid + "</IniFile>\n",
             true, "", 0}),
     [](const ::testing::TestParamInfo<RemoteCase>& info) { return std::string(info.param.name); });
+
+// A description on a share (an installation started from a network folder) is read from there;
+// only what it references must be local.
+TEST_F(XmlTest, ADocumentOnAShareLoadsWithItsInternalGrammar) {
+  xmldoc::XmlDocumentFile file;
+  LoadOutcome outcome = OpenText(file, L"\\\\server\\share\\inifile.xml", IniFileDocument(kValid));
+  EXPECT_TRUE(outcome.loaded) << outcome.output;
+}
 
 }  // namespace
 }  // namespace xmldoc_test
