@@ -696,6 +696,48 @@ def planted_sets(c: Context):
         c.run("planted-removal", "/x", ROLLBACK_MSI)
 
 
+SHARE_HOST = "pelmohost"
+HOSTILE_TARGET = ROLLBACK_FOLDER + "Hostile.ini"
+
+
+def hostile_description(doctype):
+    """A description whose grammar, and the entity its one value uses, lie where `doctype` says."""
+    return (
+        f'<?xml version="1.0" encoding="utf-8"?>\n{doctype}\n<IniFile>\n'
+        '  <File Name="Hostile.ini" Path="[INSTALLDIR]">\n'
+        '    <Section Name="Reached">\n      <Data Key="From">&where;</Data>\n    </Section>\n'
+        "  </File>\n</IniFile>\n"
+    )
+
+
+def grammar_on_a_share(c: Context):
+    """A description whose DTD lies on a share is refused, however the reference spells the share:
+    the installation would authenticate to the host as the installing account. The share is
+    Wine's mapping of \\pelmohost\share to the prefix, so a parser that followed the reference
+    would find the DTD there and write its entity's value."""
+    subset = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("[", 1)[1].split("]>", 1)[0]
+    share = c.prefix.path / "dosdevices" / "unc" / SHARE_HOST / "share"
+    share.mkdir(parents=True, exist_ok=True)
+    (share / "inifile.dtd").write_text(subset + '<!ENTITY where "the share">\n', encoding="utf-8")
+    references = {
+        "three-slashes": rf"file:///\\{SHARE_HOST}\share\inifile.dtd",
+        "escaped": f"file:///%5C%5C{SHARE_HOST}%5Cshare%5Cinifile.dtd",
+    }
+    for name, reference in references.items():
+        package = rf"C:\media\hostile\{name}\rollback.msi"
+        c.prefix.place(c.packages["rollback"], package)
+        description = package.rsplit("\\", 1)[0] + r"\inifile.xml"
+        c.prefix.host(description).write_text(
+            hostile_description(f'<!DOCTYPE IniFile SYSTEM "{reference}">'), encoding="utf-8"
+        )
+        try:
+            log = c.run(f"grammar-on-a-share-{name}", "/i", package)
+            assert_lines(log, [esc(f" !=> Failed to load {description}") + ".*"])
+            assert not c.exists(HOSTILE_TARGET), f"{name}: the DTD on the share was read"
+        finally:
+            c.run(f"grammar-on-a-share-{name}-removal", "/x", package)
+
+
 def lifecycle_msi(version):
     return rf"C:\media\lifecycle\{version}\lifecycle.msi"
 
@@ -800,5 +842,6 @@ STEPS = [
     engine_edition,
     rollback,
     lifecycle,
+    grammar_on_a_share,
     planted_sets,
 ]
