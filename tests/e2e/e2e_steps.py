@@ -738,6 +738,49 @@ def grammar_on_a_share(c: Context):
             c.run(f"grammar-on-a-share-{name}-removal", "/x", package)
 
 
+INJECTED_FOLDER = "C:\\PelmoInject\\"
+
+
+def injected_path(c: Context):
+    """A File's folder comes from a variable of the installing user's environment, which holds
+    line breaks and tabs shaped as backup-manifest lines: one that says Identity.ini existed and
+    its backup is "1.bak", the backup of the user's Pelmo.ini. The installation fails after the
+    writer; its rollback puts back what each file held, nothing else, and the forged path is
+    neither written nor recorded."""
+    package = r"C:\media\hostile\injected\rollback.msi"
+    c.prefix.place(c.packages["rollback"], package)
+    prologue = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("]>", 1)[0] + "]>\n"
+    c.prefix.host(package.rsplit("\\", 1)[0] + r"\inifile.xml").write_text(
+        prologue
+        + "<IniFile>\n"
+        + '  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">\n'
+        + '    <Section Name="Written"><Data Key="By">the installation</Data></Section>\n  </File>\n'
+        + '  <File Name="Identity.ini" Path="[INSTALLDIR]">\n'
+        + '    <Section Name="Folders"><Data Key="CommonAppData">D:\\New\\</Data></Section>\n  </File>\n'
+        + '  <File Name="inject.ini" Path="[%PELMO_INJECT]">\n'
+        + '    <Section Name="Injected"><Data Key="Key">1</Data></Section>\n  </File>\n'
+        + "</IniFile>\n",
+        encoding="utf-8",
+    )
+    pelmo_ini = c.prefix.host(c.product_ini())
+    identity_ini = c.prefix.host(ROLLBACK_FOLDER + "Identity.ini")
+    for path, content in ((pelmo_ini, USER_PELMO_INI), (identity_ini, USER_IDENTITY_INI)):
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(content)
+    forged = f"{INJECTED_FOLDER}\r\nexisted\t1.bak\t\t{ROLLBACK_FOLDER}Identity.ini\r\nabsent\t\t\t{INJECTED_FOLDER}"
+    c.prefix.env["PELMO_INJECT"] = forged
+    try:
+        log = c.run("injected-path", "/i", package, "FAIL_AFTER_WRITE=1", fails=True)
+        assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
+        assert_lines(log, [r"PlmWriteIni complete", r"PlmWriteIniRollback complete"])
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the rollback")
+        assert_equal(identity_ini.read_bytes(), USER_IDENTITY_INI, "Identity.ini after the rollback")
+        assert not c.exists(INJECTED_FOLDER), "the forged folder was created"
+    finally:
+        del c.prefix.env["PELMO_INJECT"]
+        c.run("injected-path-removal", "/x", package)
+
+
 def lifecycle_msi(version):
     return rf"C:\media\lifecycle\{version}\lifecycle.msi"
 
@@ -843,5 +886,6 @@ STEPS = [
     rollback,
     lifecycle,
     grammar_on_a_share,
+    injected_path,
     planted_sets,
 ]
