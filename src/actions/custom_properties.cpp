@@ -39,11 +39,12 @@ void SetReinstalled(runtime::CustomActionSession& session) {
   static_cast<void>(session.EvaluateCondition(L"Reinstalled"));  // traced only
 }
 
+// The installer puts a property's value in as it stands, and the text between the two holds nothing
+// to format: the path is the values joined as they are (a "[NAME]" in one is no reference).
 void SetIdentityPath(runtime::CustomActionSession& session) {
   std::wstring releaseName = session.GetProperty(L"RELEASENAME");
   std::wstring manufacturer = session.GetProperty(L"Manufacturer");
-  static_cast<void>(
-      session.SetProperty(L"PLM_IDEN_PAR_PATH", session.FormatText(manufacturer + L"\\Pelmo\\" + releaseName)));
+  static_cast<void>(session.SetProperty(L"PLM_IDEN_PAR_PATH", manufacturer + L"\\Pelmo\\" + releaseName));
 }
 
 // Other editions, the light one included, keep whatever switches the installation gives them.

@@ -177,10 +177,14 @@ void ReplaceInChildValues(DOMElement* section, std::wstring_view token, std::wst
   }
 }
 
-DOMElement* LanguageCopy(const DOMElement* section, const std::wstring& name, const Language& language) {
+// The name as the description wrote it, with the installed language put in last (null when it is
+// not put in): a language that reads like a token ("[ALL_LANGUAGES]") stays as it stands.
+DOMElement* LanguageCopy(const DOMElement* section, const std::wstring& name, const Language& language,
+                         const std::wstring* installedLanguage) {
   auto* copy = static_cast<DOMElement*>(section->cloneNode(true));
   std::wstring copyName = name;
   fsutil::ReplaceAll(copyName, kEveryLanguage, language.code);
+  if (installedLanguage != nullptr) fsutil::ReplaceAll(copyName, kInstalledLanguage, *installedLanguage);
   SetAttribute(copy, L"Name", copyName);
   for (DOMNode* child = copy->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
     if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
@@ -209,19 +213,24 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
   std::vector<DOMElement*> sectionsToRemove;
   std::vector<std::pair<DOMElement*, DOMNode*>> copiesToAppend;
   std::wstring currentLanguage = session.FormatText(std::wstring(kInstalledLanguage));
+  // Values are formatted later, section names never: the language goes into values escaped.
+  std::wstring languageInValues = runtime::EscapedForFormatting(currentLanguage);
 
   for (DOMElement* section : ElementsNamed(file, L"Section")) {
     DOMNode* parent = section->getParentNode();
     std::wstring name = GetAttribute(section, L"Name");
     bool genericOnly = session.GetProperty(L"CP_GENERIC_ONLY") == L"1";
+    const std::wstring* installedLanguage = nullptr;
 
     if (Contains(name, kInstalledLanguage)) {
       if (genericOnly) {
         sectionsToRemove.push_back(section);
       } else {
-        fsutil::ReplaceAll(name, kInstalledLanguage, currentLanguage);
-        SetAttribute(section, L"Name", name);
-        ReplaceInChildValues(section, kEveryLanguage, currentLanguage);
+        installedLanguage = &currentLanguage;
+        std::wstring ownName = name;
+        fsutil::ReplaceAll(ownName, kInstalledLanguage, currentLanguage);
+        SetAttribute(section, L"Name", ownName);
+        ReplaceInChildValues(section, kEveryLanguage, languageInValues);
       }
     }
 
@@ -231,7 +240,7 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
       }
       for (const Language& language : kLanguageTable) {
         if (language.code == currentLanguage && !genericOnly) continue;
-        copiesToAppend.emplace_back(LanguageCopy(section, name, language), parent);
+        copiesToAppend.emplace_back(LanguageCopy(section, name, language, installedLanguage), parent);
       }
     }
   }
@@ -256,8 +265,13 @@ void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file
       std::wstring key = GetAttribute(data, L"Key");
       std::wstring value = GetElementText(data);
       if (key == L"DefaultTemplate" && !context.userTemplateName.empty()) {
-        std::wstring templates = context.userTemplateName;
-        templates.append(L"=").append(context.userTemplatePath).append(L", ").append(value);
+        // The user's template is written as the properties give it; only the description's list
+        // after it is formatted.
+        std::wstring templates = runtime::EscapedForFormatting(context.userTemplateName);
+        templates.append(L"=")
+            .append(runtime::EscapedForFormatting(context.userTemplatePath))
+            .append(L", ")
+            .append(value);
         value = std::move(templates);
       }
       SetElementText(data, session.FormatText(value));

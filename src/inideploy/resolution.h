@@ -19,7 +19,8 @@ inline constexpr wchar_t kProductIniName[] = L"Pelmo.ini";
 struct ResolutionContext {
   // SLP_PROP is "1": only the language sections of the product INI file are written.
   bool standaloneLanguagePack = false;
-  // PELMOUTNAME and PELMOUTPATH: a user template put in front of every DefaultTemplate list.
+  // PELMOUTNAME and PELMOUTPATH: a user template put in front of every DefaultTemplate list, as the
+  // properties give it (never formatted).
   std::wstring userTemplateName;
   std::wstring userTemplatePath;
 };

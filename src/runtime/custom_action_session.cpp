@@ -83,24 +83,6 @@ std::vector<std::wstring> HiddenPropertyNames(std::wstring_view list) {
   return names;
 }
 
-// The installer formats a record's template and, one level deep, the values of its fields, so
-// every bracket and brace of a log line is escaped: the line arrives as written, and a
-// "[PROPERTY]" in it is never expanded (a hidden property's value would reach the log).
-std::wstring EscapedForFormatting(const std::wstring& text) {
-  std::wstring escaped;
-  escaped.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'[' || c == L']' || c == L'{' || c == L'}') {
-      escaped += L"[\\";
-      escaped += c;
-      escaped += L']';
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
 // The installer's own log gets every line too (msiexec /l*v), so one trace covers the immediate
 // and the deferred actions, whichever account's temporary folder holds PelmoCustom.log.
 // The installer's log is a second copy: a line it refuses is still in PelmoCustom.log, and there is
@@ -110,6 +92,9 @@ void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
   InstallerHandle record(MsiCreateRecord(1));
   if (!record.Holds()) return;
   static_cast<void>(MsiRecordSetStringW(record.Get(), 0, L"[1]"));
+  // The installer formats a record's template and, one level deep, the values of its fields: the
+  // line arrives as written, and a "[PROPERTY]" in it is never expanded (a hidden property's value
+  // would reach the log).
   static_cast<void>(MsiRecordSetStringW(record.Get(), 1, EscapedForFormatting(message).c_str()));
   static_cast<void>(MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record.Get()));
 }
@@ -130,6 +115,21 @@ bool IsPlainPropertyName(std::wstring_view name) {
 }  // namespace
 
 CustomActionSession& TheSession() { return session; }
+
+std::wstring EscapedForFormatting(std::wstring_view text) {
+  std::wstring escaped;
+  escaped.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c == L'[' || c == L']' || c == L'{' || c == L'}') {
+      escaped += L"[\\";
+      escaped += c;
+      escaped += L']';
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
 
 std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
   std::vector<std::wstring> fields;

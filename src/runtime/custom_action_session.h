@@ -142,6 +142,12 @@ class CustomActionSession {
 // The one session of this load of the library.
 CustomActionSession& TheSession();
 
+// The text as formatted text that formats to itself: every bracket and brace becomes an escape
+// ("[\[]"). A property's value put into text that is formatted afterwards goes through it, so that
+// it stands as the installer inserts a value, never formatted again; text without brackets or
+// braces comes back as it is.
+std::wstring EscapedForFormatting(std::wstring_view text);
+
 // Splits CustomActionData at ";": runs of ";" count as one separator, trailing ones add nothing,
 // and only a leading ";" yields an (empty) first field.
 std::vector<std::wstring> SplitCustomActionData(std::wstring_view value);

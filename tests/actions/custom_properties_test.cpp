@@ -10,6 +10,9 @@ namespace {
 using Properties = std::map<std::wstring, std::wstring>;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 class CustomPropertiesTest : public PropertyActionTest {};
 
@@ -54,29 +57,51 @@ TEST_F(CustomPropertiesTest, ReinstalledMarksRepairsOnly) {
 }
 
 struct IdentityCase {
-  Properties properties;
-  std::wstring identityPath;
-  bool formatted;
+  std::wstring manufacturer;
+  std::wstring releaseName;
 };
 
-TEST_F(CustomPropertiesTest, IdentityPathJoinsManufacturerAndReleaseNameThroughInstallerFormatting) {
+// The installer puts a property's value in as it stands: whatever a value holds that formatted
+// text would expand (a hidden property's reference among them) is taken as written, and the path
+// is never formatted. The hidden value is short, so the log would show it where it stands.
+TEST_F(CustomPropertiesTest, IdentityPathJoinsManufacturerAndReleaseNameAsTheyStand) {
   const IdentityCase cases[] = {
-      {{{L"Manufacturer", L"Maker"}, {L"RELEASENAME", L"2021"}}, L"Maker\\Pelmo\\2021", false},
-      {{}, L"\\Pelmo\\", false},
-      {{{L"Manufacturer", L"[VENDOR] Ltd"}, {L"RELEASENAME", L"[YEAR]"}, {L"VENDOR", L"Acme"}, {L"YEAR", L"2024"}},
-       L"Acme Ltd\\Pelmo\\2024",
-       true},
-      {{{L"Manufacturer", L"100%s Maker"}, {L"RELEASENAME", L"%d"}}, L"100%s Maker\\Pelmo\\%d", false},
+      {L"Maker", L"2021"},
+      {L"", L""},
+      {L"[VENDOR] Ltd", L"[YEAR]"},
+      {L"100%s Maker", L"%d"},
+      {L"Maker", L"[LICENSE_PASSWORD]"},
+      {L"[LICENSE_PASSWORD]", L"2027"},
+      {L"Maker", L"[[KEYNAME]]"},
+      {L"Maker", L"[\\[]"},
+      {L"{[X]}", L"2027"},
+      {L"Maker{[X]", L"}2027"},
+      {L"Maker", L"{{[X]}}"},
+      {L"Maker", L"[%PATH]"},
+      {L"[#File]", L"2027"},
+      {L"Maker", L"[~]"},
   };
   for (const IdentityCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.identityPath));
+    std::wstring identityPath = c.manufacturer + L"\\Pelmo\\" + c.releaseName;
+    SCOPED_TRACE(testing::PrintToString(identityPath));
     NextCase();
-    MSIHANDLE session = Immediate(c.properties);
+    Properties properties{{L"VENDOR", L"Acme"},
+                          {L"YEAR", L"2024"},
+                          {L"X", L"x"},
+                          {L"KEYNAME", L"LICENSE_PASSWORD"},
+                          {L"LICENSE_PASSWORD", L"Zq7"},
+                          {L"MsiHiddenProperties", L"LICENSE_PASSWORD"}};
+    if (!c.manufacturer.empty()) properties[L"Manufacturer"] = c.manufacturer;
+    if (!c.releaseName.empty()) properties[L"RELEASENAME"] = c.releaseName;
+    MSIHANDLE session = Immediate(properties);
     EXPECT_EQ(PlmSetCustomProperties(session), 0u);
-    EXPECT_EQ(PropertyOf(session, L"PLM_IDEN_PAR_PATH"), c.identityPath);
-    bool formatLine = false;
-    for (const std::wstring& line : ActionLogLines()) formatLine |= line.starts_with(L"    => msiString: ");
-    EXPECT_EQ(formatLine, c.formatted);
+    EXPECT_EQ(PropertyOf(session, L"PLM_IDEN_PAR_PATH"), identityPath);
+    std::vector<std::wstring> lines = ActionLogLines();
+    for (const std::wstring& line : standin::InstallerLogMessages(session)) lines.push_back(line);
+    for (const std::wstring& line : lines) {
+      EXPECT_THAT(line, Not(HasSubstr(L"Zq7")));
+      EXPECT_THAT(line, Not(StartsWith(L"    => msiString: ")));
+    }
   }
 }
 
@@ -202,8 +227,7 @@ TEST_F(CustomPropertiesTest, LogShowsEveryStepInOrder) {
       ActionLogLines(),
       ElementsAre(L"    => Set: Reinstalled: TRUE", L"    => Condition \"Reinstalled\" evaluates as TRUE",
                   L"    => Get: RELEASENAME: 2021", L"    => Get: Manufacturer: [VENDOR]",
-                  L"    => msiString: \"[VENDOR]\\Pelmo\\2021\" formatted to: Maker\\Pelmo\\2021",
-                  L"    => Set: PLM_IDEN_PAR_PATH: Maker\\Pelmo\\2021", L"    => Get: ProductTLA: PLQ",
+                  L"    => Set: PLM_IDEN_PAR_PATH: [VENDOR]\\Pelmo\\2021", L"    => Get: ProductTLA: PLQ",
                   L"    => Set: PLM_APP_ARCH_BOOL: 0", L"    => Set: PLM_APP_ELEC_BOOL: 1",
                   L"    => Set: PLM_APP_MECH_BOOL: 1", L"    => Set: PLM_APP_STRU_BOOL: 0",
                   L"    => Get: DEPLOYMENT_GUID: {D}", L"    => Set: PLM_PELINI_GUID: {D}",

@@ -2,12 +2,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "actions/exports.h"
 #include "ini_deployment_test.h"
 
 namespace inideploy_test {
 namespace {
 
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr char kFilterDescription[] = R"(
   <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
@@ -80,6 +88,139 @@ TEST_F(IniDeploymentTest, PercentSignsReachTheInstallerAndTheFileUnchanged) {
             L"[Percent]\nLiteral=%USERPROFILE%\\%s %d %%\nExpanded=%s%n 100%\nConditioned=kept\n");
   EXPECT_THAT(Log(), HasSubstr(L"    => Condition \"Pattern=\"%s%n 100%\"\" evaluates as TRUE"));
 }
+
+// A hidden value (short, so that no log masks it inside other text) and what a property's value
+// may hold that formatted text would expand: the value must stand as it is.
+constexpr wchar_t kSecret[] = L"Zq7";
+
+class PropertyValueTest : public IniDeploymentTest {
+ protected:
+  Properties WithHiddenValue(const Properties& overrides) const {
+    Properties properties = FirstInstall({{L"LICENSE_PASSWORD", kSecret},
+                                          {L"MsiHiddenProperties", L"LICENSE_PASSWORD"},
+                                          {L"KEYNAME", L"LICENSE_PASSWORD"},
+                                          {L"X", L"x"},
+                                          {L"Templates", L"C:\\T\\"}});
+    for (const auto& [name, value] : overrides) properties[name] = value;
+    return properties;
+  }
+
+  // Both actions; the lines of this library's log and of what both sent to the installer's log.
+  std::wstring InstallAndLog(const Properties& properties) {
+    MSIHANDLE prepare = Immediate(properties);
+    EXPECT_EQ(PlmPrepareWriteIni(prepare), 0u);
+    MSIHANDLE write = Deferred(standin::Property(prepare, L"PlmWriteIni").value_or(L""));
+    EXPECT_EQ(PlmWriteIni(write), 0u);
+    std::wstring logs = Log();
+    for (MSIHANDLE session : {prepare, write}) {
+      for (const std::wstring& line : standin::InstallerLogMessages(session)) logs += line + L"\n";
+    }
+    return logs;
+  }
+
+  // The files of the machine that hold the text, in UTF-16 or in 8 bits.
+  std::vector<std::string> FilesHolding(const std::wstring& text) const {
+    std::string narrow(text.begin(), text.end());
+    std::string wide = testing_support::Utf16(text);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (bytes.find(narrow) != std::string::npos || bytes.find(wide) != std::string::npos) {
+        files.push_back(entry.path().string());
+      }
+    }
+    return files;
+  }
+};
+
+struct UserTemplateCase {
+  const char* name;
+  friend void PrintTo(const UserTemplateCase& c, std::ostream* out) { *out << c.name; }
+  std::wstring templateName;
+  std::wstring templatePath;
+};
+
+class UserTemplateTest : public PropertyValueTest, public ::testing::WithParamInterface<UserTemplateCase> {};
+
+// PELMOUTNAME and PELMOUTPATH go in front of the description's list as they stand; only the list
+// is formatted.
+TEST_P(UserTemplateTest, UserTemplateIsWrittenAsThePropertiesGiveIt) {
+  const UserTemplateCase& c = GetParam();
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
+    <Section Name="Templates"><Data Key="DefaultTemplate">Metric=[Templates]m.tpl</Data></Section>
+  </File>)");
+  std::wstring logs =
+      InstallAndLog(WithHiddenValue({{L"PELMOUTNAME", c.templateName}, {L"PELMOUTPATH", c.templatePath}}));
+
+  EXPECT_EQ(Value(kProductIni, L"Templates", L"DefaultTemplate"),
+            c.templateName + L"=" + c.templatePath + L", Metric=C:\\T\\m.tpl");
+  EXPECT_THAT(logs, Not(HasSubstr(kSecret)));
+  EXPECT_THAT(FilesHolding(kSecret), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UserTemplateTest,
+    ::testing::Values(UserTemplateCase{"HiddenPropertyInPath", L"Mine", L"[LICENSE_PASSWORD]"},
+                      UserTemplateCase{"HiddenPropertyInName", L"[LICENSE_PASSWORD]", L"C:\\Mine\\u.tpl"},
+                      UserTemplateCase{"HiddenPropertyByIndirection", L"Mine", L"C:\\[[KEYNAME]]\\u.tpl"},
+                      UserTemplateCase{"Escape", L"[\\[]", L"C:\\Mine\\u.tpl"},
+                      UserTemplateCase{"Group", L"{[X]}", L"C:\\{[X]}\\u.tpl"},
+                      UserTemplateCase{"GroupAcrossBothValues", L"Mine{[UNSET]", L"}C:\\u.tpl"},
+                      UserTemplateCase{"UnclosedBracketBeforeTheList", L"[Mine", L"C:\\u.tpl"},
+                      UserTemplateCase{"EnvironmentVariable", L"Mine", L"[%PATH]"},
+                      UserTemplateCase{"FileKey", L"Mine", L"[#File]"}),
+    CaseName<UserTemplateCase>);
+
+struct InstalledLanguageCase {
+  const char* name;
+  friend void PrintTo(const InstalledLanguageCase& c, std::ostream* out) { *out << c.name; }
+  std::wstring language;
+};
+
+class InstalledLanguageTest : public PropertyValueTest, public ::testing::WithParamInterface<InstalledLanguageCase> {};
+
+// PELMOLANGUAGE goes into the section's name and into its values as it stands: nothing in it is
+// expanded when the values are formatted, and no token in it lays out other sections.
+TEST_P(InstalledLanguageTest, InstalledLanguageIsWrittenAsThePropertyGivesIt) {
+  const InstalledLanguageCase& c = GetParam();
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
+    <Section Name="Own[PELMOLANGUAGE]">
+      <Data Key="Folder">C:\Lib\[ALL_LANGUAGES]\</Data>
+      <Data Key="Language">[PELMOLANGUAGE]</Data>
+    </Section>
+    <Section Name="Lib[ALL_LANGUAGES]"><Data Key="Name">[ALL_LANGNAMES]</Data></Section>
+    <Section Name="Both[PELMOLANGUAGE][ALL_LANGUAGES]"><Data Key="N">1</Data></Section>
+  </File>)");
+  std::wstring logs = InstallAndLog(WithHiddenValue({{L"PELMOLANGUAGE", c.language}}));
+
+  std::wstring own = L"Own" + c.language;
+  const std::vector<std::wstring> codes{L"CHS", L"CHT", L"CSY", L"DEU", L"ENU", L"ENG", L"ESP",
+                                        L"FRA", L"ITA", L"JPN", L"KOR", L"PLK", L"PTB", L"RUS"};
+  std::vector<std::wstring> sections{own};
+  for (const std::wstring& code : codes) sections.push_back(L"Lib" + code);
+  for (const std::wstring& code : codes) sections.push_back(L"Both" + c.language + code);
+  EXPECT_THAT(SectionNames(kProductIni), ElementsAreArray(sections));
+  EXPECT_EQ(Value(kProductIni, own, L"Folder"), L"C:\\Lib\\" + c.language + L"\\");
+  EXPECT_EQ(Value(kProductIni, own, L"Language"), c.language);
+  EXPECT_EQ(Value(kProductIni, L"LibDEU", L"Name"), L"German");
+  EXPECT_THAT(logs, Not(HasSubstr(kSecret)));
+  EXPECT_THAT(FilesHolding(kSecret), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, InstalledLanguageTest,
+                         ::testing::Values(InstalledLanguageCase{"HiddenProperty", L"[LICENSE_PASSWORD]"},
+                                           InstalledLanguageCase{"HiddenPropertyByIndirection", L"[[KEYNAME]]"},
+                                           InstalledLanguageCase{"Escape", L"[\\[]"},
+                                           InstalledLanguageCase{"Group", L"{[X]}"},
+                                           InstalledLanguageCase{"EnvironmentVariable", L"[%PATH]"},
+                                           InstalledLanguageCase{"FileKey", L"[#File]"},
+                                           InstalledLanguageCase{"EveryLanguageToken", L"[ALL_LANGUAGES]"},
+                                           InstalledLanguageCase{"LanguageNameToken", L"[ALL_LANGNAMES]"}),
+                         CaseName<InstalledLanguageCase>);
 
 }  // namespace
 }  // namespace inideploy_test

@@ -123,6 +123,27 @@ TEST_F(InstallerOperationsTest, FormattedTextExpandsAsTheInstallerDoes) {
   }
 }
 
+// A value put into formatted text escaped stands as it is, wherever the text around it puts it:
+// next to references, inside a group, after a backslash. Text without brackets or braces is left
+// as it is.
+TEST_F(InstallerOperationsTest, EscapedTextFormatsToItself) {
+  BeginWith({{L"A", L"alpha"}, {L"B", L"[A]"}});
+  EXPECT_EQ(runtime::EscapedForFormatting(L"C:\\Mine\\u.tpl 100%"), L"C:\\Mine\\u.tpl 100%");
+  for (const wchar_t* value :
+       {L"[A]",   L"[[B]]", L"[\\[]", L"[\\]]", L"[\\]",    L"[",    L"]",    L"][",      L"{",       L"}",
+        L"}{",    L"{}",    L"{[A]}", L"{{A}}", L"{{[A]}}", L"[~]",  L"[1]",  L"[%PATH]", L"[#File]", L"[$C]",
+        L"\\[A]", L"a]\\b", L"[A\\",  L"\\",    L"[ A ]",   L"{[A]", L"[A]}", L"[UNSET]x"}) {
+    std::wstring escaped = runtime::EscapedForFormatting(value);
+    EXPECT_EQ(InstallerFormats(handle, escaped), value) << value;
+    EXPECT_EQ(session.FormatText(escaped), value) << value;
+    EXPECT_EQ(InstallerFormats(handle, L"[A]" + escaped + L"[A]"), L"alpha" + std::wstring(value) + L"alpha") << value;
+    EXPECT_EQ(InstallerFormats(handle, L"{[A]" + escaped + L"}"), L"alpha" + std::wstring(value)) << value;
+    EXPECT_EQ(InstallerFormats(handle, L"{[UNSET]" + escaped + L"}"), L"") << value;
+    EXPECT_EQ(InstallerFormats(handle, L"C:\\" + escaped + L"\\[A]"), L"C:\\" + std::wstring(value) + L"\\alpha")
+        << value;
+  }
+}
+
 TEST_F(InstallerOperationsTest, APropertyIsReadOnceForFormattedTextUntilOneChanges) {
   BeginWith({{L"ROOT", L"C:\\Data\\"}});
   EXPECT_EQ(session.FormatText(L"[ROOT]one"), L"C:\\Data\\one");
