@@ -47,11 +47,13 @@ DWORD LastErrorOr(DWORD fallback) {
   return error != ERROR_SUCCESS ? error : fallback;
 }
 
+constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
+
 std::wstring ToHex(const std::string& bytes) {
   std::wstring text;
   for (unsigned char byte : bytes) {
-    text += L"0123456789abcdef"[byte >> 4];
-    text += L"0123456789abcdef"[byte & 0xF];
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0xF];
   }
   return text;
 }
@@ -101,8 +103,8 @@ std::wstring Shown(std::wstring_view text) {
       shown += L"\\t";
     } else if (c < L' ') {
       shown += L"\\x";
-      shown += L"0123456789abcdef"[static_cast<unsigned>(c) >> 4];
-      shown += L"0123456789abcdef"[static_cast<unsigned>(c) & 0xF];
+      shown += kHexDigits[static_cast<unsigned>(c) >> 4];
+      shown += kHexDigits[static_cast<unsigned>(c) & 0xF];
     } else {
       shown += c;
     }
