@@ -47,11 +47,13 @@ DWORD LastErrorOr(DWORD fallback) {
   return error != ERROR_SUCCESS ? error : fallback;
 }
 
+constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
+
 std::wstring ToHex(const std::string& bytes) {
   std::wstring text;
   for (unsigned char byte : bytes) {
-    text += L"0123456789abcdef"[byte >> 4];
-    text += L"0123456789abcdef"[byte & 0xF];
+    text += kHexDigits[byte >> 4];
+    text += kHexDigits[byte & 0xF];
   }
   return text;
 }
@@ -77,7 +79,8 @@ std::optional<std::string> FromHex(std::wstring_view text) {
 constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 
 // The account the write action ran as, then one line per file: state, backup name, access list
-// in hex, path. Windows paths hold no tab or line break, and the path comes last.
+// in hex, path. Windows paths hold no tab or line break (KeepFile refuses one that does), and the
+// path comes last.
 std::wstring ManifestText(const std::wstring& account, const std::vector<BackupSet::Entry>& entries) {
   std::wstring text = std::wstring(kAccount) + L"\t" + account + L"\r\n";
   for (const BackupSet::Entry& entry : entries) {
@@ -87,19 +90,73 @@ std::wstring ManifestText(const std::wstring& account, const std::vector<BackupS
   return text;
 }
 
+// Text of a manifest or a path for a log line, its control characters shown as \r, \n, \t or
+// \xNN: a line break in it would otherwise start a line of the log that the action never wrote.
+std::wstring Shown(std::wstring_view text) {
+  std::wstring shown;
+  for (wchar_t c : text) {
+    if (c == L'\r') {
+      shown += L"\\r";
+    } else if (c == L'\n') {
+      shown += L"\\n";
+    } else if (c == L'\t') {
+      shown += L"\\t";
+    } else if (c < L' ') {
+      shown += L"\\x";
+      shown += kHexDigits[static_cast<unsigned>(c) >> 4];
+      shown += kHexDigits[static_cast<unsigned>(c) & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+// "1.bak", "2.bak", ...: the names the run gives its backups, and the only ones a rollback reads.
+bool IsBackupName(std::wstring_view name) {
+  std::wstring_view number = name.substr(0, name.size() - std::min(name.size(), kBackupExtension.size()));
+  return name.ends_with(kBackupExtension) && !number.empty() && number.front() != L'0' &&
+         std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// The longest list an ACL's 16-bit size can state.
+constexpr std::size_t kLongestAcl = 0x10000;
+
+// A backup's access list as the run reads it: a valid list (of a revision the system knows, which
+// IsValidAcl checks) whose stated size is the bytes stored, or none when the file had none. The
+// list goes to SetSecurityInfo as it is.
+bool IsAccessListOfTheRun(const std::string& accessList) {
+  if (accessList.empty()) return true;
+  // Both calls read as far as the list's header says: the copy reaches as far as any header can.
+  std::string acl = accessList;
+  acl.resize(std::max(acl.size(), kLongestAcl), '\0');
+  auto* list = reinterpret_cast<PACL>(acl.data());
+  ACL_SIZE_INFORMATION size{};
+  return IsValidAcl(list) != FALSE && GetAclInformation(list, &size, sizeof size, AclSizeInformation) != FALSE &&
+         size.AclBytesInUse + size.AclBytesFree == accessList.size();
+}
+
+// An entry in the form the run writes it, and nothing else: a state of the two words; for a file
+// that existed a backup name of the run's and a valid access list, for one that did not neither;
+// a path without a control character.
 std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
-  std::vector<std::wstring_view> fields;
-  for (int field = 0; field < 3; ++field) {
+  std::array<std::wstring_view, 3> fields;
+  for (std::wstring_view& field : fields) {
     std::size_t tab = line.find(L'\t');
     if (tab == std::wstring_view::npos) return std::nullopt;
-    fields.push_back(line.substr(0, tab));
+    field = line.substr(0, tab);
     line.remove_prefix(tab + 1);
   }
-  std::optional<std::string> accessList = FromHex(fields[2]);
-  if (!accessList || line.empty() || (fields[0] != kExisted && fields[0] != kAbsent)) return std::nullopt;
-  BackupSet::Entry entry{std::wstring(line), fields[0] == kExisted, std::wstring(fields[1]), *accessList};
-  if (entry.existed && entry.backupName.empty()) return std::nullopt;
-  return entry;
+  const auto [state, backupName, accessListHex] = fields;
+  std::optional<std::string> accessList = FromHex(accessListHex);
+  bool existed = state == kExisted;
+  if (!accessList || (!existed && state != kAbsent) || line.empty() || fsutil::HoldsControlCharacter(line)) {
+    return std::nullopt;
+  }
+  bool ofTheRun = existed ? IsBackupName(backupName) && IsAccessListOfTheRun(*accessList)
+                          : backupName.empty() && accessList->empty();
+  if (!ofTheRun) return std::nullopt;
+  return BackupSet::Entry{std::wstring(line), existed, std::wstring(backupName), std::move(*accessList)};
 }
 
 struct Manifest {
@@ -117,6 +174,7 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
   if (stored.starts_with(kUnicodeMark)) stored.remove_prefix(kUnicodeMark.size());
   std::wstring text = unicode::FromUtf16LeBytes(stored);
   Manifest manifest;
+  bool first = true;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find(L"\r\n", start);
     if (end == std::wstring::npos) end = text.size();
@@ -124,18 +182,21 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
     start = end + 2;
     if (line.empty()) continue;
     std::wstring_view accountTag = kAccount;
-    if (line.size() > accountTag.size() && line.starts_with(accountTag) && line[accountTag.size()] == L'\t') {
+    // The run writes its account once, first.
+    if (first && line.size() > accountTag.size() && line.starts_with(accountTag) && line[accountTag.size()] == L'\t') {
       manifest.account = line.substr(accountTag.size() + 1);
     } else if (std::optional<BackupSet::Entry> entry = ParseEntry(line)) {
       manifest.entries.push_back(std::move(*entry));
     } else {
-      session.LogLine(L"  !=> Unreadable backup entry: %s", std::wstring(line));
+      session.LogLine(L"  !=> Unreadable backup entry: %s", Shown(line));
     }
+    first = false;
   }
   return manifest;
 }
 
-// Puts the backup's bytes in the file's place with its former access list, in one step.
+// Puts the backup's bytes in the file's place with its former access list, in one step. The entry
+// is one ParseEntry let through: its backup name is one of the run's, a file of the set itself.
 DWORD RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry, fsutil::TargetFile& target) {
   std::string bytes;
   DWORD error = fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(entry.backupName), GENERIC_READ, bytes);
@@ -164,13 +225,6 @@ bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& fo
   }
   session.LogLine(L"  !=> Failed to remove %s, ErrorCode: %u.", entry.path, error);
   return false;
-}
-
-// "1.bak", "2.bak", ...: the names the run gives its backups, and the only ones a rollback reads.
-bool IsBackupName(std::wstring_view name) {
-  std::wstring_view number = name.substr(0, name.size() - std::min(name.size(), kBackupExtension.size()));
-  return name.ends_with(kBackupExtension) && !number.empty() && number.front() != L'0' &&
-         std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 // The names the run itself creates in its set: the manifest, the backups, and the file a
@@ -288,18 +342,33 @@ bool IsTarget(runtime::CustomActionSession& session, const BackupSet::Entry& ent
   return target;
 }
 
-// A target the rollback may put back: not reached through a link (a folder of its path swapped for
-// one after the write would take the restore or the removal elsewhere, with the system account's
-// rights), with a backup of the run's naming.
-bool MayRollBack(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
-                 const fsutil::TargetFile& target) {
-  if (RefusedThroughLink(session, target)) return false;
-  if (entry.existed && !IsBackupName(entry.backupName)) {
-    session.LogLine(L"  !=> Not rolling back %s: its backup %s is not one the write action makes", entry.path,
-                    entry.backupName);
-    return false;
+// The run records each file once and gives each backup a name of its own. Entries that share a
+// file or a backup cannot be told from one added to the manifest (the backup of the user's file
+// named again for a program file): none of them is used. True when any was left out.
+bool LeaveOutSharedEntries(runtime::CustomActionSession& session, std::vector<BackupSet::Entry>& entries) {
+  std::vector<bool> shared(entries.size(), false);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      const BackupSet::Entry& a = entries[i];
+      const BackupSet::Entry& b = entries[j];
+      if (SamePath(a.path, b.path) || (!a.backupName.empty() && a.backupName == b.backupName)) {
+        shared[i] = true;
+        shared[j] = true;
+      }
+    }
   }
-  return true;
+  std::vector<BackupSet::Entry> kept;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!shared[i]) {
+      kept.push_back(std::move(entries[i]));
+      continue;
+    }
+    session.LogLine(L"  !=> Not using the backup entry of %s: another entry names the same file or the same backup",
+                    entries[i].path);
+  }
+  bool leftOut = kept.size() != entries.size();
+  entries = std::move(kept);
+  return leftOut;
 }
 
 // Puts every file of the set back as it was, each in one step, removes the files that did not
@@ -323,12 +392,18 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
   }
   if (!SameAccount(session, folder, *manifest, L"Not rolling back the backup set")) return;
   session.LogLine(L" => Rolling back the backup set %s", folder);
-  bool restored = true;
-  for (const BackupSet::Entry& entry : manifest->entries) {
-    if (!IsTarget(session, entry, targets)) continue;
-    // Put back or removed through the handle checked, even over a read-only file.
+  std::vector<BackupSet::Entry> entries;
+  for (BackupSet::Entry& entry : manifest->entries) {
+    if (IsTarget(session, entry, targets)) entries.push_back(std::move(entry));
+  }
+  // The files of entries left out are not put back: the set keeps their backups.
+  bool restored = !LeaveOutSharedEntries(session, entries);
+  for (const BackupSet::Entry& entry : entries) {
+    // Put back or removed through the handle checked, even over a read-only file; never through a
+    // link (a folder of its path swapped for one after the write would take the restore or the
+    // removal elsewhere, with the system account's rights).
     fsutil::TargetFile target = OpenTarget(entry.path, DELETE | FILE_WRITE_ATTRIBUTES);
-    if (MayRollBack(session, entry, target)) restored = RollBackEntry(session, folder, entry, target) && restored;
+    if (!RefusedThroughLink(session, target)) restored = RollBackEntry(session, folder, entry, target) && restored;
   }
   if (!restored) {
     session.LogLine(L" !=> Keeping the backup set %s", folder);
@@ -348,12 +423,17 @@ std::wstring BackupSetFolder(const std::wstring& tempDocument) {
 BackupSet::BackupSet(runtime::CustomActionSession& session, std::wstring folder)
     : session_(session), folder_(std::move(folder)), account_(runtime::ActingAccount()) {}
 
-void BackupSet::KeepFile(const fsutil::TargetFile& target) {
+bool BackupSet::KeepFile(const fsutil::TargetFile& target) {
   const std::wstring& path = target.Path();
   // An empty name names no file: nothing changes and nothing is kept.
-  if (path.empty()) return;
+  if (path.empty()) return true;
+  if (fsutil::HoldsControlCharacter(path)) {
+    session_.LogLine(L"  !=> Refused %s: a path with a control character is neither backed up nor changed",
+                     Shown(path));
+    return false;
+  }
   for (const Entry& entry : entries_) {
-    if (SamePath(entry.path, path)) return;
+    if (SamePath(entry.path, path)) return true;
   }
   Entry entry{path, false, {}, {}};
   DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(target, entry);
@@ -362,12 +442,13 @@ void BackupSet::KeepFile(const fsutil::TargetFile& target) {
     error = WriteManifest();
     if (error != ERROR_SUCCESS) entries_.pop_back();
   }
-  if (error == ERROR_SUCCESS) return;
+  if (error == ERROR_SUCCESS) return true;
   // A partial copy the manifest does not name is never restored; the failure that matters is logged next.
   if (!entry.backupName.empty()) {
     static_cast<void>(DeleteFileW(fsutil::FilePath(folder_).Combine(entry.backupName).c_str()));
   }
   session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, error);
+  return true;
 }
 
 DWORD BackupSet::CreateFolder() {

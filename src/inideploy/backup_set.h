@@ -25,8 +25,10 @@ class BackupSet {
 
   // Call before every change of a file: its first call for a file takes the file's backup. A
   // backup that cannot be taken has a "!=>" line with the reason, and the change goes ahead, as
-  // it would in an installation that never rolls back.
-  void KeepFile(const fsutil::TargetFile& target);
+  // it would in an installation that never rolls back (true). A path holding a control character
+  // would write lines of its own into the manifest: it is refused with a "!=>" line, nothing is
+  // recorded, and the file must not be changed (false).
+  [[nodiscard]] bool KeepFile(const fsutil::TargetFile& target);
 
   struct Entry {
     std::wstring path;

@@ -137,9 +137,8 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   std::string bytes;
   if (RefusedThroughLink(session, generated) || !ReadVerifiedCopy(session, copy, digest, bytes)) return;
   // A backup that fails has its own " !=> " line, and the step goes on as it always did; so does
-  // a ".gen" copy that fails, which CopyAndLog logs.
-  backups.KeepFile(generated);
-  backups.KeepFile(product);
+  // a ".gen" copy that fails, which CopyAndLog logs. A path the backup set refuses is not changed.
+  if (!backups.KeepFile(generated) || !backups.KeepFile(product)) return;
   static_cast<void>(CopyAndLog(session, product, generated));
   if (fsutil::ProfileFile deployIni(copy); !HoldsAnyKey(deployIni)) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);

@@ -196,8 +196,7 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     session.LogLine(L"  ==> File: %s", path);
     bool grants = GetAttribute(file, L"AddACE") == L"yes";
     fsutil::TargetFile target = OpenTarget(path, grants ? WRITE_DAC : 0);
-    if (RefusedThroughLink(session, target)) continue;
-    backups.KeepFile(target);
+    if (RefusedThroughLink(session, target) || !backups.KeepFile(target)) continue;
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
@@ -228,13 +227,12 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
   return productIni;
 }
 
-// The description's former file goes into the backup set, unless it is reached through a link (false).
-// It is let go before the description replaces it: a file that is open cannot be replaced.
+// The description's former file goes into the backup set, unless it is reached through a link or
+// the set refuses its path (false). It is let go before the description replaces it: a file that
+// is open cannot be replaced.
 bool KeepDescription(runtime::CustomActionSession& session, const WriteIniActionData& data, BackupSet& backups) {
   fsutil::TargetFile kept = OpenTarget(data.targetDocument);
-  if (RefusedThroughLink(session, kept)) return false;
-  backups.KeepFile(kept);
-  return true;
+  return !RefusedThroughLink(session, kept) && backups.KeepFile(kept);
 }
 
 // The description goes beside the package's other documents as it was found, unresolved, so

@@ -442,6 +442,18 @@ constexpr DWORD OBJECT_INHERIT_ACE = 0x1;
 constexpr DWORD CONTAINER_INHERIT_ACE = 0x2;
 constexpr DWORD SUB_CONTAINERS_AND_OBJECTS_INHERIT = 0x3;
 constexpr DWORD SECURITY_MAX_SID_SIZE = 68;
+// Access lists: the revisions the system knows, and what GetAclInformation tells of one.
+constexpr DWORD ACL_REVISION = 2;
+constexpr DWORD ACL_REVISION_DS = 4;
+enum ACL_INFORMATION_CLASS { AclRevisionInformation = 1, AclSizeInformation = 2 };
+struct ACL_REVISION_INFORMATION {
+  DWORD AclRevision;
+};
+struct ACL_SIZE_INFORMATION {
+  DWORD AceCount;
+  DWORD AclBytesInUse;
+  DWORD AclBytesFree;
+};
 constexpr ACCESS_MASK GENERIC_EXECUTE = 0x20000000u;
 constexpr ACCESS_MASK GENERIC_ALL = 0x10000000u;
 
@@ -594,6 +606,9 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bD
 BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, WORD ControlBitsOfInterest,
                                   WORD ControlBitsToSet);
 BOOL EqualSid(PSID pSid1, PSID pSid2);
+BOOL IsValidAcl(PACL pAcl);
+BOOL GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclInformationLength,
+                       ACL_INFORMATION_CLASS dwAclInformationClass);
 using SECURITY_DESCRIPTOR_CONTROL = WORD;
 BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, SECURITY_DESCRIPTOR_CONTROL* pControl,
                                   LPDWORD lpdwRevision);

@@ -48,6 +48,12 @@ struct RunData {
 };
 
 class RollbackTest : public IniDeploymentTest {
+ public:
+  // The machine's files, for cases that tamper with them from outside the test's body.
+  using IniDeploymentTest::Host;
+  using IniDeploymentTest::ReadBytes;
+  using IniDeploymentTest::WriteBytes;
+
  protected:
   void SetUp() override {
     IniDeploymentTest::SetUp();
@@ -231,15 +237,10 @@ struct TamperCase {
 constexpr wchar_t kVictim[] = L"C:\\Victim\\secret.ini";
 constexpr char kVictimBytes[] = "[Secret]\r\nKey=only mine\r\n";
 
-class TamperedSetTest : public RollbackTest, public ::testing::WithParamInterface<TamperCase> {
- public:
-  using RollbackTest::Host;
-  using RollbackTest::ReadBytes;
-  using RollbackTest::WriteBytes;
-};
+class TamperedSetTest : public RollbackTest, public ::testing::WithParamInterface<TamperCase> {};
 
 // Rewrites the set's manifest (UTF-16 with its byte-order mark) through an edit of its text.
-void EditManifest(TamperedSetTest& test, const std::wstring& set, const std::function<void(std::wstring&)>& edit) {
+void EditManifest(RollbackTest& test, const std::wstring& set, const std::function<void(std::wstring&)>& edit) {
   std::wstring manifest = set + L"\\manifest";
   std::wstring text = unicode::FromUtf16LeBytes(std::string_view(test.ReadBytes(manifest)).substr(2));
   edit(text);
@@ -288,9 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                        text.replace(text.find(L"\t1.bak\t"), 7, L"\t..\\..\\Victim\\secret.ini\t");
                      });
                    },
-                   false,
-                   L"  !=> Not rolling back C:\\Users\\pat\\Pelmo\\Pelmo.ini: its backup ..\\..\\Victim\\secret.ini is "
-                   L"not one the write action makes\r\n"},
+                   false, L"  !=> Unreadable backup entry: existed\\t..\\..\\Victim\\secret.ini\\t"},
         // A rollback in another identity than the writer's (an impersonated one for a writer that
         // ran as the system account) would act with other rights than the run had.
         TamperCase{"SetOfAnotherAccount",
@@ -313,6 +312,139 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, L"\\backup, ErrorCode: 145."}),
     CaseName<TamperCase>);
+
+// Entries the write action never recorded: the lines a path with line breaks and tabs once carried
+// into the manifest (Extra.ini's folder comes from USERDATA, a property a standard user may set),
+// and lines added to it. The installation runs as the system account; the user's own Pelmo.ini
+// holds bytes of their choosing, Other.ini is a program file. After the rollback the targets are
+// as they were, no other file has changed, and neither the user's bytes nor an access list of
+// their choosing has reached the program file.
+struct ForgedEntryCase {
+  const char* name;
+  // The user's value of USERDATA.
+  std::wstring userData;
+  // A line added to the written manifest; none when empty.
+  std::wstring addedLine;
+  std::wstring refusal;
+  // Entries that share a backup are all left out: their files stay as written, the set keeps them.
+  bool sharesABackup = false;
+};
+
+constexpr char kForgeryDescription[] = R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
+    <Section Name="Keys"><Data Key="Fresh">new</Data></Section>
+  </File>
+  <File Name="Other.ini" Path="[INSTALLDIR]">
+    <Section Name="Paths"><Data Key="Root">[INSTALLDIR]</Data></Section>
+  </File>
+  <File Name="Extra.ini" Path="[USERDATA]\">
+    <Section Name="Keys"><Data Key="Fresh">new</Data></Section>
+  </File>)";
+
+constexpr wchar_t kUserData[] = L"C:\\Users\\pat\\Data";
+constexpr wchar_t kExtraIni[] = L"C:\\Users\\pat\\Data\\Extra.ini";
+constexpr char kProgramIni[] = "[Paths]\r\nRoot=C:\\Pelmo\\\r\nLicensed=yes\r\n";
+// A file of the user's, which a backup name leaving the set would put over the program file.
+constexpr wchar_t kPlanted[] = L"C:\\Users\\pat\\planted.ini";
+constexpr char kPlantedBytes[] = "[Paths]\r\nRoot=C:\\Users\\pat\\mine\\\r\n";
+// Authenticated Users with full access, in the manifest's hex: an access list of the user's choosing.
+constexpr wchar_t kUsersAcl[] = L"02001c000100000000001400ff011f0001010000000000050b000000";
+
+class ForgedEntryTest : public RollbackTest, public ::testing::WithParamInterface<ForgedEntryCase> {
+ protected:
+  void SetUp() override {
+    RollbackTest::SetUp();
+    standin::MachineSetup setup = setup_;
+    setup.systemAccount = true;
+    ResetMachine(setup);
+    PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kForgeryDescription);
+    MakeFolder(kUserData);
+    WriteBytes(kOtherIni, kProgramIni);
+    WriteBytes(kPlanted, kPlantedBytes);
+  }
+
+  // The file's access list in its binary layout; empty without one.
+  static std::string Dacl(const std::wstring& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_EQ(GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                    nullptr, &descriptor),
+              ERROR_SUCCESS);
+    ACL_SIZE_INFORMATION size{};
+    std::string bytes;
+    if (dacl != nullptr && GetAclInformation(dacl, &size, sizeof size, AclSizeInformation)) {
+      bytes.assign(reinterpret_cast<const char*>(dacl), size.AclBytesInUse + size.AclBytesFree);
+    }
+    LocalFree(descriptor);
+    return bytes;
+  }
+};
+
+TEST_P(ForgedEntryTest, PutsBackOnlyWhatTheRunRecorded) {
+  const ForgedEntryCase& c = GetParam();
+  std::string userDacl = Dacl(kProductIni);
+  std::string programDacl = Dacl(kOtherIni);
+  RunData run = PrepareRun({{L"USERDATA", c.userData}});
+  Write(run.write);
+  std::string writtenUserIni = ReadBytes(kProductIni);
+  std::string writtenProgramIni = ReadBytes(kOtherIni);
+  ASSERT_NE(writtenProgramIni, kProgramIni);
+  if (!c.addedLine.empty()) {
+    EditManifest(*this, run.commit, [&](std::wstring& text) { text += c.addedLine + L"\r\n"; });
+  }
+
+  RollBack(run);
+  EXPECT_THAT(Log(), HasSubstr(c.refusal));
+  EXPECT_EQ(ReadBytes(kPlanted), kPlantedBytes);
+  EXPECT_FALSE(Exists(kExtraIni));
+  EXPECT_FALSE(EveryUserMay(kOtherIni, FILE_ALL_ACCESS));
+  EXPECT_EQ(Exists(run.commit), c.sharesABackup);
+  if (c.sharesABackup) {
+    EXPECT_EQ(ReadBytes(kProductIni), writtenUserIni);
+    EXPECT_EQ(ReadBytes(kOtherIni), writtenProgramIni);
+    EXPECT_EQ(ReadBytes(run.commit + L"\\1.bak"), kUserIni);
+    EXPECT_EQ(ReadBytes(run.commit + L"\\2.bak"), kProgramIni);
+    return;
+  }
+  EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
+  EXPECT_EQ(ReadBytes(kOtherIni), kProgramIni);
+  EXPECT_EQ(Dacl(kProductIni), userDacl);
+  EXPECT_EQ(Dacl(kOtherIni), programDacl);
+}
+
+// Names the program file with the backup of the user's file (1.bak), with these backup name and
+// access list fields.
+std::wstring AddedEntry(const std::wstring& backupName, const std::wstring& accessList) {
+  return L"existed\t" + backupName + L"\t" + accessList + L"\t" + kOtherIni;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forgeries, ForgedEntryTest,
+    ::testing::Values(
+        ForgedEntryCase{
+            "LineBreaksInAPathProperty",
+            std::wstring(kUserData) + L"\r\n" + AddedEntry(L"1.bak", kUsersAcl) + L"\r\nabsent\t\t\t" + kUserData, L"",
+            L"  !=> Refused C:\\Users\\pat\\Data\\r\\nexisted\\t1.bak\\t" + std::wstring(kUsersAcl) +
+                L"\\tC:\\Program Files\\Pelmo\\Other.ini\\r\\nabsent\\t\\t\\tC:\\Users\\pat\\Data\\Extra.ini: "
+                L"a path with a control character is neither backed up nor changed\r\n"},
+        // The set lies in the run's folder in the temporary folder: three folders up is C:\.
+        ForgedEntryCase{"BackupNameLeavingTheSet", kUserData, AddedEntry(L"..\\..\\..\\Users\\pat\\planted.ini", L""),
+                        L"  !=> Unreadable backup entry: existed\\t..\\..\\..\\Users\\pat\\planted.ini\\t\\t" +
+                            std::wstring(kOtherIni) + L"\r\n"},
+        ForgedEntryCase{"AbsoluteBackupName", kUserData, AddedEntry(kPlanted, L""),
+                        L"  !=> Unreadable backup entry: existed\\t" + std::wstring(kPlanted) + L"\\t\\t"},
+        ForgedEntryCase{
+            "AccessListLongerThanItStates", kUserData, AddedEntry(L"1.bak", std::wstring(kUsersAcl) + L"00000000"),
+            L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"00000000\\t"},
+        // Two entries where the list holds one.
+        ForgedEntryCase{"InvalidAccessList", kUserData,
+                        AddedEntry(L"1.bak", L"02001c0002" + std::wstring(kUsersAcl).substr(10)),
+                        L"  !=> Unreadable backup entry: existed\\t1.bak\\t02001c0002"},
+        ForgedEntryCase{"BackupNamedTwice", kUserData, AddedEntry(L"1.bak", kUsersAcl),
+                        L"  !=> Not using the backup entry of C:\\Program Files\\Pelmo\\Other.ini: another entry names "
+                        L"the same file or the same backup\r\n",
+                        true}),
+    CaseName<ForgedEntryCase>);
 
 // A run folder's name is random; one that is there already (someone took it beforehand) is never
 // opened, and the run takes another.

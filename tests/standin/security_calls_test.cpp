@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "access_entries.h"
@@ -98,6 +101,79 @@ TEST(SecurityIdentifiers, SetEntriesInAclMergesGrantsAndOrdersDenialsFirst) {
   EXPLICIT_ACCESS_W byName = Request(users, GRANT_ACCESS, GENERIC_READ);
   byName.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
   EXPECT_EQ(SetEntriesInAclW(1, &byName, nullptr, &merged), 1332u /* ERROR_NONE_MAPPED */);
+}
+
+// What IsValidAcl and GetAclInformation tell of a list's layout, as Windows' RtlValidAcl and
+// RtlQueryInformationAcl do: each case changes one thing in a list of one entry (Authenticated
+// Users, full access: an 8-byte header, a 20-byte entry) and leaves the memory behind it zero.
+TEST(AccessListLayout, IsValidAclAndGetAclInformationReadTheLayoutAsWindowsDoes) {
+  struct LayoutCase {
+    const char* name;
+    std::function<void(std::vector<BYTE>&)> change;
+    bool valid;
+    // The bytes in use and free that AclSizeInformation answers; nothing when it refuses the list.
+    std::optional<std::pair<DWORD, DWORD>> size;
+  };
+  auto setSize = [](std::vector<BYTE>& acl, std::size_t size) {
+    acl.resize(std::max(acl.size(), size));
+    acl[2] = static_cast<BYTE>(size);
+  };
+  const LayoutCase cases[] = {
+      {"AsSetEntriesInAclMakesIt", [](std::vector<BYTE>&) {}, true, {{28, 0}}},
+      {"DirectoryServiceRevision", [](std::vector<BYTE>& acl) { acl[0] = 4; }, true, {{28, 0}}},
+      {"RevisionBeforeTheFirstKnown", [](std::vector<BYTE>& acl) { acl[0] = 1; }, false, std::nullopt},
+      {"RevisionAfterTheLastKnown", [](std::vector<BYTE>& acl) { acl[0] = 5; }, false, std::nullopt},
+      {"FreeSpaceBehindTheEntry", [&](std::vector<BYTE>& acl) { setSize(acl, 32); }, true, {{28, 4}}},
+      {"SizeShorterThanTheHeader",
+       [&](std::vector<BYTE>& acl) {
+         setSize(acl, 6);
+         acl[4] = 0;
+       },
+       false,
+       {{6, 0}}},
+      {"OddSize", [&](std::vector<BYTE>& acl) { setSize(acl, 29); }, false, {{28, 1}}},
+      {"MoreEntriesThanItHolds", [](std::vector<BYTE>& acl) { acl[4] = 2; }, false, std::nullopt},
+      {"EntryRunsPastTheList", [](std::vector<BYTE>& acl) { acl[10] = 24; }, false, {{28, 0}}},
+      {"EntrySizeNotAMultipleOfFour",
+       [&](std::vector<BYTE>& acl) {
+         setSize(acl, 30);
+         acl[10] = 22;
+       },
+       false,
+       {{30, 0}}},
+      {"SidOfAnotherRevision", [](std::vector<BYTE>& acl) { acl[16] = 2; }, false, {{28, 0}}},
+      {"SidLongerThanItsEntry", [](std::vector<BYTE>& acl) { acl[17] = 2; }, false, {{28, 0}}},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> acl{2,    0,    28, 0, 1, 0, 0, 0, 0, 0, 20, 0, 0xFF, 0x01,
+                          0x1F, 0x00, 1,  1, 0, 0, 0, 0, 0, 5, 11, 0, 0,    0};
+    c.change(acl);
+    // Room behind the list, so that a list whose header claims more is read without leaving memory.
+    acl.resize(acl.size() + 64);
+    auto* list = reinterpret_cast<PACL>(acl.data());
+    EXPECT_EQ(IsValidAcl(list), c.valid ? TRUE : FALSE);
+    ACL_SIZE_INFORMATION size{};
+    SetLastError(ERROR_SUCCESS);
+    BOOL answered = GetAclInformation(list, &size, sizeof size, AclSizeInformation);
+    if (c.size) {
+      ASSERT_TRUE(answered);
+      EXPECT_EQ(size.AceCount, acl[4]);
+      EXPECT_EQ(std::make_pair(size.AclBytesInUse, size.AclBytesFree), *c.size);
+    } else {
+      EXPECT_FALSE(answered);
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    }
+  }
+
+  std::vector<BYTE> acl{4, 0, 8, 0, 0, 0, 0, 0};
+  ACL_REVISION_INFORMATION revision{};
+  ASSERT_TRUE(
+      GetAclInformation(reinterpret_cast<PACL>(acl.data()), &revision, sizeof revision, AclRevisionInformation));
+  EXPECT_EQ(revision.AclRevision, ACL_REVISION_DS);
+  ACL_SIZE_INFORMATION size{};
+  EXPECT_FALSE(GetAclInformation(reinterpret_cast<PACL>(acl.data()), &size, sizeof size - 1, AclSizeInformation));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(SecurityCallsTest, DenialsAndRevocationsNarrowThePermissionBits) {

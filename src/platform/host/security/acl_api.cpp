@@ -1,5 +1,6 @@
 // SetEntriesInAclW and GetExplicitEntriesFromAclW: merging entries into an access list and
-// reading them back.
+// reading them back. IsValidAcl and GetAclInformation: what Windows checks and tells of a list's
+// layout, whatever entry types it holds.
 #include <algorithm>
 #include <cstring>
 
@@ -12,6 +13,30 @@ namespace {
 
 constexpr DWORD kErrorAllottedSpaceExceeded = 1344;
 constexpr std::size_t kLargestAcl = 0xFFFF;
+// Every entry starts with its type, flags and 16-bit size. Types up to 3 (allowed, denied, audit,
+// alarm) then hold a mask and a SID; the stand-in checks the others only as far as their header.
+constexpr std::size_t kAceHeaderSize = 4;
+constexpr BYTE kLastKnownAceType = 3;
+constexpr std::size_t kKnownAceSidOffset = 8;
+constexpr std::size_t kSidFixedSize = 8;
+
+WORD AceSize(const BYTE* ace) {
+  WORD size = 0;
+  std::memcpy(&size, ace + 2, sizeof size);
+  return size;
+}
+
+// Windows' checks of one entry that starts `room` bytes before the end of its list.
+bool IsWholeAce(const BYTE* ace, std::size_t room) {
+  if (room <= kAceHeaderSize) return false;
+  std::size_t size = AceSize(ace);
+  if (size % 2 != 0 || size > room) return false;
+  if (ace[0] > kLastKnownAceType) return size >= kAceHeaderSize;
+  if (size % 4 != 0 || size < kKnownAceSidOffset + kSidFixedSize) return false;
+  const BYTE* sid = ace + kKnownAceSidOffset;
+  // The SID's own length comes from its count, which ReadSid checks before it reads that far.
+  return kKnownAceSidOffset + kSidFixedSize + 4 * std::size_t{sid[1]} <= size && ReadSid(sid).has_value();
+}
 
 bool IsTrustees(const Ace& entry, const SidBytes& sid) {
   return (entry.flags & kInheritedAce) == 0 && entry.sid == sid;
@@ -124,4 +149,46 @@ extern "C" DWORD GetExplicitEntriesFromAclW(PACL pacl, PULONG pcCountOfExplicitE
   *pcCountOfExplicitEntries = static_cast<ULONG>(entries->size());
   *pListOfExplicitEntries = list;
   return ERROR_SUCCESS;
+}
+
+extern "C" BOOL IsValidAcl(PACL pAcl) {
+  // Windows gives no error for a list it finds malformed.
+  if (pAcl == nullptr || pAcl->AclRevision < ACL_REVISION || pAcl->AclRevision > ACL_REVISION_DS ||
+      pAcl->AclSize % 2 != 0 || pAcl->AclSize < sizeof(ACL)) {
+    return FALSE;
+  }
+  const auto* bytes = reinterpret_cast<const BYTE*>(pAcl);
+  std::size_t offset = sizeof(ACL);
+  for (WORD i = 0; i < pAcl->AceCount; ++i) {
+    if (!standin::IsWholeAce(bytes + offset, pAcl->AclSize - offset)) return FALSE;
+    offset += standin::AceSize(bytes + offset);
+  }
+  return TRUE;
+}
+
+extern "C" BOOL GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclInformationLength,
+                                  ACL_INFORMATION_CLASS dwAclInformationClass) {
+  if (pAcl == nullptr || pAclInformation == nullptr) return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  if (dwAclInformationClass == AclRevisionInformation) {
+    if (nAclInformationLength < sizeof(ACL_REVISION_INFORMATION)) return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+    static_cast<ACL_REVISION_INFORMATION*>(pAclInformation)->AclRevision = pAcl->AclRevision;
+    return TRUE;
+  }
+  if (dwAclInformationClass != AclSizeInformation || nAclInformationLength < sizeof(ACL_SIZE_INFORMATION) ||
+      pAcl->AclRevision < ACL_REVISION || pAcl->AclRevision > ACL_REVISION_DS) {
+    return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  // The bytes in use end where the last entry does; an entry that starts outside the list makes
+  // it malformed, one that runs past its end uses the whole list.
+  const auto* bytes = reinterpret_cast<const BYTE*>(pAcl);
+  std::size_t used = sizeof(ACL);
+  for (WORD i = 0; i < pAcl->AceCount; ++i) {
+    if (used >= pAcl->AclSize) return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+    used += standin::AceSize(bytes + used);
+  }
+  auto* size = static_cast<ACL_SIZE_INFORMATION*>(pAclInformation);
+  size->AceCount = pAcl->AceCount;
+  size->AclBytesInUse = static_cast<DWORD>(std::min<std::size_t>(used, pAcl->AclSize));
+  size->AclBytesFree = pAcl->AclSize - size->AclBytesInUse;
+  return TRUE;
 }
