@@ -12,22 +12,37 @@ constexpr DWORD kChunk = 1 << 20;
 
 }  // namespace
 
-DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes) {
+DWORD ReadWholeFile(HANDLE file, std::string& bytes) {
   bytes.clear();
-  runtime::KernelHandle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Holds()) return GetLastError();
+  DWORD high = 0;
+  DWORD low = GetFileSize(file, &high);
+  if (DWORD error = low == INVALID_FILE_SIZE ? GetLastError() : ERROR_SUCCESS; error != ERROR_SUCCESS) return error;
+  if (((std::uint64_t{high} << 32) | low) > kLargestFileRead) return ERROR_FILE_TOO_LARGE;
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return GetLastError();
   std::vector<char> chunk(kChunk);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.Get(), chunk.data(), kChunk, &got, nullptr)) {
+    if (!ReadFile(file, chunk.data(), kChunk, &got, nullptr)) {
       DWORD error = GetLastError();
       bytes.clear();
       return error;
     }
     if (got == 0) return ERROR_SUCCESS;
+    // The file is shared for writing: it may have grown since its size was asked.
+    if (bytes.size() + got > kLargestFileRead) {
+      bytes.clear();
+      return ERROR_FILE_TOO_LARGE;
+    }
     bytes.append(chunk.data(), got);
   }
+}
+
+DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes) {
+  bytes.clear();
+  runtime::KernelHandle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Holds()) return GetLastError();
+  return ReadWholeFile(file.Get(), bytes);
 }
 
 std::optional<std::uint64_t> FileSize(const std::wstring& path) {

@@ -1,5 +1,6 @@
-// A file's whole content read at once, by path: for the action's own files and what it only reads.
-// What it writes, copies over or replaces goes through fsutil::TargetFile.
+// A file's whole content read at once: by path, for the action's own files and what it only reads,
+// or by a handle already held (fsutil::TargetFile). What it writes, copies over or replaces goes
+// through fsutil::TargetFile.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +11,25 @@
 
 namespace fsutil {
 
+// The most bytes any file the actions read may hold: descriptions, the INI files the writer
+// changes and their backups, the deployment INI file. The largest description scripts/benchmark
+// makes (100,000 keys) has 12.4 MB and its INI file 4.7 MB; the full product's are some 40 KB. Held
+// whole, an 8-bit INI file costs the writer some twenty times its size, and one of 40 MB has ended
+// it under a memory limit: 32 MiB is two and a half times that description and stays below. Anyone
+// may plant a sparse file of any size, at no cost in disk space, wherever they may write (an AddACE
+// file is writable by all by design): a larger file is refused before anything is read.
+inline constexpr std::uint64_t kLargestFileRead = std::uint64_t{32} << 20;
+
+// Every byte of the file the handle holds (opened with GENERIC_READ), from its start.
+// ERROR_SUCCESS; ERROR_FILE_TOO_LARGE, before anything is read, for a file of more than
+// kLargestFileRead bytes (also one that grows past them while it is read); or the error of the
+// read. The bytes are empty unless it succeeds.
+DWORD ReadWholeFile(HANDLE file, std::string& bytes);
+
 // Every byte of an existing file, opened for the given access (GENERIC_READ, with GENERIC_WRITE to
 // learn whether it may be written) and sharing reading and writing, as the profile functions open
-// it. ERROR_SUCCESS, or the error of opening or reading it (bytes are then empty).
+// it. ERROR_SUCCESS, or the error of opening or reading it, ReadWholeFile's ERROR_FILE_TOO_LARGE
+// included (bytes are then empty).
 DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes);
 
 // The size of an existing file in bytes; nullopt when it cannot be opened (the last error says why).

@@ -62,4 +62,8 @@ int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view repl
 // file name holds one, and one that does could end a line of a file that records it.
 bool HoldsControlCharacter(std::wstring_view text);
 
+// The text for one line of a log, its control characters shown as \r, \n, \t or \xNN: a line
+// break in a path or a manifest line would otherwise start a log line the action never wrote.
+std::wstring OnOneLine(std::wstring_view text);
+
 }  // namespace fsutil

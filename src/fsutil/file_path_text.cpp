@@ -1,5 +1,5 @@
-// The textual operations of FilePath, ReplaceAll and HoldsControlCharacter: pure functions of the
-// text, no file system.
+// The textual operations of FilePath, ReplaceAll and the control-character helpers: pure functions
+// of the text, no file system.
 #include <algorithm>
 #include <cstdint>
 
@@ -110,6 +110,27 @@ int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view repl
 
 bool HoldsControlCharacter(std::wstring_view text) {
   return std::any_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<std::uint32_t>(c) < 0x20; });
+}
+
+std::wstring OnOneLine(std::wstring_view text) {
+  constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
+  std::wstring shown;
+  for (wchar_t c : text) {
+    if (c == L'\r') {
+      shown += L"\\r";
+    } else if (c == L'\n') {
+      shown += L"\\n";
+    } else if (c == L'\t') {
+      shown += L"\\t";
+    } else if (static_cast<std::uint32_t>(c) < 0x20) {
+      shown += L"\\x";
+      shown += kHexDigits[static_cast<unsigned>(c) >> 4];
+      shown += kHexDigits[static_cast<unsigned>(c) & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 }  // namespace fsutil

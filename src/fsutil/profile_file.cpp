@@ -47,7 +47,8 @@ ProfileFile::ProfileFile(TargetFile& target) : target_(target) { Read(); }
 // The profile functions open the file for reading (and writing, to change it) sharing both: a
 // missing file in an existing folder reads as an empty one and is created by a write; a file that
 // may be read but not written (read-only, or held by an open that does not share writing) still
-// answers reads; one that cannot be opened at all answers reads with their defaults.
+// answers reads; one that cannot be opened at all answers reads with their defaults. So does one
+// too large to read (ERROR_FILE_TOO_LARGE), which is never loaded.
 void ProfileFile::Read() {
   std::string bytes;
   DWORD error = target_.WriteOpenError();
@@ -58,7 +59,8 @@ void ProfileFile::Read() {
   } else if (error == ERROR_FILE_NOT_FOUND) {
     access_ = Access::ReadWrite;
     return;
-  } else if (error != ERROR_PATH_NOT_FOUND && target_.ReadContent(bytes) == ERROR_SUCCESS) {
+  } else if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_TOO_LARGE &&
+             target_.ReadContent(bytes) == ERROR_SUCCESS) {
     access_ = Access::Read;
   } else {
     return;

@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "fsutil/file_content.h"
 #include "fsutil/grant_file_access.h"
 
 namespace fsutil {
@@ -75,43 +76,41 @@ std::wstring FinalPath(HANDLE handle) {
   return {buffer.data(), length};
 }
 
+// The attributes of what the handle holds; false when they cannot be read.
+bool ReadAttributes(HANDLE handle, DWORD& attributes) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  attributes = tag.FileAttributes;
+  return true;
+}
+
 // Whether the handle holds no link and the very object the full path names: a link in any folder on
 // the way, or a name the object manager redirects, leaves it holding something else.
 bool HoldsWhatIsMeant(HANDLE handle, const std::wstring& full) {
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
-      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return false;
-  }
+  DWORD attributes = 0;
+  if (!ReadAttributes(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
   std::wstring final = FinalPath(handle);
   return !final.empty() && SameText(final, DevicePath(full));
 }
 
+// A file with a second name (a hard link) may be another one's file under a name in a folder its
+// planter may write: whoever placed the name chose what it leads to, as with a link. Names that
+// cannot be counted count as more than one.
+bool HasOtherNames(HANDLE handle) {
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard)) return true;
+  return standard.Directory == 0 && standard.NumberOfLinks > 1;
+}
+
 DWORD AttributesOf(HANDLE handle) {
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return 0;
-  return tag.FileAttributes & kKeptAttributes;
+  DWORD attributes = 0;
+  return ReadAttributes(handle, attributes) ? attributes & kKeptAttributes : 0;
 }
 
 BOOL SetAttributes(HANDLE handle, DWORD attributes) {
   FILE_BASIC_INFO basic{};
   basic.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
-}
-
-DWORD ReadAll(HANDLE file, std::string& bytes) {
-  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return GetLastError();
-  std::vector<char> chunk(kChunk);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, chunk.data(), kChunk, &got, nullptr)) {
-      DWORD error = GetLastError();
-      bytes.clear();
-      return error;
-    }
-    if (got == 0) return ERROR_SUCCESS;
-    bytes.append(chunk.data(), got);
-  }
 }
 
 DWORD WriteAll(HANDLE file, std::string_view bytes) {
@@ -240,7 +239,7 @@ void TargetFile::Open() {
 }
 
 void TargetFile::CheckLinks() {
-  throughLink_ = (file_->Holds() && !HoldsWhatIsMeant(file_->Get(), fullPath_)) ||
+  throughLink_ = (file_->Holds() && (!HoldsWhatIsMeant(file_->Get(), fullPath_) || HasOtherNames(file_->Get()))) ||
                  (folder_.Holds() && !HoldsWhatIsMeant(folder_.Get(), folderPath_));
 }
 
@@ -255,7 +254,7 @@ std::optional<std::uint64_t> TargetFile::Size() const {
 DWORD TargetFile::ReadContent(std::string& bytes) const {
   bytes.clear();
   if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return readError_;
-  return ReadAll(file_->Get(), bytes);
+  return ReadWholeFile(file_->Get(), bytes);
 }
 
 DWORD TargetFile::ReadForCopy(std::string& bytes) const {
@@ -268,7 +267,7 @@ DWORD TargetFile::ReadForCopy(std::string& bytes) const {
   // The name is opened again; it must still lead to the file held.
   std::wstring held = FinalPath(file_->Get());
   if (held.empty() || !HoldsWhatIsMeant(settled.Get(), DosPath(held))) return ERROR_CANT_RESOLVE_FILENAME;
-  return ReadAll(settled.Get(), bytes);
+  return ReadWholeFile(settled.Get(), bytes);
 }
 
 DWORD TargetFile::ReadAccessList(std::string& bytes) const {
@@ -346,6 +345,9 @@ DWORD TargetFile::GrantToEveryUser(DWORD accessMask) const {
   // A folder found swapped for a link leaves the file held where nobody means it any more.
   if (throughLink_) return ERROR_CANT_RESOLVE_FILENAME;
   if (!file_->Holds()) return Missing() ? ERROR_PATH_NOT_FOUND : readError_;
+  DWORD attributes = 0;
+  if (!ReadAttributes(file_->Get(), attributes)) return GetLastError();
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return ERROR_NOT_SUPPORTED;
   return GrantFileAccess(file_->Get(), accessMask);
 }
 

@@ -24,7 +24,8 @@ class TargetFile {
   // where they are to be had, sharing reading, writing and deletion; whether it may be written is
   // asked as the profile functions ask it. The folder that holds it (or would hold a missing
   // one) is opened too, and kept from being renamed or deleted while the object lives. With
-  // refuseLinks, both handles are checked to hold what the path names, with no link on the way.
+  // refuseLinks, both handles are checked to hold what the path names, with no link on the way,
+  // and the file to have no other name (a hard link).
   TargetFile(std::wstring path, bool refuseLinks, DWORD extraAccess = 0);
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
@@ -33,7 +34,8 @@ class TargetFile {
   const std::wstring& Path() const { return path_; }
 
   // True when the link check was asked for and the file, its folder or a folder on the way is a
-  // link, or either handle holds something other than the path names (an object-manager redirect).
+  // link, either handle holds something other than the path names (an object-manager redirect), or
+  // the file has more than one name.
   bool ReachedThroughLink() const { return throughLink_; }
 
   // ERROR_SUCCESS when the file is held for reading and writing; otherwise why it could not be
@@ -48,11 +50,13 @@ class TargetFile {
   std::optional<std::uint64_t> Size() const;
 
   // Every byte of the held file. ERROR_SUCCESS, or the error of opening it for reading or of the
-  // read (bytes are then empty).
+  // read (bytes are then empty): ERROR_FILE_TOO_LARGE, before anything is read, for one of more
+  // than kLargestFileRead bytes (fsutil/file_content.h).
   DWORD ReadContent(std::string& bytes) const;
   // The same bytes as a copy reads them, through a second open that shares only reading, so that a
   // file another process may be writing is not copied half written (ERROR_SHARING_VIOLATION, as
-  // CopyFileW refuses it); that open must lead to the file held (ERROR_CANT_RESOLVE_FILENAME).
+  // CopyFileW refuses it); that open must lead to the file held (ERROR_CANT_RESOLVE_FILENAME). A
+  // file too large to read gives ERROR_FILE_TOO_LARGE, as ReadContent.
   DWORD ReadForCopy(std::string& bytes) const;
   // The held file's DACL in its binary layout (empty when it has none). ERROR_SUCCESS or the error.
   DWORD ReadAccessList(std::string& bytes) const;
@@ -72,7 +76,9 @@ class TargetFile {
 
   // Adds an access-allowed entry for Authenticated Users with these rights to the held file's DACL.
   // ERROR_SUCCESS, ERROR_PATH_NOT_FOUND for a missing file, ERROR_CANT_RESOLVE_FILENAME for a target
-  // found reached through a link, or the error of the step that failed.
+  // found reached through a link, ERROR_NOT_SUPPORTED for what is not a file (a folder, where the
+  // entry would reach every file below, or a reparse point of any tag), or the error of the step
+  // that failed.
   DWORD GrantToEveryUser(DWORD accessMask) const;
 
   // Deletes the held file, by its handle. ERROR_SUCCESS or the error; the object then holds none.

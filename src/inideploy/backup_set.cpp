@@ -90,28 +90,6 @@ std::wstring ManifestText(const std::wstring& account, const std::vector<BackupS
   return text;
 }
 
-// Text of a manifest or a path for a log line, its control characters shown as \r, \n, \t or
-// \xNN: a line break in it would otherwise start a line of the log that the action never wrote.
-std::wstring Shown(std::wstring_view text) {
-  std::wstring shown;
-  for (wchar_t c : text) {
-    if (c == L'\r') {
-      shown += L"\\r";
-    } else if (c == L'\n') {
-      shown += L"\\n";
-    } else if (c == L'\t') {
-      shown += L"\\t";
-    } else if (c < L' ') {
-      shown += L"\\x";
-      shown += kHexDigits[static_cast<unsigned>(c) >> 4];
-      shown += kHexDigits[static_cast<unsigned>(c) & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
-
 // "1.bak", "2.bak", ...: the names the run gives its backups, and the only ones a rollback reads.
 bool IsBackupName(std::wstring_view name) {
   std::wstring_view number = name.substr(0, name.size() - std::min(name.size(), kBackupExtension.size()));
@@ -188,7 +166,7 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
     } else if (std::optional<BackupSet::Entry> entry = ParseEntry(line)) {
       manifest.entries.push_back(std::move(*entry));
     } else {
-      session.LogLine(L"  !=> Unreadable backup entry: %s", Shown(line));
+      session.LogLine(L"  !=> Unreadable backup entry: %s", fsutil::OnOneLine(line));
     }
     first = false;
   }
@@ -429,7 +407,7 @@ bool BackupSet::KeepFile(const fsutil::TargetFile& target) {
   if (path.empty()) return true;
   if (fsutil::HoldsControlCharacter(path)) {
     session_.LogLine(L"  !=> Refused %s: a path with a control character is neither backed up nor changed",
-                     Shown(path));
+                     fsutil::OnOneLine(path));
     return false;
   }
   for (const Entry& entry : entries_) {

@@ -5,7 +5,7 @@
 namespace inideploy {
 
 fsutil::TargetFile OpenTarget(const std::wstring& path, DWORD extraAccess) {
-  return fsutil::TargetFile(path, runtime::RunsAsSystemAccount(), extraAccess);
+  return fsutil::TargetFile(path, runtime::RunsElevated(), extraAccess);
 }
 
 bool RefusedThroughLink(runtime::CustomActionSession& session, const fsutil::TargetFile& target) {

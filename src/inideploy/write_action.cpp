@@ -169,12 +169,62 @@ bool PrepareUnicodeFile(runtime::CustomActionSession& session, fsutil::TargetFil
   return true;
 }
 
-// The file's changes reach the disk together or not at all.
-void SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
+// The file's changes reach the disk together or not at all. True when the file could be written
+// and every change reached it.
+bool SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
   DWORD error = ini.Save();
   if (error != ERROR_SUCCESS) {
     session.LogLine(L"    !=> Failed to write %s, error %u: it keeps its former content", ini.Path(), error);
+    return false;
   }
+  // A file that could not be opened for writing (read-only, held, its folder missing) has had its
+  // writes refused one by one, each logged, and nothing to save.
+  return ini.WriteError() == ERROR_SUCCESS;
+}
+
+// AddACE opens to every user only the file this run has just written (and never a folder, which
+// the grant itself refuses): a file whose write failed is not the one the description meant.
+void GrantWrite(runtime::CustomActionSession& session, const fsutil::TargetFile& target, bool written) {
+  if (!written) {
+    session.LogLine(L"    !=> Not granting GENERIC_WRITE on %s: it was not written", target.Path());
+    return;
+  }
+  // A refused grant must not read as granted: the users would find the file locked.
+  DWORD granted = target.GrantToEveryUser(GENERIC_WRITE);
+  if (granted == ERROR_SUCCESS) {
+    session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
+  } else {
+    session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", target.Path(), granted);
+  }
+}
+
+// True, with a " !=> " line, for a path holding a control character: no file has such a name, and
+// the backup manifest, one line per file, must never record one.
+bool RefusesControlCharacters(runtime::CustomActionSession& session, const std::wstring& path) {
+  if (!fsutil::HoldsControlCharacter(path)) return false;
+  session.LogLine(L"  !=> Refused %s: the path holds a control character", fsutil::OnOneLine(path));
+  return true;
+}
+
+// A File's Name must name a file in its Path. Empty, it leaves the folder itself; Windows drops a
+// name's trailing dots and blanks, so one of only those ("." and ".." among them) names the folder
+// or the one above; a separator leads into another folder.
+bool RefusesFileName(runtime::CustomActionSession& session, const std::wstring& name, const std::wstring& path) {
+  if (name.find_first_not_of(L". ") != std::wstring::npos && name.find_first_of(L"\\/") == std::wstring::npos) {
+    return false;
+  }
+  session.LogLine(L"  !=> Refused %s: the Name \"%s\" names no file of its own in the Path", path, name);
+  return true;
+}
+
+// True, with a " !=> " line, for a file too large to read: it is neither backed up nor written, as
+// a file that cannot be read.
+bool RefusesSize(runtime::CustomActionSession& session, const fsutil::TargetFile& target) {
+  std::uint64_t size = target.Size().value_or(0);
+  if (size <= fsutil::kLargestFileRead) return false;
+  session.LogLine(L"  !=> Refused %s: it holds %u bytes, more than the %u a file the actions read may hold",
+                  target.Path(), size, fsutil::kLargestFileRead);
+  return true;
 }
 
 // Writes every File in document order (a standalone language pack only the product INI file,
@@ -188,15 +238,14 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
   for (const DOMElement* file : ElementsNamed(document, L"File")) {
     std::wstring name = GetAttribute(file, L"Name");
     std::wstring path = fsutil::FilePath(GetAttribute(file, L"Path")).Combine(name);
-    if (name == kProductIniName) {
-      productIni = path;
-    } else if (standaloneLanguagePack) {
-      continue;
-    }
+    if (name != kProductIniName && standaloneLanguagePack) continue;
+    if (RefusesControlCharacters(session, path)) continue;
     session.LogLine(L"  ==> File: %s", path);
+    if (RefusesFileName(session, name, path)) continue;
+    if (name == kProductIniName) productIni = path;
     bool grants = GetAttribute(file, L"AddACE") == L"yes";
     fsutil::TargetFile target = OpenTarget(path, grants ? WRITE_DAC : 0);
-    if (RefusedThroughLink(session, target) || !backups.KeepFile(target)) continue;
+    if (RefusedThroughLink(session, target) || RefusesSize(session, target) || !backups.KeepFile(target)) continue;
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
@@ -212,17 +261,8 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     } else {
       WriteSections(session, file, ini);
     }
-    SaveFile(session, ini);
-
-    if (grants) {
-      // A refused grant must not read as granted: the users would find the file locked.
-      DWORD granted = target.GrantToEveryUser(GENERIC_WRITE);
-      if (granted == ERROR_SUCCESS) {
-        session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
-      } else {
-        session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", path, granted);
-      }
-    }
+    bool written = SaveFile(session, ini);
+    if (grants) GrantWrite(session, target, written);
   }
   return productIni;
 }
@@ -318,10 +358,13 @@ void WriteIni(runtime::CustomActionSession& session) {
   }
   BackupSet backups(session, BackupSetFolder(data.tempDocument));
   std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups);
-  if (data.deployIniCopy) {
+  if (data.deployIniCopy && !RefusesControlCharacters(session, *data.deployIniCopy)) {
     ApplyDeploymentIni(session, *data.deployIniCopy, data.deploymentDigest, productIni, backups);
   }
-  if (!data.targetDocument.empty() && KeepDescription(session, data, backups)) PlaceDescription(session, data);
+  if (!data.targetDocument.empty() && !RefusesControlCharacters(session, data.targetDocument) &&
+      KeepDescription(session, data, backups)) {
+    PlaceDescription(session, data);
+  }
   DeleteWorkingFiles(session, data);
   session.LogLine(L"PlmWriteIni complete");
 }

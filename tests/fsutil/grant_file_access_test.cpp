@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
+
 #include "../standin/access_entries.h"
 #include "fsutil/target_file.h"
 #include "test_machine.h"
@@ -17,7 +19,8 @@ using testing::internal::GetCapturedStdout;
 using testing_support::AccessEntries;
 using testing_support::AccessEntry;
 
-constexpr DWORD kInherit = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+// A file passes nothing on: the entry is inherited by nothing.
+constexpr DWORD kInherit = NO_INHERITANCE;
 const std::wstring kAdministrators = L"S-1-5-32-544";
 const std::wstring kUsers = L"S-1-5-32-545";
 const std::wstring kAuthenticatedUsers = L"S-1-5-11";
@@ -82,30 +85,34 @@ TEST_F(GrantFileAccessTest, EntriesAlreadyThereStay) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_exec);
 
   ASSERT_EQ(Grant(L"C:\\p\\Pelmo.ini", GENERIC_WRITE).result, ERROR_SUCCESS);
+  // The new rights join the Authenticated Users entry of the same inheritance.
   EXPECT_EQ(AccessEntries(L"C:\\p\\Pelmo.ini"),
             (std::vector<AccessEntry>{{kAdministrators, GRANT_ACCESS, GENERIC_ALL, 0},
                                       {kUsers, GRANT_ACCESS, GENERIC_READ, 0},
-                                      {kAuthenticatedUsers, GRANT_ACCESS, GENERIC_EXECUTE, 0},
-                                      {kAuthenticatedUsers, GRANT_ACCESS, GENERIC_WRITE, kInherit}}));
+                                      {kAuthenticatedUsers, GRANT_ACCESS, GENERIC_EXECUTE | GENERIC_WRITE, kInherit}}));
   using fs::perms;
   EXPECT_EQ(Permissions(L"C:\\p\\Pelmo.ini"),
             perms::owner_read | perms::owner_write | perms::group_all | perms::others_write | perms::others_exec);
 }
 
-TEST_F(GrantFileAccessTest, AGrantOnAFolderReachesWhatItHolds) {
+// A grant is made on a file only: on a folder it would reach every file below it.
+TEST_F(GrantFileAccessTest, AGrantOnAFolderIsRefusedAndReachesNothingBelowIt) {
   MakePrivateFile(L"C:\\p\\a.ini");
   MakePrivateFile(L"C:\\p\\sub\\b.ini");
   fs::permissions(Host(L"C:\\p\\sub"), fs::perms::owner_all);
+  const std::vector<std::wstring> paths{L"C:\\p", L"C:\\p\\a.ini", L"C:\\p\\sub", L"C:\\p\\sub\\b.ini"};
+  std::vector<std::vector<AccessEntry>> before(paths.size());
+  std::transform(paths.begin(), paths.end(), before.begin(), AccessEntries);
 
-  ASSERT_EQ(Grant(L"C:\\p", GENERIC_READ).result, ERROR_SUCCESS);
-  using fs::perms;
-  const perms readable = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
-  EXPECT_EQ(Permissions(L"C:\\p\\a.ini"), readable);
-  EXPECT_EQ(Permissions(L"C:\\p\\sub\\b.ini"), readable);
-  EXPECT_EQ(Permissions(L"C:\\p\\sub"),
-            perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec);
-  EXPECT_EQ(AccessEntries(L"C:\\p\\sub\\b.ini").back(),
-            (AccessEntry{kAuthenticatedUsers, GRANT_ACCESS, GENERIC_READ, 0x10 /* inherited */}));
+  for (const wchar_t* folder : {L"C:\\p", L"C:\\p\\", L"C:\\p\\sub\\.."}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(folder)));
+    Outcome outcome = Grant(folder, GENERIC_WRITE);
+    EXPECT_EQ(outcome.result, ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(outcome.out + outcome.err, "");
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(AccessEntries(paths[i]), before[i]) << i;
+  EXPECT_EQ(Permissions(L"C:\\p\\a.ini"), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Permissions(L"C:\\p\\sub\\b.ini"), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(GrantFileAccessTest, AnUnreadableAccessListIsReportedAndLeftAlone) {

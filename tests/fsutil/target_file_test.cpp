@@ -4,13 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../standin/access_entries.h"
+#include "fsutil/file_content.h"
+#include "fsutil/profile_file.h"
 #include "test_machine.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing_support::AccessEntries;
 
@@ -159,6 +165,57 @@ TEST_F(TargetFileTest, OnlyARestoreGoesOverAReadOnlyFileWhichStaysReadOnly) {
     ASSERT_TRUE(DeleteFileW(kFile));
     PutFile(kFile, "[S]\r\nK=old\r\n");
   }
+}
+
+// A second name of a file (a hard link) in a folder its planter may write leads wherever they chose,
+// as a link does: checked for links, the target refuses it, and a grant does not reach it.
+TEST_F(TargetFileTest, AFileWithASecondNameIsReachedThroughALinkWhenLinksAreChecked) {
+  struct Case {
+    const char* name;
+    bool secondName;
+    bool refuseLinks;
+    bool throughLink;
+  };
+  const Case cases[] = {{"OneName", false, true, false},
+                        {"SecondNameChecked", true, true, true},
+                        {"SecondNameFollowed", true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Host(L"C:\\Data\\planted.ini"));
+    if (c.secondName) fs::create_hard_link(Host(kFile), Host(L"C:\\Data\\planted.ini"));
+    fsutil::TargetFile target(kFile, c.refuseLinks, WRITE_DAC);
+    EXPECT_EQ(target.ReachedThroughLink(), c.throughLink);
+    EXPECT_EQ(target.GrantToEveryUser(GENERIC_WRITE) == ERROR_CANT_RESOLVE_FILENAME, c.throughLink);
+  }
+}
+
+// A file of more than kLargestFileRead bytes (a sparse one costs its planter no disk space) is
+// refused by every reader before anything is read; its size is still known.
+TEST_F(TargetFileTest, AFileLargerThanTheCapIsNeverRead) {
+  fs::resize_file(Host(kFile), fsutil::kLargestFileRead + 1);
+  fsutil::TargetFile target(kFile, true);
+  EXPECT_EQ(target.Size(), fsutil::kLargestFileRead + 1);
+  struct Reader {
+    const char* name;
+    std::function<DWORD(std::string&)> read;
+  };
+  const Reader readers[] = {
+      {"ReadContent", [&](std::string& bytes) { return target.ReadContent(bytes); }},
+      {"ReadForCopy", [&](std::string& bytes) { return target.ReadForCopy(bytes); }},
+      {"ReadFileContent", [](std::string& bytes) { return fsutil::ReadFileContent(kFile, GENERIC_READ, bytes); }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    std::string bytes = "left over";
+    EXPECT_EQ(reader.read(bytes), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(bytes, "");
+  }
+  // The profile file answers as for a file it cannot open, and writes nothing.
+  fsutil::ProfileFile ini(target);
+  EXPECT_FALSE(ini.WriteString(L"S", L"K", L"v"));
+  EXPECT_EQ(ini.WriteError(), ERROR_FILE_TOO_LARGE);
+  EXPECT_FALSE(ini.Pending());
+  EXPECT_EQ(fs::file_size(Host(kFile)), fsutil::kLargestFileRead + 1);
 }
 
 }  // namespace

@@ -426,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
             std::wstring(kUserData) + L"\r\n" + AddedEntry(L"1.bak", kUsersAcl) + L"\r\nabsent\t\t\t" + kUserData, L"",
             L"  !=> Refused C:\\Users\\pat\\Data\\r\\nexisted\\t1.bak\\t" + std::wstring(kUsersAcl) +
                 L"\\tC:\\Program Files\\Pelmo\\Other.ini\\r\\nabsent\\t\\t\\tC:\\Users\\pat\\Data\\Extra.ini: "
-                L"a path with a control character is neither backed up nor changed\r\n"},
+                L"the path holds a control character\r\n"},
         // The set lies in the run's folder in the temporary folder: three folders up is C:\.
         ForgedEntryCase{"BackupNameLeavingTheSet", kUserData, AddedEntry(L"..\\..\\..\\Users\\pat\\planted.ini", L""),
                         L"  !=> Unreadable backup entry: existed\\t..\\..\\..\\Users\\pat\\planted.ini\\t\\t" +
