@@ -441,6 +441,8 @@ constexpr DWORD NO_INHERITANCE = 0x0;
 constexpr DWORD OBJECT_INHERIT_ACE = 0x1;
 constexpr DWORD CONTAINER_INHERIT_ACE = 0x2;
 constexpr DWORD SUB_CONTAINERS_AND_OBJECTS_INHERIT = 0x3;
+// An entry that only passes on to what a folder holds and does not apply to the folder itself.
+constexpr DWORD INHERIT_ONLY_ACE = 0x8;
 constexpr DWORD SECURITY_MAX_SID_SIZE = 68;
 constexpr ACCESS_MASK GENERIC_EXECUTE = 0x20000000u;
 constexpr ACCESS_MASK GENERIC_ALL = 0x10000000u;
