@@ -32,29 +32,42 @@ bool OnlyTrusted(SourceFile& source, HANDLE handle, runtime::Changing changing, 
   return false;
 }
 
-// Checks each folder the file really lies in, from its own up to the drive or share root, and
-// keeps each open in `held`. False when the source is refused.
-bool FoldersAboveTrusted(SourceFile& source, const std::wstring& finalPath,
-                         std::vector<std::unique_ptr<runtime::KernelHandle>>& held) {
-  std::wstring root = fsutil::FilePath(finalPath).Root();
-  for (std::wstring folder = fsutil::FilePath(finalPath).ParentFolder(); !folder.empty();
-       folder = fsutil::FilePath(folder).ParentFolder()) {
+// Checks each folder from the innermost (where it really is, with its trailing backslash) up to the
+// drive or share root, and keeps each open in `held`. False when the source is refused.
+bool FoldersTrusted(SourceFile& source, const std::wstring& innermost,
+                    std::vector<std::unique_ptr<runtime::KernelHandle>>& held) {
+  std::wstring root = fsutil::FilePath(innermost).Root();
+  for (std::wstring folder = innermost; !folder.empty(); folder = fsutil::FilePath(folder).ParentFolder()) {
     // The folder itself, not what a link swapped in since would lead to: the check that follows
     // the walk then finds the file elsewhere.
-    const auto& handle = held.emplace_back(std::make_unique<runtime::KernelHandle>(
-        CreateFileW(folder.c_str(), READ_CONTROL, kShareAllButDelete, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)));
-    if (!handle->Holds()) {
+    HANDLE handle = CreateFileW(folder.c_str(), READ_CONTROL, kShareAllButDelete, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
       Refuse(source, L"unknown (it cannot be opened to be checked, error " + std::to_wstring(GetLastError()) + L")",
              folder);
       return false;
     }
-    if (!OnlyTrusted(source, handle->Get(), runtime::Changing::kFolderAbove, folder)) return false;
+    held.push_back(std::make_unique<runtime::KernelHandle>(handle));
+    if (!OnlyTrusted(source, handle, runtime::Changing::kFolderAbove, folder)) return false;
     if (folder == root) return true;
   }
   // No root on the way: a path the walk cannot vouch for.
-  Refuse(source, L"unknown (its folders cannot be told)", finalPath);
+  Refuse(source, L"unknown (its folders cannot be told)", innermost);
   return false;
+}
+
+// A file that is there but cannot be opened (held by another process, or its access list shuts the
+// action out) is still the engineer's when its folders are sound; in a folder a user may change,
+// it is as good as planted, and passing it over keeps such a user from stopping the installation.
+void JudgeUnopenedFile(SourceFile& source, const std::wstring& path) {
+  runtime::KernelHandle folder(CreateFileW(fsutil::FilePath(path).ParentFolder().c_str(), READ_CONTROL,
+                                           kShareAllButDelete, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                           nullptr));
+  std::wstring folderPath = folder.Holds() ? runtime::FinalPathOf(folder.Get()) : std::wstring();
+  if (folderPath.empty()) return;
+  std::vector<std::unique_ptr<runtime::KernelHandle>> held;
+  // Sound folders leave the error of the open, which the copy then reports.
+  static_cast<void>(FoldersTrusted(source, fsutil::FilePath(folderPath).Combine(), held));
 }
 
 SourceFile ReadTrustedSource(const std::wstring& path) {
@@ -63,6 +76,7 @@ SourceFile ReadTrustedSource(const std::wstring& path) {
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Holds()) {
     source.error = GetLastError();
+    if (source.error != ERROR_FILE_NOT_FOUND && source.error != ERROR_PATH_NOT_FOUND) JudgeUnopenedFile(source, path);
     return source;
   }
   // The folders checked are those of the file the handle holds, wherever links on the way led.
@@ -73,7 +87,7 @@ SourceFile ReadTrustedSource(const std::wstring& path) {
   }
   std::vector<std::unique_ptr<runtime::KernelHandle>> folders;
   if (!OnlyTrusted(source, file.Get(), runtime::Changing::kReadFile, finalPath) ||
-      !FoldersAboveTrusted(source, finalPath, folders)) {
+      !FoldersTrusted(source, fsutil::FilePath(finalPath).ParentFolder(), folders)) {
     return source;
   }
   // A folder renamed away and replaced between the file's open and the folder's leaves the

@@ -100,6 +100,31 @@ void GrantUsers(const std::wstring& folder, ACCESS_MASK rights, DWORD inheritanc
   });
 }
 
+// The account shuts everyone else out of its file: a protected access list that grants it alone.
+void ShutOthersOut(const wchar_t* account, const std::wstring& path) {
+  As(account, [&] {
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
+    std::vector<BYTE> user(256);
+    DWORD length = 0;
+    EXPECT_TRUE(GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &length));
+    CloseHandle(token);
+    EXPLICIT_ACCESS_W entry{};
+    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    PACL dacl = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(1, &entry, nullptr, &dacl), ERROR_SUCCESS);
+    std::wstring name = path;
+    EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    dacl, nullptr),
+              ERROR_SUCCESS);
+    LocalFree(dacl);
+  });
+}
+
 struct SourceCase {
   const char* name;
   friend void PrintTo(const SourceCase& c, std::ostream* out) { *out << c.name; }
@@ -190,6 +215,20 @@ INSTANTIATE_TEST_SUITE_P(
                    L"C:\\Pelmo\\inifile.xml",
                    L"pat",
                    L"C:\\Pelmo\\inifile.xml",
+                   L"source"},
+        // A file the installation may not even open is judged by its folders: one the user owns
+        // would otherwise let her stop the writer.
+        SourceCase{"UnreadableInAFolderAUserMadeAtTheDriveRoot",
+                   L"ann",
+                   [] {
+                     Folders(L"pat", L"C:\\Pelmo\\");
+                     Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
+                     ShutOthersOut(L"pat", L"C:\\Pelmo\\inifile.xml");
+                   },
+                   {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
+                   L"C:\\Pelmo\\inifile.xml",
+                   L"pat",
+                   L"C:\\Pelmo\\",
                    L"source"},
         // Media copied to a folder the administrator made at the drive's root: what is made there
         // every signed-in user may change, and the user rewrote the description.
