@@ -6,6 +6,7 @@
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/profile_read.h"
+#include "inideploy/trusted_source.h"
 #include "platform/win32.h"
 #include "runtime/win32_calls.h"
 
@@ -19,11 +20,18 @@ std::wstring AncestorFolder(const std::wstring& path, int levels) {
   return folder;
 }
 
-// The folder three levels above the installation database, "CustomSettings\" and the name; with
-// VORQ set the media are one level deeper and the file lies directly in the folder four levels up.
-std::wstring DeployIniPath(const std::wstring& databasePath, const std::wstring& deployIniName, bool vorqSet) {
-  if (vorqSet) return fsutil::FilePath(AncestorFolder(databasePath, 4)).Combine(deployIniName);
-  return AncestorFolder(databasePath, 3) + L"CustomSettings\\" + deployIniName;
+// The folder three levels above the installation database and "CustomSettings\"; with VORQ set the
+// media are one level deeper and the file lies directly in the folder four levels up.
+std::wstring DeployIniFolder(const std::wstring& databasePath, bool vorqSet) {
+  if (vorqSet) return fsutil::FilePath(AncestorFolder(databasePath, 4)).Combine();
+  return AncestorFolder(databasePath, 3) + L"CustomSettings\\";
+}
+
+// The last component of the formatted name: a folder in it, or "..\", would lead the elevated copy
+// anywhere. Windows takes "/" for a separator as it takes "\".
+std::wstring FileNameOnly(const std::wstring& name) {
+  std::size_t separator = name.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? name : name.substr(separator + 1);
 }
 
 // The installation database on the installation source; read directly, unlogged, and whole
@@ -53,16 +61,25 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
   session.LogLine(L"  => sDeployIniPath is %s", database);
   if (deployIniName.empty()) return std::nullopt;
 
-  std::wstring deployIni = session.FormatText(DeployIniPath(database, deployIniName, !vorq.empty()));
+  std::wstring deployIni =
+      session.FormatText(DeployIniFolder(database, !vorq.empty())) + FileNameOnly(session.FormatText(deployIniName));
   session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
   if (copy.empty()) {
     session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());
-  } else if (!fsutil::FilePath(deployIni).Copy(copy, false)) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, GetLastError());
-    // An empty copy tells the write action that there is nothing to lay over; one that cannot be
-    // made either reads as missing there, which it also treats as empty.
-    static_cast<void>(WriteWholeFile(copy, {}));
+    return copy;
   }
+  std::optional<SourceFile> checked = CheckedWhenElevated(deployIni);
+  DWORD error = ERROR_SUCCESS;
+  if (checked && checked->Refused()) {
+    // Treated as missing: the generated product INI file stays.
+    LogPassingOver(session, deployIni, *checked);
+    error = checked->error;
+  } else if (error = CopySource(deployIni, checked, copy); error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, error);
+  }
+  // An empty copy tells the write action that there is nothing to lay over; one that cannot be
+  // made either reads as missing there, which it also treats as empty.
+  if (error != ERROR_SUCCESS) static_cast<void>(WriteWholeFile(copy, {}));
   return copy;
 }
 

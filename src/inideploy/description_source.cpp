@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
@@ -50,17 +51,19 @@ constexpr wchar_t kDescriptionFileName[] = L"inifile.xml";
 
 bool EngineSelected(runtime::CustomActionSession& session) { return session.GetProperty(L"PELMOENGINE") == L"1"; }
 
-// Whether the description at the first path is this run's to load, with the line that says why.
+// Whether the description at the first path (read through the checked handle when there is one)
+// is this run's to load, with the line that says why.
 bool PlacedForThisRun(runtime::CustomActionSession& session, const std::wstring& path,
-                      const DescriptionPlacement& running) {
-  std::string bytes;
+                      const std::optional<SourceFile>& checked, const DescriptionPlacement& running) {
+  std::string read;
+  DWORD error = checked ? checked->error : fsutil::ReadFileContent(path, GENERIC_READ, read);
   // A description held by another process is still the one the engineer put there: falling back
   // to another would write other values unnoticed. The copy that follows fails and says why.
-  if (DWORD error = fsutil::ReadFileContent(path, GENERIC_READ, bytes); error != ERROR_SUCCESS) {
+  if (error != ERROR_SUCCESS) {
     session.LogLine(L"  => Loading the description %s, which cannot be read, error %u", path, error);
     return true;
   }
-  std::optional<DescriptionPlacement> placement = PlacementRecordOf(bytes);
+  std::optional<DescriptionPlacement> placement = PlacementRecordOf(checked ? checked->bytes : read);
   if (!placement) {
     session.LogLine(L"  => Loading the description %s, which no installation placed", path);
     return true;
@@ -91,7 +94,12 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
                                      const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
                                      const std::wstring& runFolder) {
   if (runtime::Exists(firstPath)) {
-    if (PlacedForThisRun(session, firstPath, running)) return {firstPath, false};
+    std::optional<SourceFile> checked = CheckedWhenElevated(firstPath);
+    if (checked && checked->Refused()) {
+      LogPassingOver(session, firstPath, *checked);
+    } else if (PlacedForThisRun(session, firstPath, checked, running)) {
+      return {firstPath, false, false, std::move(checked)};
+    }
   } else {
     session.LogLine(L"  => Failed to find %s.", firstPath);
   }
@@ -101,8 +109,12 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
   std::wstring candidate = fsutil::FilePath(sourceFolder).Combine(fsutil::FilePath(firstPath).FileName());
   session.LogLine(L"  => Looking for %s", candidate);
   if (runtime::Exists(candidate)) {
-    session.LogLine(L"  => Loading the description %s, from the source folder", candidate);
-    return {candidate, true};
+    std::optional<SourceFile> checked = CheckedWhenElevated(candidate);
+    if (!checked || !checked->Refused()) {
+      session.LogLine(L"  => Loading the description %s, from the source folder", candidate);
+      return {candidate, true, false, std::move(checked)};
+    }
+    LogPassingOver(session, candidate, *checked);
   }
 
   std::wstring extracted = ExtractEmbeddedDescription(resourceId, runFolder);
@@ -110,7 +122,7 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     session.LogLine(L"  => Extracted from DLL %s", extracted);
     session.LogLine(L"  => Loading the description %s, the one the library carries", extracted);
   }
-  return {extracted, false, !extracted.empty()};
+  return {extracted, false, !extracted.empty(), std::nullopt};
 }
 
 }  // namespace inideploy

@@ -2,9 +2,11 @@
 // one in the source folder, else the description the library carries.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "inideploy/description_record.h"
+#include "inideploy/trusted_source.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy {
@@ -28,14 +30,19 @@ struct LocatedDescription {
   bool foundInSourceFolder = false;
   // Extracted from the library into the run's folder: the run's own file, deleted once copied.
   bool extracted = false;
+  // Run elevated, a description found in a folder, as read through the handle checked: its copies
+  // are made of these bytes, never of the path again.
+  std::optional<SourceFile> checked;
 };
 
 // Looks at the first path, then in the source folder (the formatted-text value of the kind's
 // source property), then extracts the embedded description. A description at the first path is
 // taken when it carries no placement record (an administrator's own) or one of the running
 // product and version; one placed by another product or version (an earlier release's, left by
-// an upgrade or a removal) is passed over for the package's own. Logs which description is
-// loaded, from where, and why another was passed over.
+// an upgrade or a removal) is passed over for the package's own. Run elevated, a description that
+// anyone but the trusted accounts could have changed is passed over for the next (see
+// trusted_source.h). Logs which description is loaded, from where, and why another was passed
+// over.
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
                                      const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
                                      const std::wstring& runFolder);

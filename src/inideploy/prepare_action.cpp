@@ -11,6 +11,7 @@
 #include "inideploy/local_files.h"
 #include "inideploy/package_wiring.h"
 #include "inideploy/resolution.h"
+#include "inideploy/trusted_source.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/install_type.h"
 #include "runtime/trust.h"
@@ -87,13 +88,14 @@ Resolution ResolveWorkingCopy(runtime::CustomActionSession& session, const Write
 }
 
 // Copies the description into a new file of the run's folder.
-void CopyDescription(runtime::CustomActionSession& session, const std::wstring& description, const std::wstring& copy) {
-  if (description.empty()) {
+void CopyDescription(runtime::CustomActionSession& session, const LocatedDescription& description,
+                     const std::wstring& copy) {
+  if (description.path.empty()) {
     session.LogLine(L" !=> No description found to copy to %s", copy);
   } else if (copy.empty()) {
-    session.LogLine(L" !=> No temporary file for the description %s, error %u", description, GetLastError());
-  } else if (!fsutil::FilePath(description).Copy(copy, false)) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", description, copy, GetLastError());
+    session.LogLine(L" !=> No temporary file for the description %s, error %u", description.path, GetLastError());
+  } else if (DWORD error = CopySource(description.path, description.checked, copy); error != ERROR_SUCCESS) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", description.path, copy, error);
   }
 }
 
@@ -132,12 +134,12 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   std::wstring runFolder = CreateRunFolder(session);
   LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running, runFolder);
   data.tempDocument = InRunFolder(runFolder, kResolvedFileName);
-  CopyDescription(session, description.path, data.tempDocument);
+  CopyDescription(session, description, data.tempDocument);
   data.deployIniCopy = CopyDeploymentIni(session, InRunFolder(runFolder, kDeploymentFileName));
   if (description.foundInSourceFolder) {
     data.targetDocument = firstPath;
     data.descriptionCopy = InRunFolder(runFolder, kUnresolvedFileName);
-    CopyDescription(session, description.path, data.descriptionCopy);
+    CopyDescription(session, description, data.descriptionCopy);
     data.productCode = running.productCode;
     data.productVersion = running.productVersion;
   }

@@ -9,6 +9,7 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/prepare_action.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profile_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolution.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/trusted_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_action.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_ini_action_data.cpp
 )

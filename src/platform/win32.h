@@ -442,6 +442,8 @@ constexpr DWORD NO_INHERITANCE = 0x0;
 constexpr DWORD OBJECT_INHERIT_ACE = 0x1;
 constexpr DWORD CONTAINER_INHERIT_ACE = 0x2;
 constexpr DWORD SUB_CONTAINERS_AND_OBJECTS_INHERIT = 0x3;
+// An entry that only passes on to what a folder holds and does not apply to the folder itself.
+constexpr DWORD INHERIT_ONLY_ACE = 0x8;
 constexpr DWORD SECURITY_MAX_SID_SIZE = 68;
 // Access lists: the revisions the system knows, and what GetAclInformation tells of one.
 constexpr DWORD ACL_REVISION = 2;

@@ -15,6 +15,16 @@ using SidBuffer = std::array<BYTE, SECURITY_MAX_SID_SIZE>;
 constexpr ACCESS_MASK kChangingRights = GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA |
                                         FILE_WRITE_EA | FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC |
                                         WRITE_OWNER;
+// The rights on a folder that let someone replace what lies in it: delete (or rename) an entry, or
+// the folder itself, or give themselves either.
+constexpr ACCESS_MASK kReplacingRights =
+    GENERIC_WRITE | GENERIC_ALL | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+
+// NT SERVICE\TrustedInstaller, S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464: a
+// service SID, which CreateWellKnownSid does not make.
+constexpr BYTE kNtAuthority = 5;
+constexpr std::array<DWORD, 6> kTrustedInstallerParts{80,          956008885u,  3418522649u,
+                                                      1831038044u, 1853292631u, 2271478464u};
 
 bool WellKnown(WELL_KNOWN_SID_TYPE type, SidBuffer& sid) {
   DWORD size = static_cast<DWORD>(sid.size());
@@ -45,6 +55,25 @@ std::vector<BYTE> ActingAccountSid() {
   const auto* bytes = static_cast<const BYTE*>(user->User.Sid);
   std::size_t length = 8 + 4 * static_cast<std::size_t>(bytes[1]);
   return std::vector<BYTE>(bytes, bytes + length);
+}
+
+// Revision 1, the count of sub-authorities, the 6-byte authority (big-endian), the sub-authorities.
+std::vector<BYTE> TrustedInstallerSid() {
+  std::vector<BYTE> sid{1, static_cast<BYTE>(kTrustedInstallerParts.size()), 0, 0, 0, 0, 0, kNtAuthority};
+  for (DWORD part : kTrustedInstallerParts) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(&part);
+    sid.insert(sid.end(), bytes, bytes + sizeof part);
+  }
+  return sid;
+}
+
+std::vector<std::vector<BYTE>> TrustedAccounts() {
+  std::vector<std::vector<BYTE>> trusted{ActingAccountSid(), TrustedInstallerSid()};
+  for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+    SidBuffer sid{};
+    if (WellKnown(type, sid)) trusted.emplace_back(sid.begin(), sid.end());
+  }
+  return trusted;
 }
 
 bool IsTrusted(PSID sid, const std::vector<std::vector<BYTE>>& trusted) {
@@ -91,7 +120,7 @@ TemporaryFolderChoice OwnTemporaryFolder() {
   return choice;
 }
 
-DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who) {
+DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing) {
   LocalBlock<PSECURITY_DESCRIPTOR> descriptor;
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -101,11 +130,7 @@ DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who) {
     who = L"unknown (its security cannot be read)";
     return error;
   }
-  std::vector<std::vector<BYTE>> trusted{ActingAccountSid()};
-  for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
-    SidBuffer sid{};
-    if (WellKnown(type, sid)) trusted.emplace_back(sid.begin(), sid.end());
-  }
+  std::vector<std::vector<BYTE>> trusted = TrustedAccounts();
   if (owner == nullptr || !IsTrusted(owner, trusted)) {
     who = SidText(owner);
     return ERROR_ACCESS_DENIED;
@@ -122,11 +147,13 @@ DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who) {
     who = L"unknown (its access list cannot be read)";
     return error;
   }
+  ACCESS_MASK rights = changing == Changing::kFolderAbove ? kReplacingRights : kChangingRights;
   for (ULONG index = 0; index < count; ++index) {
     const EXPLICIT_ACCESS_W& entry = entries.Get()[index];
     bool allows = entry.grfAccessMode == GRANT_ACCESS || entry.grfAccessMode == SET_ACCESS;
+    bool applies = changing == Changing::kOwnObject || (entry.grfInheritance & INHERIT_ONLY_ACE) == 0;
     auto* sid = reinterpret_cast<PSID>(entry.Trustee.ptstrName);
-    if (allows && (entry.grfAccessPermissions & kChangingRights) != 0 &&
+    if (allows && applies && (entry.grfAccessPermissions & rights) != 0 &&
         (entry.Trustee.TrusteeForm != TRUSTEE_IS_SID || !IsTrusted(sid, trusted))) {
       who = entry.Trustee.TrusteeForm == TRUSTEE_IS_SID ? SidText(sid) : std::wstring(L"a named trustee");
       return ERROR_ACCESS_DENIED;

@@ -1,7 +1,8 @@
-// Whom an action trusts with its own data: the account it acts as, the system account and the
-// administrators. Everyone else on the machine may have planted, linked or edited what lies in a
-// shared folder, so the action's working files live in a folder only those three may change, and
-// what it reads back from there is checked, by handle, to still be so.
+// Whom an action trusts with its own data: the account it acts as, the system account, the
+// administrators and TrustedInstaller (which owns the folders Windows ships). Everyone else on the
+// machine may have planted, linked or edited what lies in a shared folder, so the action's working
+// files live in a folder only those may change, and what it reads back from there, or reads
+// elevated to decide what it writes, is checked, by handle, to be so.
 #pragma once
 
 #include <string>
@@ -32,11 +33,26 @@ struct TemporaryFolderChoice {
 };
 TemporaryFolderChoice OwnTemporaryFolder();
 
+// Which rights of an allowing entry count as changing what the handle holds.
+enum class Changing {
+  // The action's own folder, backup set or log: writing, appending, attributes, extended
+  // attributes, deleting it or what it holds, its DACL or owner. An entry that only passes on to
+  // what a folder will hold counts too: what the action creates there gets it.
+  kOwnObject,
+  // A file an elevated action reads to decide what it writes: the same rights, on the file itself.
+  kReadFile,
+  // A folder above such a file: what lets someone replace what lies in it (delete-child, deleting
+  // or renaming the folder, its DACL or owner, generic write or all). Creating a new entry does
+  // not: every user may create folders in a drive's root and in C:\ProgramData, which replaces
+  // nothing that is there.
+  kFolderAbove,
+};
+
 // ERROR_SUCCESS when the object the handle holds (opened with READ_CONTROL) is owned by a trusted
-// account and no allowing entry of its DACL lets anyone else write, delete or change it. Otherwise
-// ERROR_ACCESS_DENIED, with `who` the SID text of the owner or entry that could, or the error of
-// reading its security.
-DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who);
+// account and no allowing entry of its DACL lets anyone else change it as `changing` says.
+// Otherwise ERROR_ACCESS_DENIED, with `who` the SID text of the owner or entry that could, or the
+// error of reading its security.
+DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing = Changing::kOwnObject);
 
 // The SHA-256 of the bytes in lowercase hexadecimal: what the prepare action hands the write
 // action for each file it leaves it, and what the write action checks each against. Empty when

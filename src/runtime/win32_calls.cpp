@@ -31,6 +31,37 @@ DWORD DeleteByHandle(HANDLE file) {
              : GetLastError();
 }
 
+std::wstring FinalPathOf(HANDLE handle) {
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  std::vector<wchar_t> buffer(kPathBufferSize);
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), kFlags);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), kFlags);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  std::wstring path(buffer.data(), length);
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+DWORD ReadToEnd(HANDLE file, std::string& bytes) {
+  constexpr DWORD kChunk = 1 << 20;
+  bytes.clear();
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, chunk.data(), kChunk, &got, nullptr)) {
+      DWORD error = GetLastError();
+      bytes.clear();
+      return error;
+    }
+    if (got == 0) return ERROR_SUCCESS;
+    bytes.append(chunk.data(), got);
+  }
+}
+
 std::wstring TemporaryFolder() {
   std::vector<wchar_t> folder(kPathBufferSize, L'\0');
   // A failed call leaves the buffer empty, which is the answer: no temporary folder.

@@ -1,6 +1,7 @@
 // The small Win32 patterns every library folder needs, each written here once: buffer sizes,
 // text up to the first null, installer text that may not fit its first buffer, whether a path
-// exists, the temporary folder, and one owner for handles and blocks that must be released.
+// exists, where a handle's file really is and its bytes, the temporary folder, and one owner for
+// handles and blocks that must be released.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,14 @@ DWORD RenameByHandle(HANDLE file, const std::wstring& to);
 // Marks what the handle holds (opened with DELETE) for deletion when the last handle to it
 // closes. ERROR_SUCCESS or the Win32 error.
 DWORD DeleteByHandle(HANDLE file);
+
+// Where what the handle holds really is, every link on the way followed, as GetFinalPathNameByHandleW
+// gives it, without its "\\?\" prefix ("C:\a\b", "\\srv\share\b"); empty when the call fails.
+std::wstring FinalPathOf(HANDLE handle);
+
+// Every byte from the handle's current position to the end. ERROR_SUCCESS, or the error of the read
+// (bytes are then empty).
+DWORD ReadToEnd(HANDLE file, std::string& bytes);
 
 // The temporary folder as GetTempPathW answers it (with its trailing backslash); empty when the
 // call fails.

@@ -67,6 +67,46 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"NoNameNoFourthField", L"", L"", L"D:\\Media\\A\\B\\x.msi", L""}),
     CaseName<PathCase>);
 
+// The formatted name is reduced to a file name, with VORQ or without: "..\\", a folder or "/" in it
+// would lead the copy to another folder's file.
+struct NameCase {
+  const char* name;
+  friend void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+  std::wstring vorq;
+  std::wstring deployName;
+  std::wstring where;
+  std::wstring database;
+  std::wstring expectedPath;
+};
+
+class DeployIniNameTest : public IniDeploymentTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DeployIniNameTest, TheNameNamesAFileOfItsFolderOnly) {
+  const NameCase& c = GetParam();
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kGeneratingDescription);
+  WriteBytes(c.expectedPath, kDeployIni);
+  WriteBytes(L"D:\\Elsewhere\\deploy.ini", "[Partitions]\r\nServer=elsewhere\r\n");
+  std::wstring actionData = Prepare(FirstInstall(
+      {{L"VORQ", c.vorq}, {L"PELMOINIDEPLOY", c.deployName}, {L"Where", c.where}, {L"OriginalDatabase", c.database}}));
+
+  EXPECT_THAT(Log(), HasSubstr(L" => sDeployIniDocument is: " + c.expectedPath + L"\r\n"));
+  std::vector<std::wstring> fields = Fields(actionData);
+  ASSERT_GE(fields.size(), 4u) << actionData;
+  EXPECT_EQ(ReadBytes(fields[3]), kDeployIni);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DeployIniNameTest,
+    ::testing::Values(NameCase{"UpTwoFolders", L"", L"..\\..\\Elsewhere\\deploy.ini", L"", L"D:\\Media\\A\\B\\x.msi",
+                               L"D:\\Media\\CustomSettings\\deploy.ini"},
+                      NameCase{"UpTwoFoldersBySlashes", L"", L"../../Elsewhere/deploy.ini", L"",
+                               L"D:\\Media\\A\\B\\x.msi", L"D:\\Media\\CustomSettings\\deploy.ini"},
+                      NameCase{"UpTwoFoldersInAProperty", L"", L"[Where]", L"..\\..\\Elsewhere\\deploy.ini",
+                               L"D:\\Media\\A\\B\\x.msi", L"D:\\Media\\CustomSettings\\deploy.ini"},
+                      NameCase{"UpOneFolderInAPropertyWithVorq", L"1", L"[Where]", L"..\\Elsewhere\\deploy.ini",
+                               L"D:\\Media\\A\\B\\C\\x.msi", L"D:\\Media\\deploy.ini"}),
+    CaseName<NameCase>);
+
 struct ApplyCase {
   const char* name;
   friend void PrintTo(const ApplyCase& c, std::ostream* out) { *out << c.name; }

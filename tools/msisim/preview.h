@@ -19,6 +19,10 @@ namespace msisim {
 void PlaceDescription(Scenario& scenario, std::string bytes);
 // INI_FILE_DOCUMENT and JQ_INI_FILE_DOCUMENT: PlaceDescription decides them.
 bool IsDescriptionFolderProperty(std::wstring_view name);
+// On a machine with accounts, the folder PlaceDescription puts the description in (when it is
+// there) becomes one only the system account and the administrators may change, as an engineer's
+// own description lies: an elevated installation reads none that other users could have changed.
+void SecureDescriptionFolder();
 
 // `environmentAssignments` (NAME=VALUE) replace or add to the installer process's environment.
 // Throws ScenarioError as PreviewScenario does.

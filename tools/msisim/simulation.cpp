@@ -13,6 +13,7 @@
 #include "package_installation.h"
 #include "platform/host/control.h"
 #include "platform/unicode.h"
+#include "preview.h"
 #include "windows_path.h"
 
 namespace msisim {
@@ -57,6 +58,7 @@ void BuildMachine(const Scenario& scenario, const std::filesystem::path& root) {
   standin::ResetMachine(setup);
   for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
   for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
+  if (scenario.accounts) SecureDescriptionFolder();
   for (const auto& [code, properties] : scenario.products) standin::InstallProduct(code, properties);
 }
 

@@ -19,12 +19,17 @@ namespace standin {
 OpenFile::~OpenFile() {
   if (deleteOnClose_) {
     std::error_code error;
-    fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(fd_), error);
-    if (error) now = host_;
+    fs::path now = Now();
     // Like any deletion by a handle that may fail, a failed one leaves the entry for whoever looks.
     static_cast<void>(fs::is_directory(fs::symlink_status(now, error)) ? ::rmdir(now.c_str()) : ::unlink(now.c_str()));
   }
   ::close(fd_);
+}
+
+fs::path OpenFile::Now() const {
+  std::error_code error;
+  fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(fd_), error);
+  return error ? host_ : now;
 }
 
 bool IsReadOnly(const fs::path& hostPath) {

@@ -29,13 +29,6 @@ constexpr DWORD kFileBasicInfoSize = sizeof(FILE_BASIC_INFO);
 constexpr DWORD kFileStandardInfoSize = sizeof(FILE_STANDARD_INFO);
 constexpr DWORD kFileAttributeTagInfoSize = sizeof(FILE_ATTRIBUTE_TAG_INFO);
 
-// Where the handle's file is now (renames included), as the kernel knows it.
-fs::path CurrentHostPath(const standin::OpenFile& file) {
-  std::error_code error;
-  fs::path now = fs::read_symlink("/proc/self/fd/" + std::to_string(file.Fd()), error);
-  return error ? file.Host() : now;
-}
-
 DWORD AttributesOf(const fs::path& host, const struct stat& info) {
   DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
   if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -57,11 +50,11 @@ BOOL Rename(standin::OpenFile& file, const FILE_RENAME_INFO& info, DWORD size) {
     auto* folder = standin::KernelObjectAs<standin::OpenFile>(info.RootDirectory);
     if (folder == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
     if (name.find_first_of(L"\\/") != std::wstring::npos) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-    to = CurrentHostPath(*folder) / unicode::ToUtf8(name);
+    to = folder->Now() / unicode::ToUtf8(name);
   } else {
     to = standin::MapToHost(name);
   }
-  fs::path from = CurrentHostPath(file);
+  fs::path from = file.Now();
   if ((standin::MapFileRights(file.Access()) & DELETE) == 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
   std::error_code error;
   bool folderEntry = fs::is_directory(fs::symlink_status(from, error));
@@ -91,7 +84,7 @@ BOOL Rename(standin::OpenFile& file, const FILE_RENAME_INFO& info, DWORD size) {
 BOOL SetAttributes(const standin::OpenFile& file, const FILE_BASIC_INFO& basic) {
   if ((standin::MapFileRights(file.Access()) & FILE_WRITE_ATTRIBUTES) == 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
   if (basic.FileAttributes == 0) return TRUE;
-  fs::path now = CurrentHostPath(file);
+  fs::path now = file.Now();
   struct stat info {};
   if (::stat(now.c_str(), &info) != 0) return Fail(ERROR_INVALID_HANDLE, FALSE);
   mode_t mode = info.st_mode & 07777;
@@ -108,7 +101,7 @@ extern "C" DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DW
   auto* file = standin::KernelObjectAs<standin::OpenFile>(hFile);
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE, DWORD{0});
   if (dwFlags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)) return Fail(ERROR_INVALID_PARAMETER, DWORD{0});
-  std::wstring path = standin::WindowsPathOf(CurrentHostPath(*file));
+  std::wstring path = standin::WindowsPathOf(file->Now());
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND, DWORD{0});
   path = path.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + path.substr(2) : L"\\\\?\\" + path;
   auto length = static_cast<DWORD>(path.size());
@@ -123,7 +116,7 @@ extern "C" BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_C
   auto* file = standin::KernelObjectAs<standin::OpenFile>(hFile);
   if (file == nullptr) return Fail(ERROR_INVALID_HANDLE, FALSE);
   if (lpFileInformation == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  fs::path host = CurrentHostPath(*file);
+  fs::path host = file->Now();
   struct stat info {};
   if (::fstatat(file->Fd(), "", &info, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
     return Fail(ERROR_INVALID_HANDLE, FALSE);
@@ -175,7 +168,7 @@ extern "C" BOOL SetFileInformationByHandle(HANDLE hFile, FILE_INFO_BY_HANDLE_CLA
       // The handle must have been opened for deletion; the entry goes when the handle closes.
       if ((standin::MapFileRights(file->Access()) & DELETE) == 0) return Fail(ERROR_ACCESS_DENIED, FALSE);
       std::error_code error;
-      fs::path now = CurrentHostPath(*file);
+      fs::path now = file->Now();
       if (fs::is_directory(fs::symlink_status(now, error)) && !fs::is_empty(now, error)) {
         return Fail(ERROR_DIR_NOT_EMPTY, FALSE);
       }

@@ -24,6 +24,9 @@ class OpenFile : public KernelObject {
   // The rights the handle was opened with, and the host entry it was opened on.
   DWORD Access() const { return access_; }
   const std::filesystem::path& Host() const { return host_; }
+  // Where the entry is now, whoever renamed it since (the kernel's name for the descriptor); the
+  // name it was opened under when the kernel gives none.
+  std::filesystem::path Now() const;
   void MovedTo(std::filesystem::path host) { host_ = std::move(host); }
   // Delete disposition: the entry goes when the handle closes.
   void DeleteOnClose(bool deletes) { deleteOnClose_ = deletes; }

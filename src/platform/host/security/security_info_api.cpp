@@ -65,11 +65,15 @@ DWORD Describe(const standin::ObjectSecurity& security, SECURITY_INFORMATION ask
   return ERROR_SUCCESS;
 }
 
+// By name the caller's token must be granted read-control now; by handle the handle's rights
+// decide, as they were granted when it was opened (`checked`).
 DWORD Read(const fs::path& host, SECURITY_INFORMATION asked, PSID* owner, PSID* group, PACL* dacl, PACL* sacl,
-           PSECURITY_DESCRIPTOR* descriptor) {
+           PSECURITY_DESCRIPTOR* descriptor, bool checked) {
   if (descriptor == nullptr) return ERROR_INVALID_PARAMETER;
   if (!Offered(asked, false)) return ERROR_NOT_SUPPORTED;
-  if (DWORD refused = standin::CheckAccess(host, READ_CONTROL); refused != ERROR_SUCCESS) return refused;
+  if (!checked) {
+    if (DWORD refused = standin::CheckAccess(host, READ_CONTROL); refused != ERROR_SUCCESS) return refused;
+  }
   standin::ObjectSecurity security;
   if (DWORD error = standin::LoadSecurity(host, security); error != ERROR_SUCCESS) return error;
   if (group != nullptr) *group = nullptr;
@@ -141,7 +145,7 @@ extern "C" DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE Objec
   if (*pObjectName == L'\0') return ppSecurityDescriptor == nullptr ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND;
   // A link under the name is followed, as Windows follows it.
   return Read(standin::FollowLink(standin::MapToHost(pObjectName)), SecurityInfo, ppsidOwner, ppsidGroup, ppDacl,
-              ppSacl, ppSecurityDescriptor);
+              ppSacl, ppSecurityDescriptor, false);
 }
 
 extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
@@ -154,7 +158,8 @@ extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE Object
 }
 
 // By handle: the handle must have been opened with read-control (to read) or write-DAC and
-// write-owner (to change), as Windows asks.
+// write-owner (to change), as Windows asks, and the object is the one it holds, whatever name that
+// has now.
 extern "C" DWORD GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,
                                  PSID* ppsidOwner, PSID* ppsidGroup, PACL* ppDacl, PACL* ppSacl,
                                  PSECURITY_DESCRIPTOR* ppSecurityDescriptor) {
@@ -163,7 +168,7 @@ extern "C" DWORD GetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECUR
   if (file == nullptr) return ERROR_INVALID_HANDLE;
   if (ObjectType != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
   if (MachineHasAccounts() && (standin::MapFileRights(file->Access()) & READ_CONTROL) == 0) return ERROR_ACCESS_DENIED;
-  return Read(file->Host(), SecurityInfo, ppsidOwner, ppsidGroup, ppDacl, ppSacl, ppSecurityDescriptor);
+  return Read(file->Now(), SecurityInfo, ppsidOwner, ppsidGroup, ppDacl, ppSacl, ppSecurityDescriptor, true);
 }
 
 extern "C" DWORD SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,

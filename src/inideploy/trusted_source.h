@@ -1,0 +1,42 @@
+// The files an elevated prepare action reads to decide what is written: the description a former
+// run placed in the installation, the one in the source folder and the administrator's deployment
+// INI file. Elevated, it writes anywhere and grants every user access to what it writes, so such a
+// file is used only when nobody but the trusted accounts (runtime/trust.h) could have put it there
+// or changed it: neither the file nor any folder above it, up to the drive or share root. The
+// check is made on handles, the folders are held so that they stay put, and the bytes are read
+// through the handle checked. A standard user's installation writes only what that user may, and
+// reads these files as it always did.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/win32.h"
+#include "runtime/custom_action_session.h"
+
+namespace inideploy {
+
+struct SourceFile {
+  // ERROR_SUCCESS when `bytes` hold the file; otherwise the error of opening or reading it, or
+  // ERROR_ACCESS_DENIED when it is refused.
+  DWORD error = ERROR_SUCCESS;
+  // When refused: who else may change it (a SID, as text) and what they may change, the file or a
+  // folder above it, where it really is.
+  std::wstring who;
+  std::wstring changeable;
+  std::string bytes;
+
+  bool Refused() const { return !who.empty(); }
+};
+
+// When the action runs elevated, the file checked and read; nothing for a standard user's run.
+std::optional<SourceFile> CheckedWhenElevated(const std::wstring& path);
+
+// The " !=> " line that says why a source is passed over.
+void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& path, const SourceFile& source);
+
+// Copies a source into the new file `copy`: the bytes read through the checked handle when there
+// are some, else the file at the path. ERROR_SUCCESS or the error of the step that failed.
+DWORD CopySource(const std::wstring& path, const std::optional<SourceFile>& checked, const std::wstring& copy);
+
+}  // namespace inideploy
