@@ -61,8 +61,9 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
   session.LogLine(L"  => sDeployIniPath is %s", database);
   if (deployIniName.empty()) return std::nullopt;
 
-  std::wstring deployIni =
-      session.FormatText(DeployIniFolder(database, !vorq.empty())) + FileNameOnly(session.FormatText(deployIniName));
+  // The media's folders are the installer's value and go in as they stand; only the name is a
+  // template (formatted once: "[Site].ini").
+  std::wstring deployIni = DeployIniFolder(database, !vorq.empty()) + FileNameOnly(session.FormatText(deployIniName));
   session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
   if (copy.empty()) {
     session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());

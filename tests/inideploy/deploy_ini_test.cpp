@@ -64,7 +64,13 @@ INSTANTIATE_TEST_SUITE_P(
                                L"D:\\Media\\CustomSettings\\site.ini"},
                       PathCase{"VorqFourLevelsUpLastComponentOnly", L"1", L"E:\\Elsewhere\\deploy.ini",
                                L"D:\\Media\\A\\B\\C\\x.msi", L"D:\\Media\\deploy.ini"},
-                      PathCase{"NoNameNoFourthField", L"", L"", L"D:\\Media\\A\\B\\x.msi", L""}),
+                      PathCase{"NoNameNoFourthField", L"", L"", L"D:\\Media\\A\\B\\x.msi", L""},
+                      // The media's folders are a property's value: inserted as they stand, never
+                      // formatted, so brackets in a folder's name stay.
+                      PathCase{"BracketsInTheMediaFolder", L"", L"deploy.ini", L"D:\\Img [x64]\\A\\B\\x.msi",
+                               L"D:\\Img [x64]\\CustomSettings\\deploy.ini"},
+                      PathCase{"BracketsInTheMediaFolderWithVorq", L"1", L"deploy.ini",
+                               L"D:\\Img [x64]\\A\\B\\C\\x.msi", L"D:\\Img [x64]\\deploy.ini"}),
     CaseName<PathCase>);
 
 // The formatted name is reduced to a file name, with VORQ or without: "..\\", a folder or "/" in it
