@@ -47,33 +47,10 @@ std::wstring FolderOf(const std::wstring& full) {
   return folder;
 }
 
-// The form GetFinalPathNameByHandleW gives a full path in, and back.
-std::wstring DevicePath(const std::wstring& full) {
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-std::wstring DosPath(const std::wstring& device) {
-  if (device.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + device.substr(8);
-  if (device.starts_with(L"\\\\?\\")) return device.substr(4);
-  return {};
-}
-
 bool SameText(std::wstring_view a, std::wstring_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
     return std::towupper(static_cast<std::wint_t>(x)) == std::towupper(static_cast<std::wint_t>(y));
   });
-}
-
-std::wstring FinalPath(HANDLE handle) {
-  std::vector<wchar_t> buffer(runtime::kPathBufferSize);
-  DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
-  }
-  if (length == 0 || length >= buffer.size()) return {};
-  return {buffer.data(), length};
 }
 
 // The attributes of what the handle holds; false when they cannot be read.
@@ -89,8 +66,8 @@ bool ReadAttributes(HANDLE handle, DWORD& attributes) {
 bool HoldsWhatIsMeant(HANDLE handle, const std::wstring& full) {
   DWORD attributes = 0;
   if (!ReadAttributes(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
-  std::wstring final = FinalPath(handle);
-  return !final.empty() && SameText(final, DevicePath(full));
+  std::wstring final = runtime::FinalPathOf(handle);
+  return !final.empty() && SameText(final, full);
 }
 
 // A file with a second name (a hard link) may be another one's file under a name in a folder its
@@ -228,7 +205,7 @@ void TargetFile::Open() {
   }
   fullPath_ = full;
   if (!refuseLinks_ && file_->Holds()) {
-    if (std::wstring final = DosPath(FinalPath(file_->Get())); !final.empty()) fullPath_ = final;
+    if (std::wstring final = runtime::FinalPathOf(file_->Get()); !final.empty()) fullPath_ = final;
   }
   folderPath_ = FolderOf(fullPath_);
   // Held without sharing deletion, the folder can be neither renamed nor swapped for a link while
@@ -265,8 +242,8 @@ DWORD TargetFile::ReadForCopy(std::string& bytes) const {
                                             refuseLinks_ ? kAsItself : FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!settled.Holds()) return GetLastError();
   // The name is opened again; it must still lead to the file held.
-  std::wstring held = FinalPath(file_->Get());
-  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), DosPath(held))) return ERROR_CANT_RESOLVE_FILENAME;
+  std::wstring held = runtime::FinalPathOf(file_->Get());
+  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), held)) return ERROR_CANT_RESOLVE_FILENAME;
   return ReadWholeFile(settled.Get(), bytes);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "inideploy/local_files.h"
 #include "runtime/trust.h"
@@ -96,7 +97,7 @@ SourceFile ReadTrustedSource(const std::wstring& path) {
     Refuse(source, L"unknown (it moved while it was checked)", finalPath);
     return source;
   }
-  source.error = runtime::ReadToEnd(file.Get(), source.bytes);
+  source.error = fsutil::ReadWholeFile(file.Get(), source.bytes);
   return source;
 }
 

@@ -46,22 +46,6 @@ std::wstring FinalPathOf(HANDLE handle) {
   return path;
 }
 
-DWORD ReadToEnd(HANDLE file, std::string& bytes) {
-  constexpr DWORD kChunk = 1 << 20;
-  bytes.clear();
-  std::vector<char> chunk(kChunk);
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, chunk.data(), kChunk, &got, nullptr)) {
-      DWORD error = GetLastError();
-      bytes.clear();
-      return error;
-    }
-    if (got == 0) return ERROR_SUCCESS;
-    bytes.append(chunk.data(), got);
-  }
-}
-
 std::wstring TemporaryFolder() {
   std::vector<wchar_t> folder(kPathBufferSize, L'\0');
   // A failed call leaves the buffer empty, which is the answer: no temporary folder.

@@ -57,10 +57,6 @@ DWORD DeleteByHandle(HANDLE file);
 // gives it, without its "\\?\" prefix ("C:\a\b", "\\srv\share\b"); empty when the call fails.
 std::wstring FinalPathOf(HANDLE handle);
 
-// Every byte from the handle's current position to the end. ERROR_SUCCESS, or the error of the read
-// (bytes are then empty).
-DWORD ReadToEnd(HANDLE file, std::string& bytes);
-
 // The temporary folder as GetTempPathW answers it (with its trailing backslash); empty when the
 // call fails.
 std::wstring TemporaryFolder();

@@ -8,6 +8,7 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 
 #include "platform/win32.h"
+#include "runtime/win32_calls.h"
 #include "xmldoc/xml_text.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -53,16 +54,7 @@ bool LeavesTheMachine(const std::wstring& path) {
 
 // Whether the open file is where a drive of this machine holds it: a link on the way (a symbolic
 // link to a share, a drive mapped to one) shows in the path the handle holds.
-bool HeldOnThisMachine(HANDLE file) {
-  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-  DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, kFlags);
-  std::wstring held(size, L'\0');
-  DWORD length = size != 0 ? GetFinalPathNameByHandleW(file, held.data(), size, kFlags) : 0;
-  if (length == 0 || length >= size) return false;
-  held.resize(length);
-  constexpr std::wstring_view kDosPrefix = L"\\\\?\\";
-  return held.starts_with(kDosPrefix) && IsDrivePath(std::wstring_view(held).substr(kDosPrefix.size()));
-}
+bool HeldOnThisMachine(HANDLE file) { return IsDrivePath(runtime::FinalPathOf(file)); }
 
 bool IsDriveLetter(XMLCh c) { return (c >= chLatin_A && c <= chLatin_Z) || (c >= chLatin_a && c <= chLatin_z); }
 
