@@ -116,7 +116,12 @@ void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& p
 }
 
 DWORD CopySource(const std::wstring& path, const std::optional<SourceFile>& checked, const std::wstring& copy) {
-  if (!checked) return fsutil::FilePath(path).Copy(copy, false) ? ERROR_SUCCESS : GetLastError();
+  if (!checked) {
+    // Refused before a byte is copied: a planted description of any size (a sparse file costs its
+    // planter nothing) would otherwise be copied whole and parsed.
+    if (fsutil::FileSize(path).value_or(0) > fsutil::kLargestFileRead) return ERROR_FILE_TOO_LARGE;
+    return fsutil::FilePath(path).Copy(copy, false) ? ERROR_SUCCESS : GetLastError();
+  }
   if (checked->error != ERROR_SUCCESS) return checked->error;
   return WriteWholeFile(copy, checked->bytes) ? ERROR_SUCCESS : GetLastError();
 }

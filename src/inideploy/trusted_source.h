@@ -36,7 +36,8 @@ std::optional<SourceFile> CheckedWhenElevated(const std::wstring& path);
 void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& path, const SourceFile& source);
 
 // Copies a source into the new file `copy`: the bytes read through the checked handle when there
-// are some, else the file at the path. ERROR_SUCCESS or the error of the step that failed.
+// are some, else the file at the path. ERROR_SUCCESS or the error of the step that failed
+// (ERROR_FILE_TOO_LARGE for a file above fsutil::kLargestFileRead, before anything is copied).
 DWORD CopySource(const std::wstring& path, const std::optional<SourceFile>& checked, const std::wstring& copy);
 
 }  // namespace inideploy

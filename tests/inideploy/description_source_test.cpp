@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fsutil/file_content.h"
 #include "ini_deployment_test.h"
 #include "inideploy/description_record.h"
 
@@ -97,6 +98,22 @@ TEST_F(IniDeploymentTest, ADescriptionCopyChangedBetweenThePhasesIsNotPlaced) {
   EXPECT_FALSE(Exists(L"C:\\Docs\\inifile.xml"));
   EXPECT_THAT(Log(), HasSubstr(L" !=> Refused " + copy + L": it is not the file PlmPrepareWriteIni left"));
   EXPECT_EQ(Value(kProductIni, L"Origin", L"From"), L"source");
+}
+
+// A description larger than any the actions read (a sparse file costs its planter no disk space)
+// is neither copied nor parsed; the run says why and writes nothing from it.
+TEST_F(IniDeploymentTest, AnOversizedDescriptionIsRefusedBeforeItIsCopied) {
+  const std::wstring description = L"D:\\Media\\Support\\inifile.xml";
+  PutDescription(description, OriginDescription("source"));
+  std::filesystem::resize_file(Host(description), std::uintmax_t{1} << 30);
+  Properties properties = FirstInstall({});
+  properties[L"SRC_INI_FILE_DOCUMENT"] = L"[SourceDir]Support\\";
+  properties[L"SourceDir"] = L"D:\\Media\\";
+  Write(Prepare(properties));
+
+  EXPECT_THAT(Log(), HasSubstr(L" !=> Failed to copy " + description + L" to "));
+  EXPECT_THAT(Log(), HasSubstr(L", error " + std::to_wstring(ERROR_FILE_TOO_LARGE) + L"\r\n"));
+  EXPECT_FALSE(Exists(kProductIni));
 }
 
 }  // namespace
