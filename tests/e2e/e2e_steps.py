@@ -772,7 +772,9 @@ def injected_path(c: Context):
     try:
         log = c.run("injected-path", "/i", package, "FAIL_AFTER_WRITE=1", fails=True)
         assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
-        assert_lines(log, [r"PlmWriteIni complete", r"PlmWriteIniRollback complete"])
+        shown = forged.replace("\r", "\\r").replace("\n", "\\n").replace("\t", "\\t") + "inject.ini"
+        refusal = esc(f"  !=> Refused {shown}: the path holds a control character")
+        assert_lines(log, [refusal, r"PlmWriteIni complete", r"PlmWriteIniRollback complete"])
         assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the rollback")
         assert_equal(identity_ini.read_bytes(), USER_IDENTITY_INI, "Identity.ini after the rollback")
         assert not c.exists(INJECTED_FOLDER), "the forged folder was created"
