@@ -3,7 +3,7 @@
 # defaults (it may be read more than once), so the values below replace them.
 #
 # - One section per function and per datum, so that the linker's garbage collection keeps only what
-#   the seven actions reach.
+#   the nine exported actions reach.
 # - No path of the build machine: the source and build folders are mapped to fixed names in debug
 #   information and __FILE__, so that two clean builds of one commit give the same bytes. GCC tries
 #   the last map first, so the build folder, which may lie inside the source folder, comes last.
