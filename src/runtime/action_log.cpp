@@ -9,8 +9,9 @@ namespace runtime {
 
 namespace {
 
-// How many other names a log passed over may take ("PelmoCustom-2.log", ...) before lines are lost.
-constexpr int kOtherLogNames = 9;
+// How many names the log may take, its own first ("PelmoCustom.log", then "PelmoCustom-2.log" up to
+// "PelmoCustom-9.log"), before its lines reach the installer's log only.
+constexpr int kLogNames = 9;
 constexpr DWORD kLogAccess = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL;
 
 std::wstring OtherName(const std::wstring& path, int number) {
@@ -90,7 +91,7 @@ LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
 std::wstring PrepareActionLog(std::wstring& path) {
   std::wstring passedOver;
   std::wstring candidate = path;
-  for (int number = 2; number <= kOtherLogNames + 1; ++number) {
+  for (int number = 2; number <= kLogNames + 1; ++number) {
     std::wstring reason;
     if (PrepareOneLog(candidate, reason) != LogState::PassedOver) {
       path = candidate;
