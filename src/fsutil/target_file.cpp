@@ -27,17 +27,6 @@ constexpr DWORD kKeptAttributes =
 constexpr unsigned kAsideNames = 0xFFFF;
 constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
 
-std::wstring FullPath(const std::wstring& path) {
-  std::vector<wchar_t> buffer(runtime::kPathBufferSize);
-  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  }
-  if (length == 0 || length >= buffer.size()) return {};
-  return {buffer.data(), length};
-}
-
 // The folder of a full path: without its last backslash, except for a drive's root ("C:\").
 std::wstring FolderOf(const std::wstring& full) {
   std::size_t slash = full.rfind(L'\\');
@@ -177,7 +166,7 @@ void TargetFile::Open() {
   // Checked, a link is opened as itself and refused; unchecked, it is followed as the profile
   // functions follow it, and what is replaced is the file it leads to.
   DWORD flags = refuseLinks_ ? kAsItself : FILE_FLAG_BACKUP_SEMANTICS;
-  std::wstring full = FullPath(path_);
+  std::wstring full = runtime::FullPathOf(path_);
   // Whether it may be written, asked as the profile functions ask: their open for reading and
   // writing, let go at once. Nothing is written through the handle held, and a handle that writes
   // would refuse a copy's reading.

@@ -46,6 +46,17 @@ std::wstring FinalPathOf(HANDLE handle) {
   return path;
 }
 
+std::wstring FullPathOf(const std::wstring& path) {
+  std::vector<wchar_t> buffer(kPathBufferSize);
+  DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size()) return {};
+  return {buffer.data(), length};
+}
+
 std::wstring TemporaryFolder() {
   std::vector<wchar_t> folder(kPathBufferSize, L'\0');
   // A failed call leaves the buffer empty, which is the answer: no temporary folder.

@@ -57,6 +57,9 @@ DWORD DeleteByHandle(HANDLE file);
 // gives it, without its "\\?\" prefix ("C:\a\b", "\\srv\share\b"); empty when the call fails.
 std::wstring FinalPathOf(HANDLE handle);
 
+// The path made full and normalised as GetFullPathNameW makes it; empty when the call fails.
+std::wstring FullPathOf(const std::wstring& path);
+
 // The temporary folder as GetTempPathW answers it (with its trailing backslash); empty when the
 // call fails.
 std::wstring TemporaryFolder();

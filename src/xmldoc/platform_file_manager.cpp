@@ -30,14 +30,6 @@ bool IsDrivePath(std::wstring_view path) {
   return path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && IsSeparator(path[2]);
 }
 
-std::wstring FullPathOf(const std::wstring& path) {
-  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  std::wstring full(size, L'\0');
-  DWORD length = size != 0 ? GetFullPathNameW(path.c_str(), size, full.data(), nullptr) : 0;
-  full.resize(length < size ? length : 0);
-  return full;
-}
-
 // Whether opening the path would reach beyond this machine's drives: a share or a host however
 // the reference spelled it once its escapes are undone ("\\server\share", "//server/share",
 // "/\\server", "\\?\UNC\...", "\\.\UNC\..."), or any device path but a drive's. A path that
@@ -48,7 +40,7 @@ bool LeavesTheMachine(const std::wstring& path) {
       (device[2] == L'?' || device[2] == L'.') && IsSeparator(device[3])) {
     return !IsDrivePath(device.substr(4));
   }
-  std::wstring full = FullPathOf(path);
+  std::wstring full = runtime::FullPathOf(path);
   return full.empty() || !IsDrivePath(full);
 }
 
@@ -79,7 +71,7 @@ class PlatformFileManager : public XMLFileMgr {
     }
     // A grammar or entity is read from this machine only, judged by the path that is opened and
     // by what the open reached, not by how the reference spelled it (escapes, slashes, links).
-    bool document = !parsedDocument.empty() && FullPathOf(name) == parsedDocument;
+    bool document = !parsedDocument.empty() && runtime::FullPathOf(name) == parsedDocument;
     if (!document && LeavesTheMachine(name)) return XERCES_Invalid_File_Handle;
     HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -177,7 +169,9 @@ class PlatformFileManager : public XMLFileMgr {
 
 }  // namespace
 
-void SetParsedDocument(const std::wstring& path) { parsedDocument = path.empty() ? std::wstring() : FullPathOf(path); }
+void SetParsedDocument(const std::wstring& path) {
+  parsedDocument = path.empty() ? std::wstring() : runtime::FullPathOf(path);
+}
 
 void UsePlatformFileManager() {
   if (dynamic_cast<PlatformFileManager*>(XMLPlatformUtils::fgFileMgr) != nullptr) return;
