@@ -34,7 +34,7 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
 }
 
 void SetReinstalled(runtime::CustomActionSession& session) {
-  const bool repair = runtime::IsRepair(session.dwInstallType) || runtime::IsRegistryRepair(session.dwInstallType);
+  const bool repair = runtime::IsRepair(session.InstallType()) || runtime::IsRegistryRepair(session.InstallType());
   static_cast<void>(session.SetProperty(L"Reinstalled", repair ? L"TRUE" : L""));
   static_cast<void>(session.EvaluateCondition(L"Reinstalled"));  // traced only
 }

@@ -57,7 +57,7 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
     deployIniName = name.Text();
     session.LogLine(L" => sDeployIni is: %s", deployIniName);
   }
-  std::wstring database = OriginalDatabase(session.installHandle);
+  std::wstring database = OriginalDatabase(session.InstallHandle());
   session.LogLine(L"  => sDeployIniPath is %s", database);
   if (deployIniName.empty()) return std::nullopt;
 

@@ -70,7 +70,7 @@ std::optional<int> SequenceOf(const std::vector<Row>& sequence, const std::wstri
 }  // namespace
 
 void CheckPackageWiring(runtime::CustomActionSession& session) {
-  Handle database(MsiGetActiveDatabase(session.installHandle));
+  Handle database(MsiGetActiveDatabase(session.InstallHandle()));
   if (database.get() == 0) return;
   std::vector<Row> actions = Rows(database.get(), L"SELECT `Action`, `Type`, `Target` FROM `CustomAction`");
   std::vector<Row> sequence = Rows(database.get(), L"SELECT `Action`, `Sequence` FROM `InstallExecuteSequence`");

@@ -25,7 +25,7 @@ namespace {
 // maintenance run that asks for nothing do not, and the log says which.
 bool WritesIniFiles(runtime::CustomActionSession& session) {
   session.EvaluateCondition(L"Reinstalled");
-  std::uint32_t installType = session.dwInstallType;
+  std::uint32_t installType = session.InstallType();
   if ((installType & (runtime::IT_NEWINSTALL | runtime::IT_ADDREMOVE)) != 0 || runtime::IsRepair(installType)) {
     return true;
   }

@@ -149,12 +149,12 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
   conditionAnswers_.clear();
   propertyValues_.clear();
-  if (hInstall != 0) installHandle = hInstall;
+  if (hInstall != 0) carried_.installHandle = hInstall;
 
   // The system account's log lies in its own temporary folder, where no user can plant or read it.
   TemporaryFolderChoice temp = OwnTemporaryFolder();
-  logPath = temp.folder + (!temp.folder.empty() && temp.folder.back() == L'\\' ? L"" : L"\\") + logFileName;
-  std::wstring passedOver = PrepareActionLog(logPath);
+  logPath_ = temp.folder + (!temp.folder.empty() && temp.folder.back() == L'\\' ? L"" : L"\\") + logFileName;
+  std::wstring passedOver = PrepareActionLog(logPath_);
   log_.Close();
   logFailureReported_ = false;
 
@@ -180,23 +180,23 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   LogLine(L"  => Run mode: %s", runModes);
   if (!passedOver.empty()) {
     LogLine(L"  !=> Passed over the log %s; logging to %s", passedOver,
-            logPath.empty() ? std::wstring(L"no file, no other name is free") : logPath);
+            logPath_.empty() ? std::wstring(L"no file, no other name is free") : logPath_);
   }
   if (temp.withoutTempPath2 && RunsAsSystemAccount()) {
     LogLine(L"  => This system has no GetTempPath2W: the log and the working files go to %s, which GetTempPathW gives",
             temp.folder);
   }
 
-  active = TRUE;
+  active_ = true;
   if (MsiGetMode(hInstall, MSIRUNMODE_SCHEDULED) != TRUE) ComputeInstallType();
 
   std::wstring data = GetProperty(L"CustomActionData");
-  customActionData = SplitCustomActionData(data);
+  customActionData_ = SplitCustomActionData(data);
 }
 
 // A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
 void CustomActionSession::HoldLog() {
-  static_cast<void>(log_.Open(logPath));
+  static_cast<void>(log_.Open(logPath_));
   batchInstallerLines_ = true;
 }
 
@@ -212,7 +212,7 @@ void CustomActionSession::ReleaseLog() noexcept {
 
 void CustomActionSession::SendPendingInstallerLines() {
   if (pendingInstallerLines_.empty()) return;
-  SendToInstallerLog(installHandle, pendingInstallerLines_);
+  SendToInstallerLog(carried_.installHandle, pendingInstallerLines_);
   pendingInstallerLines_.clear();
 }
 
@@ -298,18 +298,18 @@ std::wstring CustomActionSession::Masked(std::wstring line) const {
 
 void CustomActionSession::WriteLogLine(const std::wstring& text) {
   std::wstring message = Masked(text);
-  DWORD error = log_.Append(logPath, message);
+  DWORD error = log_.Append(logPath_, message);
   // The installer's log is then the only trace: it says once per action why the other one is short.
   if (error != ERROR_SUCCESS && !logFailureReported_) {
     logFailureReported_ = true;
-    QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath, error));
+    QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath_, error));
   }
   QueueForInstallerLog(message);
 }
 
 void CustomActionSession::QueueForInstallerLog(const std::wstring& line) {
   if (!batchInstallerLines_) {
-    SendToInstallerLog(installHandle, line);
+    SendToInstallerLog(carried_.installHandle, line);
     return;
   }
   if (!pendingInstallerLines_.empty() &&
@@ -331,16 +331,16 @@ bool CustomActionSession::ExpandsHidden(std::wstring_view text) const {
 }
 
 const std::wstring* CustomActionSession::CustomActionDataField(std::size_t index) const {
-  return index < customActionData.size() ? &customActionData[index] : nullptr;
+  return index < customActionData_.size() ? &customActionData_[index] : nullptr;
 }
 
 std::wstring CustomActionSession::GetPropertyUntraced(std::wstring_view name) {
-  if (!active) return {};
-  return ReadPropertyUnlogged(installHandle, std::wstring(name)).value_or(L"");
+  if (!active_) return {};
+  return ReadPropertyUnlogged(carried_.installHandle, std::wstring(name)).value_or(L"");
 }
 
 std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
-  if (!active) return {};
+  if (!active_) return {};
   std::wstring key(name);
   std::wstring value = GetPropertyUntraced(key);
   LogLine(L"    => Get: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : value);
@@ -348,7 +348,7 @@ std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
 }
 
 UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view value) {
-  if (!active) return kNoSession;
+  if (!active_) return kNoSession;
   std::wstring key(name);
   std::wstring text(value);
   LogLine(L"    => Set: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : text);
@@ -356,17 +356,17 @@ UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view 
   SendPendingInstallerLines();
   conditionAnswers_.clear();
   propertyValues_.clear();
-  return MsiSetPropertyW(installHandle, key.c_str(), text.c_str());
+  return MsiSetPropertyW(carried_.installHandle, key.c_str(), text.c_str());
 }
 
 BOOL CustomActionSession::EvaluateCondition(std::wstring_view condition) {
-  if (!active) return FALSE;
+  if (!active_) return FALSE;
   std::wstring text(condition);
   BOOL result = FALSE;
   if (auto known = conditionAnswers_.find(text); known != conditionAnswers_.end()) {
     result = known->second;
   } else {
-    result = MsiEvaluateConditionW(installHandle, text.c_str()) == MSICONDITION_TRUE ? TRUE : FALSE;
+    result = MsiEvaluateConditionW(carried_.installHandle, text.c_str()) == MSICONDITION_TRUE ? TRUE : FALSE;
     if (!ReadsTheClock(text)) conditionAnswers_.emplace(text, result);
   }
   LogLine(L"    => Condition \"%s\" evaluates as %s", text, std::wstring(result ? L"TRUE" : L"FALSE"));
@@ -374,7 +374,7 @@ BOOL CustomActionSession::EvaluateCondition(std::wstring_view condition) {
 }
 
 std::wstring CustomActionSession::FormatText(const std::wstring& text) {
-  if (!active) return {};
+  if (!active_) return {};
   if (text.empty() || text.find(L'[') == std::wstring::npos) return text;
 
   std::wstring expanded;
@@ -387,7 +387,7 @@ std::wstring CustomActionSession::FormatText(const std::wstring& text) {
     static_cast<void>(MsiRecordSetStringW(record.Get(), 0, text.c_str()));
     // A long expansion must come back whole: a cut value would reach a user's INI file unnoticed.
     static_cast<void>(ReadInstallerText(kTextBufferSize, expanded, [&](wchar_t* buffer, DWORD* length) {
-      return MsiFormatRecordW(installHandle, record.Get(), buffer, length);
+      return MsiFormatRecordW(carried_.installHandle, record.Get(), buffer, length);
     }));
   }
   bool hidden = ExpandsHidden(text) ||
@@ -428,7 +428,7 @@ std::optional<std::wstring> CustomActionSession::ExpandPlainReferences(const std
 const std::wstring* CustomActionSession::KnownProperty(std::wstring_view name) {
   if (auto known = propertyValues_.find(name); known != propertyValues_.end()) return &known->second;
   std::wstring key(name);
-  std::optional<std::wstring> value = ReadPropertyUnlogged(installHandle, key);
+  std::optional<std::wstring> value = ReadPropertyUnlogged(carried_.installHandle, key);
   if (!value) return nullptr;
   return &propertyValues_.emplace(std::move(key), std::move(*value)).first->second;
 }
@@ -457,20 +457,21 @@ void CustomActionSession::ComputeInstallType() {
   bool plainMaintenance =
       installed && !repairNamed && !featuresChanged && removed.empty() && !patch && !patchRemove && !addRemove;
 
-  if (installed) dwInstallType = IT_REINSTALL;
-  if (uninstall) dwInstallType |= IT_UNINSTALL;
-  if (repairFiles) dwInstallType |= IT_REPAIRFIL;
-  if (secondary) dwInstallType |= IT_SECONDARY;
-  if (repairRegistry) dwInstallType |= IT_REPAIRREG;
-  if (patch) dwInstallType |= IT_PATCH;
-  if (patchRemove) dwInstallType |= IT_PATCHREMOVE;
-  if (notInstalled) dwInstallType |= IT_NEWINSTALL;
-  if (deployment) dwInstallType |= IT_DEPLOYMENT;
-  if (addRemove || (installed && featuresChanged)) dwInstallType |= IT_ADDREMOVE;
-  if (newUser) dwInstallType |= IT_NEWUSER;
-  if (plainMaintenance) dwInstallType |= IT_MAINTENANCE;
+  std::uint32_t& flags = carried_.installType;
+  if (installed) flags = IT_REINSTALL;
+  if (uninstall) flags |= IT_UNINSTALL;
+  if (repairFiles) flags |= IT_REPAIRFIL;
+  if (secondary) flags |= IT_SECONDARY;
+  if (repairRegistry) flags |= IT_REPAIRREG;
+  if (patch) flags |= IT_PATCH;
+  if (patchRemove) flags |= IT_PATCHREMOVE;
+  if (notInstalled) flags |= IT_NEWINSTALL;
+  if (deployment) flags |= IT_DEPLOYMENT;
+  if (addRemove || (installed && featuresChanged)) flags |= IT_ADDREMOVE;
+  if (newUser) flags |= IT_NEWUSER;
+  if (plainMaintenance) flags |= IT_MAINTENANCE;
 
-  LogLine(L"    => dwInstallType: %s", InstallTypeNames(dwInstallType));
+  LogLine(L"    => dwInstallType: %s", InstallTypeNames(flags));
 }
 
 }  // namespace runtime

@@ -61,7 +61,7 @@ class CustomActionSession {
   BOOL EvaluateCondition(std::wstring_view condition);
   template <typename... Args>
   requires(sizeof...(Args) > 0) BOOL EvaluateCondition(const wchar_t* format, const Args&... args) {
-    if (!active) return FALSE;
+    if (!active_) return FALSE;
     return EvaluateCondition(std::wstring_view{Printf(format, args...)});
   }
 
@@ -70,12 +70,25 @@ class CustomActionSession {
   // back empty (and is traced so); before Begin the result is empty.
   template <typename... Args>
   std::wstring FormatString(const wchar_t* format, const Args&... args) {
-    if (!active) return {};
+    if (!active_) return {};
     return FormatText(Printf(format, args...));
   }
   std::wstring FormatText(const std::wstring& text);
 
+  // Classifies the running installation into InstallType() and logs the flags. The flags of an
+  // earlier immediate action in this process stay unless this run finds the product installed.
   void ComputeInstallType();
+  // The installation's classification (runtime/install_type.h), 0 before any immediate action.
+  std::uint32_t InstallType() const { return carried_.installType; }
+
+  // What the installer handed this action: its handle (0 before Begin) and where its log goes
+  // (empty when no file could be used).
+  MSIHANDLE InstallHandle() const { return carried_.installHandle; }
+  const std::wstring& LogPath() const { return logPath_; }
+
+  // Forgets what earlier actions left for the next (see CarriedState), as a fresh load of the
+  // library starts.
+  void ForgetEarlierActions() { carried_ = {}; }
 
   // The field at a zero-based index of CustomActionData, or nothing past the end.
   const std::wstring* CustomActionDataField(std::size_t index) const;
@@ -86,13 +99,22 @@ class CustomActionSession {
   // this action knows no hidden value to pass on.
   std::wstring HiddenValueDigests() const;
 
-  std::uint32_t dwInstallType = 0;
-  std::wstring logPath;
-  MSIHANDLE installHandle = 0;
-  std::vector<std::wstring> customActionData;
-  BOOL active = FALSE;
-
  private:
+  // What one action leaves for the next that runs in the same process: the installer runs a
+  // package's immediate actions one after another in one process, and the library stays loaded.
+  // A later classification adds its flags to the earlier ones unless the product is installed
+  // (then it starts anew), so a new installation's flags stay through its other immediate
+  // actions; an action begun without an installer handle keeps the last one's.
+  struct CarriedState {
+    std::uint32_t installType = 0;
+    MSIHANDLE installHandle = 0;
+  };
+  CarriedState carried_;
+  // This action's own state, set anew by each Begin.
+  std::wstring logPath_;
+  std::vector<std::wstring> customActionData_;
+  bool active_ = false;
+
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
   // Sends the line to the installer's log, or, while the log is held, keeps it for the next

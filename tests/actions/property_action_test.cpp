@@ -13,7 +13,7 @@ void PropertyActionTest::NextCase() {
   ResetMachine(setup_);
   // The session lives as long as the library; a classification left from an earlier run would
   // carry its flags into this one.
-  runtime::TheSession().dwInstallType = 0;
+  runtime::TheSession().ForgetEarlierActions();
 }
 
 std::vector<std::wstring> PropertyActionTest::ActionLogLines() const {

@@ -27,9 +27,8 @@ TEST_F(HandoverTest, NamedFieldsTravelWholeAndAReaderPassesOverNamesItDoesNotKno
 
   // A later prepare action may hand more, in any order; this writer reads what it knows.
   runtime::CustomActionSession& session = runtime::TheSession();
-  session.Begin(Deferred(L"Future=x;" + text.substr(text.find(L"ProductCode")) + L"Hash=abc;"), L"WriteIni",
-                L"PelmoCustom.log");
-  session.customActionData.insert(session.customActionData.begin(), {L"C:\\Temp\\bex1.xml", L"1", L" ", L"D"});
+  session.Begin(Deferred(L"C:\\Temp\\bex1.xml;1; ;D;Future=x;" + text.substr(text.find(L"ProductCode")) + L"Hash=abc;"),
+                L"WriteIni", L"PelmoCustom.log");
   inideploy::WriteIniActionData read = inideploy::ReadWriteIniActionData(session);
   EXPECT_EQ(read.slpValue, L"1");
   EXPECT_EQ(read.deployIniCopy, L"D");

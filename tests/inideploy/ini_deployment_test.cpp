@@ -41,7 +41,7 @@ std::string DescriptionDocument(const std::string& files) {
 void IniDeploymentTest::SetUp() {
   MachineTest::SetUp();
   // Every test starts as a fresh load of the library would.
-  runtime::TheSession().dwInstallType = 0;
+  runtime::TheSession().ForgetEarlierActions();
   MakeFolder(kUserFolder);
   MakeFolder(kInstallFolder);
 }

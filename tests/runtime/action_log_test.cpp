@@ -196,7 +196,7 @@ TEST_F(ActionLogTest, TheInstallersLogGetsEveryLineOfAnActionInOrder) {
 TEST_F(ActionLogTest, WithoutATemporaryFolderTheLogGoesToTheRootOfTheCurrentDrive) {
   standin::SetTempFolder(L"");
   session.Begin(Deferred(L""), L"WriteIni", L"PelmoCustom.log");
-  EXPECT_EQ(session.logPath, L"\\PelmoCustom.log");
+  EXPECT_EQ(session.LogPath(), L"\\PelmoCustom.log");
   EXPECT_EQ(LogLines(ReadBytes(L"C:\\PelmoCustom.log")).front(), L"-> WriteIni Start: 12:00:00:000");
 }
 

@@ -5,7 +5,6 @@
 
 namespace {
 
-using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 struct SplitCase {
@@ -36,17 +35,17 @@ TEST_F(CustomActionDataTest, EachBeginReplacesTheFieldsOfTheLastOne) {
   runtime::CustomActionSession& session = runtime::TheSession();
   session.Begin(Deferred(L"first"), L"WriteIni", L"PelmoCustom.log");
   session.Begin(Deferred(L"second"), L"WriteIni", L"PelmoCustom.log");
-  EXPECT_THAT(session.customActionData, ElementsAre(L"second"));
   ASSERT_NE(session.CustomActionDataField(0), nullptr);
+  EXPECT_EQ(*session.CustomActionDataField(0), L"second");
   EXPECT_EQ(session.CustomActionDataField(1), nullptr);
 }
 
 TEST_F(CustomActionDataTest, ADeferredActionLeavesTheInstallTypeAsItWas) {
   runtime::CustomActionSession& session = runtime::TheSession();
   session.Begin(Immediate({{L"Installed", L"1"}}), L"PlmSetCustomProperties", L"PelmoCustom.log");
-  std::uint32_t classified = session.dwInstallType;
+  std::uint32_t classified = session.InstallType();
   session.Begin(Deferred(L"x"), L"WriteIni", L"PelmoCustom.log");
-  EXPECT_EQ(session.dwInstallType, classified);
+  EXPECT_EQ(session.InstallType(), classified);
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ class InstallTypeTest : public testing_support::MachineTest, public testing::Wit
 
 TEST_P(InstallTypeTest, ClassifiesTheInstallation) {
   CustomActionSession& session = TheSession();
-  session.dwInstallType = 0;
+  session.ForgetEarlierActions();
   session.Begin(Immediate(GetParam().properties), L"PrepareWriteIni", L"PelmoCustom.log");
-  EXPECT_EQ(session.dwInstallType, GetParam().flags);
-  EXPECT_EQ(IsRepair(session.dwInstallType), GetParam().repair);
-  EXPECT_EQ(IsRegistryRepair(session.dwInstallType), GetParam().registryRepair);
+  EXPECT_EQ(session.InstallType(), GetParam().flags);
+  EXPECT_EQ(IsRepair(session.InstallType()), GetParam().repair);
+  EXPECT_EQ(IsRegistryRepair(session.InstallType()), GetParam().registryRepair);
   std::vector<std::wstring> lines = LogLines(ReadBytes(kLogPath));
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2], std::wstring(L"    => dwInstallType: ") + GetParam().names);
@@ -121,22 +121,22 @@ class InstallTypeHistoryTest : public testing_support::MachineTest {};
 
 TEST_F(InstallTypeHistoryTest, ALaterClassificationAddsToTheFlagsUnlessInstalledResetsThem) {
   CustomActionSession& session = TheSession();
-  session.dwInstallType = 0;
+  session.ForgetEarlierActions();
   session.Begin(Immediate({{L"CP_ADDREMOVE", L"1"}}), L"A", L"PelmoCustom.log");
   session.Begin(Immediate(), L"A", L"PelmoCustom.log");
-  EXPECT_EQ(session.dwInstallType, IT_NEWINSTALL | IT_ADDREMOVE);
+  EXPECT_EQ(session.InstallType(), IT_NEWINSTALL | IT_ADDREMOVE);
   session.Begin(Immediate({{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}}), L"A", L"PelmoCustom.log");
-  EXPECT_EQ(session.dwInstallType, IT_REINSTALL);
+  EXPECT_EQ(session.InstallType(), IT_REINSTALL);
 }
 
 TEST_F(InstallTypeHistoryTest, FailingInstallerCallsSetNoFlag) {
   CustomActionSession& session = TheSession();
-  session.dwInstallType = 0;
+  session.ForgetEarlierActions();
   MSIHANDLE handle = Immediate();
   standin::FailInstallerCalls(true);
   session.Begin(handle, L"A", L"PelmoCustom.log");
   standin::FailInstallerCalls(false);
-  EXPECT_EQ(session.dwInstallType, 0u);
+  EXPECT_EQ(session.InstallType(), 0u);
   std::vector<std::wstring> lines = LogLines(ReadBytes(kLogPath));
   EXPECT_EQ(lines[lines.size() - 2], L"    => dwInstallType: ");
 }

@@ -158,9 +158,10 @@ TEST_F(InstallerOperationsTest, APropertyIsReadOnceForFormattedTextUntilOneChang
 }
 
 TEST_F(InstallerOperationsTest, OperationsAreInertBeforeBegin) {
+  // A session is attached to an installer only by Begin; a handle the installer gave another
+  // session is not this one's.
   runtime::CustomActionSession fresh;
   handle = Immediate({{L"A", L"alpha"}});
-  fresh.installHandle = handle;
   EXPECT_EQ(fresh.GetProperty(L"A"), L"");
   EXPECT_EQ(fresh.SetProperty(L"B", L"x"), 0xFFFFFFFFu);
   EXPECT_EQ(fresh.SetProperty(L"B", L"%d", 1), 0xFFFFFFFFu);

@@ -149,7 +149,7 @@ class Checker {
     PlmSetCustomProperties(installation);
     runtime::CustomActionSession& session = runtime::TheSession();
     session.Begin(installation, L"Check", L"PelmoCustom.log");
-    for (const std::wstring& name : PropertiesSetInLog(session.logPath)) known_.insert(name);
+    for (const std::wstring& name : PropertiesSetInLog(session.LogPath())) known_.insert(name);
 
     xmldoc::XmlDocumentFile file;
     xercesc::DOMDocument* document = nullptr;
