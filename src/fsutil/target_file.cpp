@@ -287,7 +287,7 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
   if (error == ERROR_SUCCESS) {
     // A file that is open cannot be replaced; from here this object holds the new content.
     static_cast<void>(file_->Close());
-    error = runtime::RenameByHandle(aside->Get(), fullPath_);
+    error = runtime::RenameByHandle(aside->Get(), fullPath_).Code();
   }
   if (error != ERROR_SUCCESS) {
     // The step that failed is what the caller reports; a new file that cannot be deleted stays
@@ -320,7 +320,7 @@ DWORD TargetFile::GrantToEveryUser(DWORD accessMask) const {
 DWORD TargetFile::Delete() {
   if (!file_->Holds()) return Missing() ? writeError_ : readError_;
   // The entry goes when the handle closes.
-  DWORD error = runtime::DeleteByHandle(file_->Get());
+  DWORD error = runtime::DeleteByHandle(file_->Get()).Code();
   if (error == ERROR_SUCCESS && !file_->Close()) error = GetLastError();
   if (error == ERROR_SUCCESS) writeError_ = ERROR_FILE_NOT_FOUND;
   return error;

@@ -270,7 +270,7 @@ bool OpenTrustedSet(runtime::CustomActionSession& session, const std::wstring& f
       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
       (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     session.LogLine(L" !=> Refused the backup set %s: it is a link or not a folder", folder);
-  } else if (runtime::OnlyTrustedMayChange(held.Get(), who) != ERROR_SUCCESS) {
+  } else if (!runtime::OnlyTrustedMayChange(held.Get(), who).Ok()) {
     session.LogLine(L" !=> Refused the backup set %s: it may be changed by %s", folder, who);
   } else {
     return true;
@@ -434,7 +434,7 @@ DWORD BackupSet::CreateFolder() {
   // Its own access list, whatever the run's folder passes on: a write action that does not
   // impersonate keeps its set from the user whose immediate phase made the run's folder.
   runtime::PrivateAccess access;
-  folderError_ = access.Error();
+  folderError_ = access.Status().Code();
   if (folderError_ == ERROR_SUCCESS && CreateDirectoryW(folder_.c_str(), access.Attributes()) == FALSE) {
     folderError_ = LastErrorOr(ERROR_PATH_NOT_FOUND);
   }
@@ -454,8 +454,9 @@ DWORD BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
   std::string bytes;
   if (DWORD error = target.ReadForCopy(bytes); error != ERROR_SUCCESS) return error;
   entry.backupName = std::to_wstring(entries_.size() + 1) + std::wstring(kBackupExtension);
-  if (!WriteWholeFile(fsutil::FilePath(folder_).Combine(entry.backupName), bytes)) {
-    return LastErrorOr(ERROR_ACCESS_DENIED);
+  if (runtime::Result written = WriteWholeFile(fsutil::FilePath(folder_).Combine(entry.backupName), bytes);
+      !written.Ok()) {
+    return written.Code();
   }
   return target.ReadAccessList(entry.accessList);
 }

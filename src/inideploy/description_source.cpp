@@ -38,7 +38,7 @@ std::wstring ExtractEmbeddedDescription(WORD resourceId, const std::wstring& run
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
   if (bytes == nullptr) return {};
   DWORD size = SizeofResource(module, resource);
-  if (!WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size))) return {};
+  if (!WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size)).Ok()) return {};
   return path;
 }
 

@@ -29,24 +29,23 @@ std::wstring RandomHex(const UUID& uuid) {
 
 }  // namespace
 
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+runtime::Result WriteWholeFile(const std::wstring& path, std::string_view bytes) {
   runtime::KernelHandle file(
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Holds()) return false;
+  if (!file.Holds()) return runtime::Result::LastError(path);
   DWORD written = 0;
-  bool ok = WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
-  if (ok && written != bytes.size()) {
-    ok = false;
-    SetLastError(ERROR_DISK_FULL);
+  runtime::Result result;
+  if (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) == FALSE) {
+    result = runtime::Result::LastError(path);
+  } else if (written != bytes.size()) {
+    result = runtime::Result::Win32(ERROR_DISK_FULL, path);
   }
-  DWORD error = GetLastError();
-  ok = file.Close() && ok;
-  if (ok) return true;
+  if (!file.Close() && result.Ok()) result = runtime::Result::LastError(path);
+  if (result.Ok()) return result;
   // Half a file (a Unicode file without its whole byte-order mark) would be read as something else.
   // The write's error is what the caller gets; a file that cannot be deleted either is the half file.
   static_cast<void>(DeleteFileW(path.c_str()));
-  SetLastError(error);
-  return false;
+  return result;
 }
 
 bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, const std::string& bytes,
@@ -81,8 +80,8 @@ std::wstring CreateRunFolder(runtime::CustomActionSession& session) {
     return {};
   }
   runtime::PrivateAccess access;
-  if (access.Error() != ERROR_SUCCESS) {
-    session.LogLine(L" !=> No private access list for this run's files, error %u", access.Error());
+  if (runtime::Result status = access.Status(); !status.Ok()) {
+    session.LogLine(L" !=> No private access list for this run's files, error %u", status.Code());
     return {};
   }
   DWORD error = ERROR_SUCCESS;

@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "runtime/custom_action_session.h"
+#include "runtime/result.h"
 
 namespace inideploy {
 
 // Creates the file new (never one that is there, nor what a link there points at) and writes
-// exactly these bytes; false when any step fails.
-bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
+// exactly these bytes; on failure the error of the step that failed, and no file is left.
+runtime::Result WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
 // Whether the bytes read from the file have the SHA-256 the prepare action handed over for it; the
 // "!=>" line says why not.

@@ -28,7 +28,7 @@ void Refuse(SourceFile& source, std::wstring who, std::wstring changeable) {
 // True when only the trusted accounts may change what the handle holds; else the source is refused.
 bool OnlyTrusted(SourceFile& source, HANDLE handle, runtime::Changing changing, const std::wstring& path) {
   std::wstring who;
-  if (runtime::OnlyTrustedMayChange(handle, who, changing) == ERROR_SUCCESS) return true;
+  if (runtime::OnlyTrustedMayChange(handle, who, changing).Ok()) return true;
   Refuse(source, std::move(who), path);
   return false;
 }
@@ -123,7 +123,7 @@ DWORD CopySource(const std::wstring& path, const std::optional<SourceFile>& chec
     return fsutil::FilePath(path).Copy(copy, false) ? ERROR_SUCCESS : GetLastError();
   }
   if (checked->error != ERROR_SUCCESS) return checked->error;
-  return WriteWholeFile(copy, checked->bytes) ? ERROR_SUCCESS : GetLastError();
+  return WriteWholeFile(copy, checked->bytes).Code();
 }
 
 }  // namespace inideploy

@@ -35,20 +35,20 @@ std::wstring Distrust(HANDLE log) {
   }
   if (standard.NumberOfLinks > 1) return L"it has another name";
   std::wstring who;
-  if (OnlyTrustedMayChange(log, who) != ERROR_SUCCESS) return L"it may be changed by " + who;
+  if (!OnlyTrustedMayChange(log, who).Ok()) return L"it may be changed by " + who;
   return {};
 }
 
 // Creates a new log holding only the UTF-16 byte-order mark; never opens one that is there.
-DWORD CreateLog(const std::wstring& path) {
+Result CreateLog(const std::wstring& path) {
   KernelHandle created(
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!created.Holds()) return GetLastError();
+  if (!created.Holds()) return Result::LastError(path);
   // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to).
   const unsigned char byteOrderMark[2] = {0xFF, 0xFE};
   DWORD written = 0;
   static_cast<void>(WriteFile(created.Get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr));
-  return ERROR_SUCCESS;
+  return {};
 }
 
 enum class LogState { Ready, Held, PassedOver };
@@ -60,7 +60,7 @@ LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!log.Holds()) {
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return CreateLog(path) == ERROR_SUCCESS ? LogState::Ready : LogState::Held;
+    if (error == ERROR_FILE_NOT_FOUND) return CreateLog(path).Ok() ? LogState::Ready : LogState::Held;
     // Held by another process: it simply grows on, as it always did.
     if (error == ERROR_SHARING_VIOLATION) return LogState::Held;
     reason = Printf(L"it cannot be opened, error %u", error);
@@ -80,10 +80,10 @@ LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
   }
   // A full log goes aside, anything else that is not UTF-16 goes; either way a new one starts. One
   // that stays (held by another process) grows on.
-  bool gone = (unicode ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get())) == ERROR_SUCCESS;
+  bool gone = (unicode ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get())).Ok();
   static_cast<void>(log.Close());
   if (!gone) return LogState::Held;
-  return CreateLog(path) == ERROR_SUCCESS ? LogState::Ready : LogState::Held;
+  return CreateLog(path).Ok() ? LogState::Ready : LogState::Held;
 }
 
 }  // namespace
@@ -105,40 +105,41 @@ std::wstring PrepareActionLog(std::wstring& path) {
   return passedOver;
 }
 
-DWORD AppendLogLine(const std::wstring& path, const std::wstring& message) {
+Result AppendLogLine(const std::wstring& path, const std::wstring& message) {
   OpenActionLog log;
-  DWORD error = log.Open(path);
-  return error != ERROR_SUCCESS ? error : log.Append(path, message);
+  Result opened = log.Open(path);
+  return opened.Ok() ? log.Append(path, message) : opened;
 }
 
-DWORD OpenActionLog::Open(const std::wstring& path) {
+Result OpenActionLog::Open(const std::wstring& path) {
   Close();
-  if (path.empty()) return ERROR_PATH_NOT_FOUND;
+  if (path.empty()) return Result::Win32(ERROR_PATH_NOT_FOUND);
   // The log was made ready a moment ago; a link put in its place since is not followed.
-  HRESULT opened = file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (FAILED(opened)) return static_cast<DWORD>(opened) & 0xFFFFu;
+  Result opened = Result::FromHResult(
+      file_.Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT), path);
+  if (!opened.Ok()) return opened;
   FILE_ATTRIBUTE_TAG_INFO tag{};
   if (!GetFileInformationByHandleEx(file_.Handle(), FileAttributeTagInfo, &tag, sizeof tag) ||
       (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     file_.Close();
-    return ERROR_ACCESS_DENIED;
+    return Result::Win32(ERROR_ACCESS_DENIED, path);
   }
   // An empty log gets UTF-16 text even though its empty head does not test as Unicode.
   charSize_ = file_.FileSize() == 0 ? 2 : file_.CharSize();
   // Moving to the end of an open file does not fail; the writes report what does.
   static_cast<void>(SetFilePointer(file_.Handle(), 0, nullptr, FILE_END));
   open_ = true;
-  return ERROR_SUCCESS;
+  return {};
 }
 
-DWORD OpenActionLog::Append(const std::wstring& path, const std::wstring& message) {
+Result OpenActionLog::Append(const std::wstring& path, const std::wstring& message) {
   if (!open_) return AppendLogLine(path, message);
   std::string bytes = TextBytes(message + L"\r\n", charSize_);
   DWORD written = 0;
   if (!WriteFile(file_.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    return GetLastError();
+    return Result::LastError(path);
   }
-  return ERROR_SUCCESS;
+  return {};
 }
 
 void OpenActionLog::Close() {

@@ -6,6 +6,7 @@
 
 #include "platform/win32.h"
 #include "runtime/bex_io_file.h"
+#include "runtime/result.h"
 
 namespace runtime {
 
@@ -22,8 +23,8 @@ inline constexpr std::uint64_t kActionLogLimitBytes = std::uint64_t{10} * 1024 *
 std::wstring PrepareActionLog(std::wstring& path);
 
 // Appends the message and "\r\n". A log that cannot be opened (missing folder, held without
-// sharing by another process) loses the line; the Win32 error says why (0 when written).
-DWORD AppendLogLine(const std::wstring& path, const std::wstring& message);
+// sharing by another process) loses the line; the Win32 error says why.
+Result AppendLogLine(const std::wstring& path, const std::wstring& message);
 
 // The log held open, without sharing, from an action's start line to its end, so that a line
 // costs one write instead of an open, a read of its head, a seek and a close: under an installer
@@ -32,12 +33,12 @@ DWORD AppendLogLine(const std::wstring& path, const std::wstring& message);
 // another process) is tried again for every line, as AppendLogLine does.
 class OpenActionLog {
  public:
-  // Closes what was open before; ERROR_SUCCESS, or the Win32 error of the open (the lines then
-  // go through AppendLogLine, each trying anew).
-  DWORD Open(const std::wstring& path);
+  // Closes what was open before; on failure the Win32 error of the open (the lines then go
+  // through AppendLogLine, each trying anew).
+  Result Open(const std::wstring& path);
   // Appends the message and "\r\n" to the open log, or through AppendLogLine to the log at path
-  // when none is open; 0 when written, else the Win32 error that lost the line.
-  DWORD Append(const std::wstring& path, const std::wstring& message);
+  // when none is open; on failure the Win32 error that lost the line.
+  Result Append(const std::wstring& path, const std::wstring& message);
   void Close();
 
  private:

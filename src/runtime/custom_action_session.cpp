@@ -298,11 +298,11 @@ std::wstring CustomActionSession::Masked(std::wstring line) const {
 
 void CustomActionSession::WriteLogLine(const std::wstring& text) {
   std::wstring message = Masked(text);
-  DWORD error = log_.Append(logPath_, message);
+  Result appended = log_.Append(logPath_, message);
   // The installer's log is then the only trace: it says once per action why the other one is short.
-  if (error != ERROR_SUCCESS && !logFailureReported_) {
+  if (!appended.Ok() && !logFailureReported_) {
     logFailureReported_ = true;
-    QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath_, error));
+    QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath_, appended.Code()));
   }
   QueueForInstallerLog(message);
 }

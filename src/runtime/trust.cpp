@@ -120,7 +120,7 @@ TemporaryFolderChoice OwnTemporaryFolder() {
   return choice;
 }
 
-DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing) {
+Result OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing) {
   LocalBlock<PSECURITY_DESCRIPTOR> descriptor;
   PSID owner = nullptr;
   PACL dacl = nullptr;
@@ -128,24 +128,24 @@ DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing) 
                                 nullptr, &dacl, nullptr, descriptor.Receive());
   if (error != ERROR_SUCCESS) {
     who = L"unknown (its security cannot be read)";
-    return error;
+    return Result::Win32(error);
   }
   std::vector<std::vector<BYTE>> trusted = TrustedAccounts();
   if (owner == nullptr || !IsTrusted(owner, trusted)) {
     who = SidText(owner);
-    return ERROR_ACCESS_DENIED;
+    return Result::Win32(ERROR_ACCESS_DENIED);
   }
   // No DACL at all lets everyone do everything.
   if (dacl == nullptr) {
     who = L"everyone (no access list)";
-    return ERROR_ACCESS_DENIED;
+    return Result::Win32(ERROR_ACCESS_DENIED);
   }
   ULONG count = 0;
   LocalBlock<PEXPLICIT_ACCESS_W> entries;
   error = GetExplicitEntriesFromAclW(dacl, &count, entries.Receive());
   if (error != ERROR_SUCCESS) {
     who = L"unknown (its access list cannot be read)";
-    return error;
+    return Result::Win32(error);
   }
   ACCESS_MASK rights = changing == Changing::kFolderAbove ? kReplacingRights : kChangingRights;
   for (ULONG index = 0; index < count; ++index) {
@@ -156,10 +156,10 @@ DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing) 
     if (allows && applies && (entry.grfAccessPermissions & rights) != 0 &&
         (entry.Trustee.TrusteeForm != TRUSTEE_IS_SID || !IsTrusted(sid, trusted))) {
       who = entry.Trustee.TrusteeForm == TRUSTEE_IS_SID ? SidText(sid) : std::wstring(L"a named trustee");
-      return ERROR_ACCESS_DENIED;
+      return Result::Win32(ERROR_ACCESS_DENIED);
     }
   }
-  return ERROR_SUCCESS;
+  return {};
 }
 
 std::wstring Sha256Text(std::string_view bytes) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "runtime/result.h"
 
 namespace runtime {
 
@@ -48,11 +49,11 @@ enum class Changing {
   kFolderAbove,
 };
 
-// ERROR_SUCCESS when the object the handle holds (opened with READ_CONTROL) is owned by a trusted
+// Success when the object the handle holds (opened with READ_CONTROL) is owned by a trusted
 // account and no allowing entry of its DACL lets anyone else change it as `changing` says.
 // Otherwise ERROR_ACCESS_DENIED, with `who` the SID text of the owner or entry that could, or the
 // error of reading its security.
-DWORD OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing = Changing::kOwnObject);
+Result OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing = Changing::kOwnObject);
 
 // The SHA-256 of the bytes in lowercase hexadecimal: what the prepare action hands the write
 // action for each file it leaves it, and what the write action checks each against. Empty when
@@ -69,8 +70,8 @@ class PrivateAccess {
   PrivateAccess& operator=(const PrivateAccess&) = delete;
   ~PrivateAccess();
 
-  // ERROR_SUCCESS when the descriptor could be built; the attributes are then ready.
-  DWORD Error() const { return error_; }
+  // Success when the descriptor could be built; the attributes are then ready.
+  Result Status() const { return Result::Win32(error_); }
   SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
 
  private:

@@ -12,23 +12,21 @@ std::wstring TextUpToNull(const std::vector<wchar_t>& buffer) {
 
 bool Exists(const std::wstring& path) { return _waccess(path.c_str(), 0) == 0; }
 
-DWORD RenameByHandle(HANDLE file, const std::wstring& to) {
+Result RenameByHandle(HANDLE file, const std::wstring& to) {
   std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + to.size() * sizeof(WCHAR));
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(to.size() * sizeof(WCHAR));
   std::copy(to.begin(), to.end(), rename->FileName);
-  return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE
-             ? ERROR_SUCCESS
-             : GetLastError();
+  if (SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE) return {};
+  return Result::LastError(to);
 }
 
-DWORD DeleteByHandle(HANDLE file) {
+Result DeleteByHandle(HANDLE file) {
   FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE
-             ? ERROR_SUCCESS
-             : GetLastError();
+  if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != FALSE) return {};
+  return Result::LastError();
 }
 
 std::wstring FinalPathOf(HANDLE handle) {

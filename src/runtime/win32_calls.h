@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "runtime/result.h"
 
 namespace runtime {
 
@@ -45,13 +46,12 @@ UINT ReadInstallerText(DWORD firstBufferSize, std::wstring& text, Call&& call) {
 bool Exists(const std::wstring& path);
 
 // Renames what the handle holds (opened with DELETE) to the full path, replacing what is there:
-// a full path because Wine 8 refuses a rename relative to a folder handle. ERROR_SUCCESS or the
-// Win32 error.
-DWORD RenameByHandle(HANDLE file, const std::wstring& to);
+// a full path because Wine 8 refuses a rename relative to a folder handle.
+Result RenameByHandle(HANDLE file, const std::wstring& to);
 
 // Marks what the handle holds (opened with DELETE) for deletion when the last handle to it
-// closes. ERROR_SUCCESS or the Win32 error.
-DWORD DeleteByHandle(HANDLE file);
+// closes.
+Result DeleteByHandle(HANDLE file);
 
 // Where what the handle holds really is, every link on the way followed, as GetFinalPathNameByHandleW
 // gives it, without its "\\?\" prefix ("C:\a\b", "\\srv\share\b"); empty when the call fails.

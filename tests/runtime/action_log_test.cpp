@@ -144,7 +144,7 @@ TEST_F(ActionLogTest, AsTheSystemAccountALogWithoutGetTempPath2WSaysWhereItGoes)
 
 TEST_F(ActionLogTest, AnEmptyExistingLogGetsUtf16TextWithoutByteOrderMark) {
   WriteBytes(kLogPath, "");
-  runtime::AppendLogLine(kLogPath, L"ab");
+  EXPECT_TRUE(runtime::AppendLogLine(kLogPath, L"ab").Ok());
   EXPECT_EQ(ReadBytes(kLogPath), Utf16(L"ab\r\n"));
 }
 

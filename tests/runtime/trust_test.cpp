@@ -90,10 +90,10 @@ class TrustTest : public testing_support::MachineTest, public ::testing::WithPar
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     EXPECT_NE(folder, INVALID_HANDLE_VALUE);
     std::wstring who;
-    DWORD result = runtime::OnlyTrustedMayChange(folder, who, changing);
+    runtime::Result result = runtime::OnlyTrustedMayChange(folder, who, changing);
     CloseHandle(folder);
-    if (result == ERROR_SUCCESS) return std::nullopt;
-    EXPECT_EQ(result, ERROR_ACCESS_DENIED);
+    if (result.Ok()) return std::nullopt;
+    EXPECT_EQ(result.Code(), ERROR_ACCESS_DENIED);
     return who;
   }
 };
@@ -143,7 +143,7 @@ TEST_F(TrustTest, AnOwnerOtherThanTheTrustedIsNamed) {
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(folder, INVALID_HANDLE_VALUE);
   std::wstring who;
-  EXPECT_EQ(runtime::OnlyTrustedMayChange(folder, who, Changing::kFolderAbove), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(runtime::OnlyTrustedMayChange(folder, who, Changing::kFolderAbove).Code(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(who, standin::AccountSid(L"pat"));
   CloseHandle(folder);
 }
