@@ -67,9 +67,9 @@ Resolution ResolveWorkingCopy(runtime::CustomActionSession& session, const Write
   const std::wstring& tempDocument = data.tempDocument;
   xmldoc::XmlDocumentFile file;
   xercesc::DOMDocument* document = nullptr;
-  if (!xmldoc::OpenXmlDocument(file, tempDocument, document)) {
+  if (runtime::Result loaded = xmldoc::OpenXmlDocument(file, tempDocument, document); !loaded.Ok()) {
     session.LogLine(L" !=> Failed to open %s", tempDocument);
-    session.LogLine(L" !=> Failed to load %s: %s", descriptionPath, file.Problem());
+    session.LogLine(L" !=> Failed to load %s: %s", descriptionPath, loaded.Message());
     return {};
   }
   ResolutionContext context;
@@ -80,8 +80,8 @@ Resolution ResolveWorkingCopy(runtime::CustomActionSession& session, const Write
   Resolution resolution{FilesTheWriterMayChange(document, data), true, true};
   // The working copy on disk is still the unresolved description: applied, it would write
   // unexpanded folders and values.
-  if (!file.Save(L"UTF-16", L"\r\n")) {
-    session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, file.Problem());
+  if (runtime::Result saved = file.Save(L"UTF-16", L"\r\n"); !saved.Ok()) {
+    session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, saved.Message());
     resolution.saved = false;
   }
   return resolution;

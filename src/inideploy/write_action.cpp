@@ -312,16 +312,10 @@ xercesc::DOMDocument* LoadResolvedDocument(runtime::CustomActionSession& session
     return nullptr;
   }
   xercesc::DOMDocument* document = nullptr;
-  try {
-    document = file.ParseSelfContained(data.tempDocument, bytes);
-  } catch (...) {
-    // Whatever escapes the parser (memory exhaustion, for one) is a failed load like any other.
-    document = nullptr;
-  }
-  if (document == nullptr) {
-    if (file.Problem().empty()) file.NoteProblem(file.LastErrorText());
+  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.tempDocument, bytes, document);
+      !loaded.Ok()) {
     session.LogLine(L" !=> Failed to open %s", data.tempDocument);
-    session.LogLine(L" !=> Failed to load %s: %s", data.tempDocument, file.Problem());
+    session.LogLine(L" !=> Failed to load %s: %s", data.tempDocument, loaded.Message());
   }
   return document;
 }

@@ -29,9 +29,10 @@ class [[nodiscard]] Result {
     DWORD code = HRESULT_FACILITY(hr) == FACILITY_WIN32 ? static_cast<DWORD>(HRESULT_CODE(hr)) : ERROR_FUNCTION_FAILED;
     return Win32(code, std::move(context));
   }
-  // A document the XML parser refused, with the parser's words for why (line, column, message).
-  static Result Parser(std::wstring message, std::wstring context = {}) {
-    return Result(ERROR_INVALID_DATA, std::move(context), std::move(message));
+  // A failure in the words the log shows for it (the XML parser's line, column and message, what
+  // the serializer met), over the Win32 error beneath it when one is known.
+  static Result Described(std::wstring message, DWORD code = ERROR_INVALID_DATA) {
+    return Result(code != ERROR_SUCCESS ? code : ERROR_INVALID_DATA, {}, std::move(message));
   }
 
   bool Ok() const { return code_ == ERROR_SUCCESS; }
@@ -39,7 +40,7 @@ class [[nodiscard]] Result {
   DWORD Code() const { return code_; }
   // What the failure was met on; empty when the caller's line names it itself.
   const std::wstring& Context() const { return context_; }
-  // The parser's words; empty for a Win32 failure.
+  // The words of a described failure; empty for a bare Win32 one.
   const std::wstring& Message() const { return message_; }
 
  private:

@@ -12,22 +12,37 @@ namespace xmldoc {
 namespace {
 // The Win32 error of a failed attribute query, which the C runtime's access check does not keep.
 DWORD ErrorOf(DWORD attributes) { return attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_SUCCESS; }
+
+// Why the parse failed: the parser's words, else its last report. Whatever escapes the parser
+// (memory exhaustion, for one) is a failed load like any other.
+template <typename Parse>
+runtime::Result Parsed(const XmlDocumentFile& file, xercesc::DOMDocument*& document, Parse parse) {
+  try {
+    document = parse();
+  } catch (...) {
+    document = nullptr;
+  }
+  if (document != nullptr) return {};
+  return runtime::Result::Described(file.Problem().empty() ? file.LastErrorText() : file.Problem());
+}
 }  // namespace
 
-bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document) {
+runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document) {
   if (!runtime::Exists(path)) {
     WriteToStandardOutput(runtime::Printf(L"   !=> File not avaliable to parse: %s\n", path));
-    file.NoteProblem(runtime::Printf(L"the file is not there, error %u", ErrorOf(GetFileAttributesW(path.c_str()))));
-    return false;
+    DWORD error = ErrorOf(GetFileAttributesW(path.c_str()));
+    return runtime::Result::Described(runtime::Printf(L"the file is not there, error %u", error), error);
   }
   // The parser only says that it could not open the document; the engineer needs the reason.
   runtime::KernelHandle probe(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!probe.Holds()) {
-    file.NoteProblem(runtime::Printf(L"the file cannot be read, error %u", GetLastError()));
+    DWORD error = GetLastError();
+    runtime::Result unreadable =
+        runtime::Result::Described(runtime::Printf(L"the file cannot be read, error %u", error), error);
     WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", path));
-    WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.Problem()));
-    return false;
+    WriteToStandardOutput(runtime::Printf(L"     > %s\n", unreadable.Message()));
+    return unreadable;
   }
   // Only opened to learn why a load would fail: nothing was written through it.
   static_cast<void>(probe.Close());
@@ -39,24 +54,22 @@ bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::D
       L"validate-if-schema",
       ToWide(xercesc::XMLUni::fgXercesSchemaFullChecking),
   };
-  try {
-    document = file.Parse(path, parameters);
-  } catch (...) {
-    // Whatever escapes the parser (memory exhaustion, for one) is a failed load like any other.
-    document = nullptr;
-  }
-
-  if (document == nullptr) {
-    if (file.Problem().empty()) file.NoteProblem(file.LastErrorText());
+  runtime::Result loaded = Parsed(file, document, [&] { return file.Parse(path, parameters); });
+  if (!loaded.Ok()) {
     WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", path));
     WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.LastErrorText()));
-    return false;
+    return loaded;
   }
   if (schemaUnresolved != 0) {
     WriteToStandardOutput(
         runtime::Printf(L" !=> Unresolved Schema! Schema validation disabled when loading %s\n", path));
   }
-  return true;
+  return loaded;
+}
+
+runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
+                                          xercesc::DOMDocument*& document) {
+  return Parsed(file, document, [&] { return file.ParseSelfContained(name, bytes); });
 }
 
 }  // namespace xmldoc

@@ -10,6 +10,7 @@
 #include <xercesc/dom/DOMLSParser.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
+#include "runtime/result.h"
 #include "xmldoc/bounded_memory.h"
 #include "xmldoc/local_entities.h"
 
@@ -45,13 +46,13 @@ class XmlDocumentFile {
   xercesc::DOMDocument* ParseSelfContained(const std::wstring& name, const std::string& bytes);
   // The text of the parser's latest report, empty when nothing was parsed.
   std::wstring LastErrorText() const;
-  // Why the latest load or save failed, in words for the action log: the parser's line, column
-  // and message, an exception's message or a Win32 error code. Empty while nothing failed.
+  // Why the latest parse failed, in words for the action log: the parser's line, column and
+  // message, or an exception's message. Empty while nothing failed (and when the parser itself
+  // gave no words, which LastErrorText may then have).
   const std::wstring& Problem() const { return problem_; }
-  void NoteProblem(std::wstring problem) { problem_ = std::move(problem); }
   // Writes the document back over the parsed file; an empty encoding or line end keeps the
-  // serializer's default.
-  bool Save(const std::wstring& encoding, const std::wstring& lineEnd);
+  // serializer's default. On failure the words say why and the file keeps its content.
+  runtime::Result Save(const std::wstring& encoding, const std::wstring& lineEnd);
 
   xercesc::DOMDocument* Document() const { return document_; }
   const std::wstring& Path() const { return path_; }
@@ -76,9 +77,14 @@ class XmlDocumentFile {
   LocalEntitiesOnly localEntities_;
 };
 
-// Loads and validates the file for an action: writes the failure messages to standard output and
-// returns false when the file is missing or does not load, with the reason in file.Problem(). The
+// Loads and validates the file for an action. When the file is missing or does not load, writes
+// the failure messages to standard output and answers with the reason in words for the log. The
 // caller sets document to null first.
-bool OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document);
+runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document);
+
+// Parses bytes already read and checked (ParseSelfContained); on failure the reason in words for
+// the log, and document stays null.
+runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
+                                          xercesc::DOMDocument*& document);
 
 }  // namespace xmldoc

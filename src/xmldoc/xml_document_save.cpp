@@ -36,24 +36,20 @@ bool Writable(const std::wstring& path) { return _waccess(path.c_str(), kReadAnd
 
 }  // namespace
 
-bool XmlDocumentFile::Save(const std::wstring& encoding, const std::wstring& lineEnd) {
-  if (initialised_ == 0) return false;
-  problem_.clear();
+runtime::Result XmlDocumentFile::Save(const std::wstring& encoding, const std::wstring& lineEnd) {
+  // The library's own message went to standard output when it could not be initialised.
+  if (initialised_ == 0) return runtime::Result::Described(problem_);
   // A read-only target is made writable; a missing one is never created.
   if (!Writable(path_)) {
     BOOL cleared = SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_NORMAL);
     DWORD error = cleared ? ERROR_ACCESS_DENIED : GetLastError();
     if (!Writable(path_)) {
-      problem_ = runtime::Printf(L"the file is not writable, error %u", error);
       WriteToStandardOutput(runtime::Printf(L"%s is is not writable\n", path_));
-      return false;
+      return runtime::Result::Described(runtime::Printf(L"the file is not writable, error %u", error), error);
     }
   }
   // Without a parsed document there is nothing to write, and the target keeps its content.
-  if (document_ == nullptr) {
-    problem_ = L"no document was loaded";
-    return false;
-  }
+  if (document_ == nullptr) return runtime::Result::Described(L"no document was loaded");
 
   DOMImplementation* implementation = DOMImplementationRegistry::getDOMImplementation(ToXml(L"LS").c_str());
   std::unique_ptr<DOMLSSerializer, Releaser> serializer(
@@ -80,21 +76,22 @@ bool XmlDocumentFile::Save(const std::wstring& encoding, const std::wstring& lin
     output->setByteStream(&target);
     // A serializer that gives up (an encoding it does not know, a character the encoding cannot
     // hold) has not written the document: that is a failed save, not a successful one.
-    if (serializer->write(document_, output.get())) return true;
-    problem_ = L"the serializer did not write the document";
-    return false;
+    if (serializer->write(document_, output.get())) return {};
+    return runtime::Result::Described(L"the serializer did not write the document");
   } catch (const XMLException& exception) {
     // The Win32 error of the failed write (a full disk) is still the thread's last error here.
-    problem_ = runtime::Printf(L"%s, error %u", ToWide(exception.getMessage()), GetLastError());
-    WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", ToWide(exception.getMessage())));
+    DWORD error = GetLastError();
+    std::wstring message = ToWide(exception.getMessage());
+    WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", message));
+    return runtime::Result::Described(runtime::Printf(L"%s, error %u", message, error), error);
   } catch (const DOMException& exception) {
-    problem_ = ToWide(exception.getMessage());
-    WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", problem_));
+    std::wstring message = ToWide(exception.getMessage());
+    WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", message));
+    return runtime::Result::Described(message);
   } catch (...) {
-    problem_ = L"unexpected exception";
     WriteToStandardOutput(L"Unexpected Exception \n");
+    return runtime::Result::Described(L"unexpected exception");
   }
-  return false;
 }
 
 }  // namespace xmldoc

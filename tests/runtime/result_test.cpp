@@ -42,10 +42,11 @@ TEST(ResultTest, ALastErrorIsAFailureEvenWhenTheCallLeftNone) {
   EXPECT_EQ(Result::LastError().Code(), ERROR_DISK_FULL);
 }
 
-TEST(ResultTest, AParserFailureKeepsItsWords) {
-  Result result = Result::Parser(L"line 3, column 7: expected '>'");
+TEST(ResultTest, ADescribedFailureKeepsItsWordsAndIsAFailureWithoutACode) {
+  Result result = Result::Described(L"line 3, column 7: expected '>'");
   EXPECT_FALSE(result.Ok());
   EXPECT_EQ(result.Message(), L"line 3, column 7: expected '>'");
+  EXPECT_FALSE(Result::Described(L"", ERROR_SUCCESS).Ok());
 }
 
 }  // namespace

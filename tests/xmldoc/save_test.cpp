@@ -22,7 +22,7 @@ class SaveTest : public XmlTest {
 
   bool Save(xmldoc::XmlDocumentFile& file, std::string* output = nullptr) {
     testing::internal::CaptureStdout();
-    bool saved = file.Save(L"UTF-16", L"\r\n");
+    bool saved = file.Save(L"UTF-16", L"\r\n").Ok();
     std::string printed = testing::internal::GetCapturedStdout();
     if (output != nullptr) *output = printed;
     return saved;
@@ -121,7 +121,7 @@ TEST_F(SaveTest, UnknownEncodingIsAFailedSave) {
   xmldoc::XmlDocumentFile file;
   Load(file);
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(file.Save(L"NO-SUCH-ENCODING", L"\r\n"));
+  EXPECT_FALSE(file.Save(L"NO-SUCH-ENCODING", L"\r\n").Ok());
   testing::internal::GetCapturedStdout();
 }
 

@@ -12,7 +12,7 @@ namespace xmldoc_test {
 LoadOutcome XmlTest::Open(xmldoc::XmlDocumentFile& file, const std::wstring& path) {
   LoadOutcome outcome;
   testing::internal::CaptureStdout();
-  outcome.loaded = xmldoc::OpenXmlDocument(file, path, outcome.document);
+  outcome.loaded = xmldoc::OpenXmlDocument(file, path, outcome.document).Ok();
   outcome.output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(outcome.loaded, outcome.document != nullptr);
   return outcome;

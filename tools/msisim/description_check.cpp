@@ -153,7 +153,7 @@ class Checker {
 
     xmldoc::XmlDocumentFile file;
     xercesc::DOMDocument* document = nullptr;
-    if (!xmldoc::OpenXmlDocument(file, copy, document)) {
+    if (!xmldoc::OpenXmlDocument(file, copy, document).Ok()) {
       ReportLoadFailure(file.LastErrorText());
       return;
     }
