@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fsutil/file_path.h"
+#include "runtime/text.h"
 
 namespace fsutil {
 
@@ -113,7 +114,6 @@ bool HoldsControlCharacter(std::wstring_view text) {
 }
 
 std::wstring OnOneLine(std::wstring_view text) {
-  constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
   std::wstring shown;
   for (wchar_t c : text) {
     if (c == L'\r') {
@@ -124,8 +124,7 @@ std::wstring OnOneLine(std::wstring_view text) {
       shown += L"\\t";
     } else if (static_cast<std::uint32_t>(c) < 0x20) {
       shown += L"\\x";
-      shown += kHexDigits[static_cast<unsigned>(c) >> 4];
-      shown += kHexDigits[static_cast<unsigned>(c) & 0xF];
+      runtime::AppendHex(shown, static_cast<std::uint32_t>(c), 2);
     } else {
       shown += c;
     }

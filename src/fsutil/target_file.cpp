@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cwctype>
 #include <vector>
 
 #include "fsutil/file_content.h"
 #include "fsutil/grant_file_access.h"
+#include "runtime/text.h"
 
 namespace fsutil {
 
@@ -36,12 +36,6 @@ std::wstring FolderOf(const std::wstring& full) {
   return folder;
 }
 
-bool SameText(std::wstring_view a, std::wstring_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-    return std::towupper(static_cast<std::wint_t>(x)) == std::towupper(static_cast<std::wint_t>(y));
-  });
-}
-
 // The attributes of what the handle holds; false when they cannot be read.
 bool ReadAttributes(HANDLE handle, DWORD& attributes) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -56,7 +50,7 @@ bool HoldsWhatIsMeant(HANDLE handle, const std::wstring& full) {
   DWORD attributes = 0;
   if (!ReadAttributes(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
   std::wstring final = runtime::FinalPathOf(handle);
-  return !final.empty() && SameText(final, full);
+  return !final.empty() && runtime::SameTextUpperFolded(final, full);
 }
 
 // A file with a second name (a hard link) may be another one's file under a name in a folder its
@@ -92,7 +86,7 @@ DWORD WriteAll(HANDLE file, std::string_view bytes) {
 
 std::wstring AsideName(unsigned number) {
   std::wstring name = L"ini";
-  for (int digit = 3; digit >= 0; --digit) name += L"0123456789ABCDEF"[(number >> (4 * digit)) & 0xF];
+  runtime::AppendHex(name, number, 4, runtime::HexCase::Upper);
   return name + L".tmp";
 }
 

@@ -5,19 +5,12 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
 
+#include "runtime/text.h"
 #include "xmldoc/xml_text.h"
 
 namespace xmldoc {
 
 namespace {
-
-bool StartsWithNoCase(const std::wstring& text, std::wstring_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t index = 0; index < prefix.size(); ++index) {
-    if (std::towlower(static_cast<wint_t>(text[index])) != static_cast<wint_t>(prefix[index])) return false;
-  }
-  return true;
-}
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
@@ -40,12 +33,12 @@ enum class Place { Local, Relative, Remote };
 Place PlaceOf(const std::wstring& reference) {
   std::wstring scheme = SchemeOf(reference);
   if (!scheme.empty()) {
-    if (!StartsWithNoCase(scheme, L"file") || scheme.size() != 4) return Place::Remote;
+    if (!runtime::StartsWithLowerFolded(scheme, L"file") || scheme.size() != 4) return Place::Remote;
     std::wstring path = reference.substr(5);
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
       // "file://host/path": only an empty host or "localhost" is this machine.
       path = path.substr(2);
-      if (StartsWithNoCase(path, L"localhost/")) path = path.substr(9);
+      if (runtime::StartsWithLowerFolded(path, L"localhost/")) path = path.substr(9);
       if (!path.empty() && !IsSeparator(path[0])) return Place::Remote;
     }
     // What is left is the path, "/C:/..." with one separator before a drive; two or more name a
