@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <vector>
 
+#include "fsutil/access_list.h"
 #include "fsutil/file_content.h"
 #include "fsutil/grant_file_access.h"
 #include "runtime/text.h"
@@ -16,8 +16,6 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A link under the name is opened as the link, so that it shows; a folder opens at all.
 constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
-// The total size of an access list is the 16-bit word at this offset of its header.
-constexpr std::size_t kAclSizeOffset = 2;
 constexpr DWORD kChunk = 1 << 20;
 // What a file's new content takes over from the file it replaces, besides its access list.
 constexpr DWORD kKeptAttributes =
@@ -108,12 +106,7 @@ DWORD CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelH
 // The security the new content takes over: the given DACL, or the replaced file's owner (where
 // this account may name it) and DACL with its protection.
 DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
-  if (accessList != nullptr) {
-    if (accessList->empty()) return ERROR_SUCCESS;
-    std::string acl = *accessList;  // the call takes writable memory
-    return SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                           reinterpret_cast<PACL>(acl.data()), nullptr);
-  }
+  if (accessList != nullptr) return SetAccessList(to, *accessList);
   if (from == INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PSID owner = nullptr;
@@ -139,7 +132,7 @@ DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
   if (!GetSecurityDescriptorControl(held.Get(), &control, &revision)) return GetLastError();
   SECURITY_INFORMATION protection =
       (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
-  return SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, dacl, nullptr);
+  return SetAccessList(to, dacl, protection);
 }
 
 }  // namespace
@@ -233,15 +226,7 @@ DWORD TargetFile::ReadForCopy(std::string& bytes) const {
 DWORD TargetFile::ReadAccessList(std::string& bytes) const {
   bytes.clear();
   if (!file_->Holds()) return readError_;
-  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
-  PACL dacl = nullptr;
-  DWORD error = GetSecurityInfo(file_->Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                nullptr, held.Receive());
-  if (error != ERROR_SUCCESS || dacl == nullptr) return error;
-  WORD size = 0;
-  std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
-  bytes.assign(reinterpret_cast<const char*>(dacl), size);
-  return ERROR_SUCCESS;
+  return fsutil::ReadAccessList(file_->Get(), bytes);
 }
 
 DWORD TargetFile::Replace(std::string_view bytes) { return Put(bytes, nullptr); }

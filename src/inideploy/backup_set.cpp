@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fsutil/access_list.h"
 #include "fsutil/directory_search.h"
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
@@ -58,23 +59,6 @@ bool IsBackupName(std::wstring_view name) {
          std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-// The longest list an ACL's 16-bit size can state.
-constexpr std::size_t kLongestAcl = 0x10000;
-
-// A backup's access list as the run reads it: a valid list (of a revision the system knows, which
-// IsValidAcl checks) whose stated size is the bytes stored, or none when the file had none. The
-// list goes to SetSecurityInfo as it is.
-bool IsAccessListOfTheRun(const std::string& accessList) {
-  if (accessList.empty()) return true;
-  // Both calls read as far as the list's header says: the copy reaches as far as any header can.
-  std::string acl = accessList;
-  acl.resize(std::max(acl.size(), kLongestAcl), '\0');
-  auto* list = reinterpret_cast<PACL>(acl.data());
-  ACL_SIZE_INFORMATION size{};
-  return IsValidAcl(list) != FALSE && GetAclInformation(list, &size, sizeof size, AclSizeInformation) != FALSE &&
-         size.AclBytesInUse + size.AclBytesFree == accessList.size();
-}
-
 // An entry in the form the run writes it, and nothing else: a state of the two words; for a file
 // that existed a backup name of the run's and a valid access list, for one that did not neither;
 // a path without a control character.
@@ -92,7 +76,7 @@ std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
   if (!accessList || (!existed && state != kAbsent) || line.empty() || fsutil::HoldsControlCharacter(line)) {
     return std::nullopt;
   }
-  bool ofTheRun = existed ? IsBackupName(backupName) && IsAccessListOfTheRun(*accessList)
+  bool ofTheRun = existed ? IsBackupName(backupName) && fsutil::IsWholeAccessList(*accessList)
                           : backupName.empty() && accessList->empty();
   if (!ofTheRun) return std::nullopt;
   return BackupSet::Entry{std::wstring(line), existed, std::wstring(backupName), std::move(*accessList)};
