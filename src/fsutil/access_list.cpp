@@ -20,8 +20,8 @@ DWORD ReadAccessList(HANDLE handle, std::string& bytes) {
   bytes.clear();
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PACL dacl = nullptr;
-  DWORD error =
-      GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, held.Receive());
+  DWORD error = GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                held.Receive());
   if (error != ERROR_SUCCESS || dacl == nullptr) return error;
   WORD size = 0;
   std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);

@@ -52,7 +52,6 @@ std::wstring FilePath::Extension() const {
 }
 
 void FilePath::StripToFileName() {
-  if (text_.empty()) return;
   TrimTrailingSeparators(text_);
   std::size_t separator = SplittingSeparator(text_);
   if (separator != std::wstring::npos) text_.erase(0, separator + 1);
@@ -71,7 +70,6 @@ void FilePath::RemoveLastComponent() {
 }
 
 std::wstring FilePath::ParentFolder() const {
-  if (text_.empty()) return {};
   FilePath parent(text_);
   parent.RemoveLastComponent();
   return parent.text_;
@@ -96,6 +94,13 @@ std::wstring FilePath::Root() const {
     root += kSeparator;
   }
   return root;
+}
+
+bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+std::wstring NameAfterLastSeparator(std::wstring_view text) {
+  auto last = std::find_if(text.rbegin(), text.rend(), IsPathSeparator);
+  return std::wstring(last.base(), text.end());
 }
 
 int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view replacement) {

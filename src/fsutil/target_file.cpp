@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fsutil/access_list.h"
+#include "fsutil/file_checks.h"
 #include "fsutil/file_content.h"
 #include "fsutil/grant_file_access.h"
 #include "runtime/text.h"
@@ -235,7 +236,7 @@ DWORD TargetFile::Restore(std::string_view bytes, const std::string& accessList)
   // A read-only file refuses to be replaced; the file put back keeps the attribute.
   DWORD attributes = file_->Holds() ? AttributesOf(file_->Get()) : 0;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return Put(bytes, &accessList);
-  if (!SetAttributes(file_->Get(), attributes & ~FILE_ATTRIBUTE_READONLY)) return GetLastError();
+  if (!SetAttributes(file_->Get(), WithoutReadOnly(attributes))) return GetLastError();
   DWORD error = Put(bytes, &accessList, attributes);
   // Should the attribute not come back, the restore's own error is what the caller reports.
   if (error != ERROR_SUCCESS && file_->Holds()) static_cast<void>(SetAttributes(file_->Get(), attributes));
@@ -252,7 +253,7 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
   DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
   auto aside = std::make_unique<runtime::KernelHandle>();
   std::wstring asidePath;
-  DWORD error = CreateAside(folderPath_, attributes & ~FILE_ATTRIBUTE_READONLY, *aside, asidePath);
+  DWORD error = CreateAside(folderPath_, WithoutReadOnly(attributes), *aside, asidePath);
   if (error != ERROR_SUCCESS) return error;
   if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) error = ERROR_CANT_RESOLVE_FILENAME;
   if (error == ERROR_SUCCESS) error = WriteAll(aside->Get(), bytes);

@@ -259,8 +259,9 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
 // own data. A manifest someone edited names others.
 bool IsTarget(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
               const std::vector<std::wstring>& targets) {
-  bool target = std::any_of(targets.begin(), targets.end(),
-                            [&entry](const std::wstring& path) { return runtime::SameTextLowerFolded(path, entry.path); });
+  bool target = std::any_of(targets.begin(), targets.end(), [&entry](const std::wstring& path) {
+    return runtime::SameTextLowerFolded(path, entry.path);
+  });
   if (!target) session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
   return target;
 }
@@ -408,7 +409,8 @@ DWORD BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
 DWORD BackupSet::WriteManifest() const {
   fsutil::TargetFile manifest(fsutil::FilePath(folder_).Combine(kManifestName), false);
   // UTF-16 with a byte-order mark, so that a person can read the manifest.
-  return manifest.Replace(std::string(unicode::kUtf16LeMark) + unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
+  return manifest.Replace(std::string(unicode::kUtf16LeMark) +
+                          unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
 }
 
 namespace {

@@ -9,7 +9,8 @@ namespace {
 
 template <typename Fold>
 bool SameFolded(std::wstring_view a, std::wstring_view b, Fold fold) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&fold](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&fold](wchar_t x, wchar_t y) { return fold(x) == fold(y); });
 }
 
 std::wint_t Upper(wchar_t c) { return std::towupper(static_cast<std::wint_t>(c)); }

@@ -20,9 +20,9 @@
 #include "output_capture.h"
 #include "platform/host/control.h"
 #include "platform/unicode.h"
-#include "xmldoc/dom_access.h"
 #include "preview.h"
 #include "runtime/custom_action_session.h"
+#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 #include "xmldoc/xml_text.h"
 
