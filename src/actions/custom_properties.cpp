@@ -5,6 +5,7 @@
 
 #include "fsutil/file_path.h"
 #include "runtime/install_type.h"
+#include "runtime/text.h"
 #include "runtime/win32_calls.h"
 
 namespace actions {
@@ -22,16 +23,6 @@ constexpr std::array<EditionSwitches, 2> kEditions{{
     {L"PLM", {L"1", L"0", L"0", L"0"}},
     {L"PLQ", {L"0", L"1", L"1", L"0"}},
 }};
-
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 void SetReinstalled(runtime::CustomActionSession& session) {
   const bool repair = runtime::IsRepair(session.InstallType()) || runtime::IsRegistryRepair(session.InstallType());
@@ -51,7 +42,7 @@ void SetIdentityPath(runtime::CustomActionSession& session) {
 void SetDisciplineSwitches(runtime::CustomActionSession& session) {
   std::wstring edition = session.GetProperty(L"ProductTLA");
   for (const EditionSwitches& known : kEditions) {
-    if (!EqualsIgnoringCase(edition, known.code)) continue;
+    if (!runtime::SameTextAsciiFolded(edition, known.code)) continue;
     for (std::size_t i = 0; i < kSwitchProperties.size(); ++i) {
       static_cast<void>(session.SetProperty(kSwitchProperties[i], known.values[i]));
     }
@@ -86,7 +77,7 @@ std::wstring NewGuidString() {
   runtime::RpcText text;
   if (UuidToStringW(&guid, text.Receive()) != RPC_S_OK || !text.Holds()) return {};
   std::wstring upper(reinterpret_cast<const wchar_t*>(text.Get()));
-  for (wchar_t& c : upper) c = AsciiUpper(c);
+  for (wchar_t& c : upper) c = runtime::AsciiUpper(c);
   return L"{" + upper + L"}";
 }
 

@@ -1,5 +1,5 @@
-// The two file system tests that the FilePath operations share (whether a path exists is
-// runtime::Exists).
+// What the file operations share: whether a path is a folder (whether it exists is
+// runtime::Exists), and the read-only attribute taken off, by path or through a held handle.
 #pragma once
 
 #include <string>
@@ -14,12 +14,15 @@ inline bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// Keeps every other attribute; nothing to do for a path that is not there. Callers go on to delete
-// or replace the file, and a file that stays read-only makes that call fail, which they check.
+// The attributes without read-only, every other one kept.
+constexpr DWORD WithoutReadOnly(DWORD attributes) { return attributes & ~FILE_ATTRIBUTE_READONLY; }
+
+// Nothing to do for a path that is not there. Callers go on to delete or replace the file, and a
+// file that stays read-only makes that call fail, which they check.
 inline void ClearReadOnly(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    static_cast<void>(SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY));
+    static_cast<void>(SetFileAttributesW(path.c_str(), WithoutReadOnly(attributes)));
   }
 }
 

@@ -55,6 +55,14 @@ class FilePath {
   std::wstring text_;
 };
 
+// Windows takes "/" for a separator as it takes "\"; FilePath itself splits at "\" only.
+bool IsPathSeparator(wchar_t c);
+
+// What follows the last "\" or "/"; the whole text without one, empty after a trailing one. Unlike
+// StripToFileName (which keeps "a/b" and "\x" whole and drops a trailing backslash), nothing of a
+// folder is left: "..\x", "a/../x" and "\x" all give "x".
+std::wstring NameAfterLastSeparator(std::wstring_view text);
+
 // Replaces every occurrence of old, left to right, never rescanning inserted text; returns the count.
 int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view replacement);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fsutil/file_path.h"
+#include "runtime/text.h"
 
 namespace fsutil {
 
@@ -51,7 +52,6 @@ std::wstring FilePath::Extension() const {
 }
 
 void FilePath::StripToFileName() {
-  if (text_.empty()) return;
   TrimTrailingSeparators(text_);
   std::size_t separator = SplittingSeparator(text_);
   if (separator != std::wstring::npos) text_.erase(0, separator + 1);
@@ -70,7 +70,6 @@ void FilePath::RemoveLastComponent() {
 }
 
 std::wstring FilePath::ParentFolder() const {
-  if (text_.empty()) return {};
   FilePath parent(text_);
   parent.RemoveLastComponent();
   return parent.text_;
@@ -97,6 +96,13 @@ std::wstring FilePath::Root() const {
   return root;
 }
 
+bool IsPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+std::wstring NameAfterLastSeparator(std::wstring_view text) {
+  auto last = std::find_if(text.rbegin(), text.rend(), IsPathSeparator);
+  return std::wstring(last.base(), text.end());
+}
+
 int ReplaceAll(std::wstring& text, std::wstring_view old, std::wstring_view replacement) {
   if (old.empty()) return 0;
   int count = 0;
@@ -113,7 +119,6 @@ bool HoldsControlCharacter(std::wstring_view text) {
 }
 
 std::wstring OnOneLine(std::wstring_view text) {
-  constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
   std::wstring shown;
   for (wchar_t c : text) {
     if (c == L'\r') {
@@ -124,8 +129,7 @@ std::wstring OnOneLine(std::wstring_view text) {
       shown += L"\\t";
     } else if (static_cast<std::uint32_t>(c) < 0x20) {
       shown += L"\\x";
-      shown += kHexDigits[static_cast<unsigned>(c) >> 4];
-      shown += kHexDigits[static_cast<unsigned>(c) & 0xF];
+      runtime::AppendHex(shown, static_cast<std::uint32_t>(c), 2);
     } else {
       shown += c;
     }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <cwctype>
 #include <vector>
 
+#include "fsutil/access_list.h"
+#include "fsutil/file_checks.h"
 #include "fsutil/file_content.h"
 #include "fsutil/grant_file_access.h"
+#include "runtime/text.h"
 
 namespace fsutil {
 
@@ -16,8 +17,6 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // A link under the name is opened as the link, so that it shows; a folder opens at all.
 constexpr DWORD kAsItself = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
-// The total size of an access list is the 16-bit word at this offset of its header.
-constexpr std::size_t kAclSizeOffset = 2;
 constexpr DWORD kChunk = 1 << 20;
 // What a file's new content takes over from the file it replaces, besides its access list.
 constexpr DWORD kKeptAttributes =
@@ -36,12 +35,6 @@ std::wstring FolderOf(const std::wstring& full) {
   return folder;
 }
 
-bool SameText(std::wstring_view a, std::wstring_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-    return std::towupper(static_cast<std::wint_t>(x)) == std::towupper(static_cast<std::wint_t>(y));
-  });
-}
-
 // The attributes of what the handle holds; false when they cannot be read.
 bool ReadAttributes(HANDLE handle, DWORD& attributes) {
   FILE_ATTRIBUTE_TAG_INFO tag{};
@@ -56,7 +49,7 @@ bool HoldsWhatIsMeant(HANDLE handle, const std::wstring& full) {
   DWORD attributes = 0;
   if (!ReadAttributes(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
   std::wstring final = runtime::FinalPathOf(handle);
-  return !final.empty() && SameText(final, full);
+  return !final.empty() && runtime::SameTextUpperFolded(final, full);
 }
 
 // A file with a second name (a hard link) may be another one's file under a name in a folder its
@@ -92,7 +85,7 @@ DWORD WriteAll(HANDLE file, std::string_view bytes) {
 
 std::wstring AsideName(unsigned number) {
   std::wstring name = L"ini";
-  for (int digit = 3; digit >= 0; --digit) name += L"0123456789ABCDEF"[(number >> (4 * digit)) & 0xF];
+  runtime::AppendHex(name, number, 4, runtime::HexCase::Upper);
   return name + L".tmp";
 }
 
@@ -114,12 +107,7 @@ DWORD CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelH
 // The security the new content takes over: the given DACL, or the replaced file's owner (where
 // this account may name it) and DACL with its protection.
 DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
-  if (accessList != nullptr) {
-    if (accessList->empty()) return ERROR_SUCCESS;
-    std::string acl = *accessList;  // the call takes writable memory
-    return SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                           reinterpret_cast<PACL>(acl.data()), nullptr);
-  }
+  if (accessList != nullptr) return SetAccessList(to, *accessList);
   if (from == INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PSID owner = nullptr;
@@ -145,7 +133,7 @@ DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
   if (!GetSecurityDescriptorControl(held.Get(), &control, &revision)) return GetLastError();
   SECURITY_INFORMATION protection =
       (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
-  return SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, dacl, nullptr);
+  return SetAccessList(to, dacl, protection);
 }
 
 }  // namespace
@@ -239,15 +227,7 @@ DWORD TargetFile::ReadForCopy(std::string& bytes) const {
 DWORD TargetFile::ReadAccessList(std::string& bytes) const {
   bytes.clear();
   if (!file_->Holds()) return readError_;
-  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
-  PACL dacl = nullptr;
-  DWORD error = GetSecurityInfo(file_->Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                                nullptr, held.Receive());
-  if (error != ERROR_SUCCESS || dacl == nullptr) return error;
-  WORD size = 0;
-  std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
-  bytes.assign(reinterpret_cast<const char*>(dacl), size);
-  return ERROR_SUCCESS;
+  return fsutil::ReadAccessList(file_->Get(), bytes);
 }
 
 DWORD TargetFile::Replace(std::string_view bytes) { return Put(bytes, nullptr); }
@@ -256,7 +236,7 @@ DWORD TargetFile::Restore(std::string_view bytes, const std::string& accessList)
   // A read-only file refuses to be replaced; the file put back keeps the attribute.
   DWORD attributes = file_->Holds() ? AttributesOf(file_->Get()) : 0;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return Put(bytes, &accessList);
-  if (!SetAttributes(file_->Get(), attributes & ~FILE_ATTRIBUTE_READONLY)) return GetLastError();
+  if (!SetAttributes(file_->Get(), WithoutReadOnly(attributes))) return GetLastError();
   DWORD error = Put(bytes, &accessList, attributes);
   // Should the attribute not come back, the restore's own error is what the caller reports.
   if (error != ERROR_SUCCESS && file_->Holds()) static_cast<void>(SetAttributes(file_->Get(), attributes));
@@ -273,7 +253,7 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
   DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
   auto aside = std::make_unique<runtime::KernelHandle>();
   std::wstring asidePath;
-  DWORD error = CreateAside(folderPath_, attributes & ~FILE_ATTRIBUTE_READONLY, *aside, asidePath);
+  DWORD error = CreateAside(folderPath_, WithoutReadOnly(attributes), *aside, asidePath);
   if (error != ERROR_SUCCESS) return error;
   if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) error = ERROR_CANT_RESOLVE_FILENAME;
   if (error == ERROR_SUCCESS) error = WriteAll(aside->Get(), bytes);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <optional>
 #include <string_view>
 
+#include "fsutil/access_list.h"
 #include "fsutil/directory_search.h"
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
@@ -15,6 +15,7 @@
 #include "inideploy/write_ini_action_data.h"
 #include "platform/unicode.h"
 #include "platform/win32.h"
+#include "runtime/text.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
@@ -34,49 +35,10 @@ constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
 
-bool SamePath(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(static_cast<std::wint_t>(a[i])) != std::towlower(static_cast<std::wint_t>(b[i]))) return false;
-  }
-  return true;
-}
-
 DWORD LastErrorOr(DWORD fallback) {
   DWORD error = GetLastError();
   return error != ERROR_SUCCESS ? error : fallback;
 }
-
-constexpr wchar_t kHexDigits[] = L"0123456789abcdef";
-
-std::wstring ToHex(const std::string& bytes) {
-  std::wstring text;
-  for (unsigned char byte : bytes) {
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 0xF];
-  }
-  return text;
-}
-
-std::optional<std::string> FromHex(std::wstring_view text) {
-  auto digit = [](wchar_t c) -> int {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    return -1;
-  };
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int high = digit(text[i]);
-    int low = digit(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    bytes.push_back(static_cast<char>(high * 16 + low));
-  }
-  return bytes;
-}
-
-// UTF-16 with a byte-order mark, so that a person can read the manifest.
-constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
 
 // The account the write action ran as, then one line per file: state, backup name, access list
 // in hex, path. Windows paths hold no tab or line break (KeepFile refuses one that does), and the
@@ -85,7 +47,7 @@ std::wstring ManifestText(const std::wstring& account, const std::vector<BackupS
   std::wstring text = std::wstring(kAccount) + L"\t" + account + L"\r\n";
   for (const BackupSet::Entry& entry : entries) {
     text += std::wstring(entry.existed ? kExisted : kAbsent) + L"\t" + entry.backupName + L"\t" +
-            ToHex(entry.accessList) + L"\t" + entry.path + L"\r\n";
+            runtime::HexOfBytes(entry.accessList) + L"\t" + entry.path + L"\r\n";
   }
   return text;
 }
@@ -95,23 +57,6 @@ bool IsBackupName(std::wstring_view name) {
   std::wstring_view number = name.substr(0, name.size() - std::min(name.size(), kBackupExtension.size()));
   return name.ends_with(kBackupExtension) && !number.empty() && number.front() != L'0' &&
          std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-}
-
-// The longest list an ACL's 16-bit size can state.
-constexpr std::size_t kLongestAcl = 0x10000;
-
-// A backup's access list as the run reads it: a valid list (of a revision the system knows, which
-// IsValidAcl checks) whose stated size is the bytes stored, or none when the file had none. The
-// list goes to SetSecurityInfo as it is.
-bool IsAccessListOfTheRun(const std::string& accessList) {
-  if (accessList.empty()) return true;
-  // Both calls read as far as the list's header says: the copy reaches as far as any header can.
-  std::string acl = accessList;
-  acl.resize(std::max(acl.size(), kLongestAcl), '\0');
-  auto* list = reinterpret_cast<PACL>(acl.data());
-  ACL_SIZE_INFORMATION size{};
-  return IsValidAcl(list) != FALSE && GetAclInformation(list, &size, sizeof size, AclSizeInformation) != FALSE &&
-         size.AclBytesInUse + size.AclBytesFree == accessList.size();
 }
 
 // An entry in the form the run writes it, and nothing else: a state of the two words; for a file
@@ -126,12 +71,12 @@ std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
     line.remove_prefix(tab + 1);
   }
   const auto [state, backupName, accessListHex] = fields;
-  std::optional<std::string> accessList = FromHex(accessListHex);
+  std::optional<std::string> accessList = runtime::BytesOfHex(accessListHex);
   bool existed = state == kExisted;
   if (!accessList || (!existed && state != kAbsent) || line.empty() || fsutil::HoldsControlCharacter(line)) {
     return std::nullopt;
   }
-  bool ofTheRun = existed ? IsBackupName(backupName) && IsAccessListOfTheRun(*accessList)
+  bool ofTheRun = existed ? IsBackupName(backupName) && fsutil::IsWholeAccessList(*accessList)
                           : backupName.empty() && accessList->empty();
   if (!ofTheRun) return std::nullopt;
   return BackupSet::Entry{std::wstring(line), existed, std::wstring(backupName), std::move(*accessList)};
@@ -149,7 +94,7 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
     return std::nullopt;
   }
   std::string_view stored = bytes;
-  if (stored.starts_with(kUnicodeMark)) stored.remove_prefix(kUnicodeMark.size());
+  if (stored.starts_with(unicode::kUtf16LeMark)) stored.remove_prefix(unicode::kUtf16LeMark.size());
   std::wstring text = unicode::FromUtf16LeBytes(stored);
   Manifest manifest;
   bool first = true;
@@ -209,8 +154,8 @@ bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& fo
 // replacement of the manifest writes aside first (one an interrupted write may leave).
 bool IsNameOfTheRun(std::wstring_view name) {
   if (name == kManifestName || IsBackupName(name)) return true;
-  return name.size() > 7 && SamePath(std::wstring(name.substr(0, 3)), L"ini") &&
-         SamePath(std::wstring(name.substr(name.size() - 4)), L".tmp");
+  return name.size() > 7 && runtime::SameTextLowerFolded(name.substr(0, 3), L"ini") &&
+         runtime::SameTextLowerFolded(name.substr(name.size() - 4), L".tmp");
 }
 
 // Deletes the files the run created in the set, one by one, and then the folder; then the run's
@@ -235,7 +180,7 @@ DWORD DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
   if (RemoveDirectoryW(folder.c_str()) == FALSE && error == ERROR_SUCCESS) error = LastErrorOr(ERROR_DIR_NOT_EMPTY);
   fsutil::FilePath set(folder);
   std::wstring runFolder = set.ParentFolder();
-  if (error == ERROR_SUCCESS && SamePath(set.FileName(), kSetName) &&
+  if (error == ERROR_SUCCESS && runtime::SameTextLowerFolded(set.FileName(), kSetName) &&
       fsutil::FilePath(runFolder).FileName().starts_with(kRunFolderPrefix)) {
     // Files the write action never got to delete; a name that is a link deletes only the link.
     for (const wchar_t* name : kWorkingFileNames) {
@@ -314,8 +259,9 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
 // own data. A manifest someone edited names others.
 bool IsTarget(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
               const std::vector<std::wstring>& targets) {
-  bool target = std::any_of(targets.begin(), targets.end(),
-                            [&entry](const std::wstring& path) { return SamePath(path, entry.path); });
+  bool target = std::any_of(targets.begin(), targets.end(), [&entry](const std::wstring& path) {
+    return runtime::SameTextLowerFolded(path, entry.path);
+  });
   if (!target) session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
   return target;
 }
@@ -329,7 +275,7 @@ bool LeaveOutSharedEntries(runtime::CustomActionSession& session, std::vector<Ba
     for (std::size_t j = 0; j < i; ++j) {
       const BackupSet::Entry& a = entries[i];
       const BackupSet::Entry& b = entries[j];
-      if (SamePath(a.path, b.path) || (!a.backupName.empty() && a.backupName == b.backupName)) {
+      if (runtime::SameTextLowerFolded(a.path, b.path) || (!a.backupName.empty() && a.backupName == b.backupName)) {
         shared[i] = true;
         shared[j] = true;
       }
@@ -411,7 +357,7 @@ bool BackupSet::KeepFile(const fsutil::TargetFile& target) {
     return false;
   }
   for (const Entry& entry : entries_) {
-    if (SamePath(entry.path, path)) return true;
+    if (runtime::SameTextLowerFolded(entry.path, path)) return true;
   }
   Entry entry{path, false, {}, {}};
   DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(target, entry);
@@ -463,7 +409,9 @@ DWORD BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
 
 DWORD BackupSet::WriteManifest() const {
   fsutil::TargetFile manifest(fsutil::FilePath(folder_).Combine(kManifestName), false);
-  return manifest.Replace(std::string(kUnicodeMark) + unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
+  // UTF-16 with a byte-order mark, so that a person can read the manifest.
+  return manifest.Replace(std::string(unicode::kUtf16LeMark) +
+                          unicode::ToUtf16LeBytes(ManifestText(account_, entries_)));
 }
 
 namespace {

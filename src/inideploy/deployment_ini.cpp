@@ -27,13 +27,6 @@ std::wstring DeployIniFolder(const std::wstring& databasePath, bool vorqSet) {
   return AncestorFolder(databasePath, 3) + L"CustomSettings\\";
 }
 
-// The last component of the formatted name: a folder in it, or "..\", would lead the elevated copy
-// anywhere. Windows takes "/" for a separator as it takes "\".
-std::wstring FileNameOnly(const std::wstring& name) {
-  std::size_t separator = name.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? name : name.substr(separator + 1);
-}
-
 // The installation database on the installation source; read directly, unlogged, and whole
 // even when it is longer than the usual buffer.
 std::wstring OriginalDatabase(MSIHANDLE installHandle) {
@@ -62,8 +55,10 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
   if (deployIniName.empty()) return std::nullopt;
 
   // The media's folders are the installer's value and go in as they stand; only the name is a
-  // template (formatted once: "[Site].ini").
-  std::wstring deployIni = DeployIniFolder(database, !vorq.empty()) + FileNameOnly(session.FormatText(deployIniName));
+  // template (formatted once: "[Site].ini"). Only its last component is kept: a folder in it, or
+  // "..\", would lead the elevated copy anywhere.
+  std::wstring deployIni =
+      DeployIniFolder(database, !vorq.empty()) + fsutil::NameAfterLastSeparator(session.FormatText(deployIniName));
   session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
   if (copy.empty()) {
     session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/unicode.h"
+
 namespace inideploy {
 
 namespace {
@@ -16,8 +18,8 @@ enum class Encoding { kEightBit, kUtf16Le, kUtf16Be };
 // and order; everything else keeps ASCII as it is.
 Encoding EncodingOf(std::string_view bytes) {
   if (bytes.size() < 2) return Encoding::kEightBit;
-  if (bytes.starts_with("\xFF\xFE") || (bytes[0] == '<' && bytes[1] == '\0')) return Encoding::kUtf16Le;
-  if (bytes.starts_with("\xFE\xFF") || (bytes[0] == '\0' && bytes[1] == '<')) return Encoding::kUtf16Be;
+  if (bytes.starts_with(unicode::kUtf16LeMark) || (bytes[0] == '<' && bytes[1] == '\0')) return Encoding::kUtf16Le;
+  if (bytes.starts_with(unicode::kUtf16BeMark) || (bytes[0] == '\0' && bytes[1] == '<')) return Encoding::kUtf16Be;
   return Encoding::kEightBit;
 }
 

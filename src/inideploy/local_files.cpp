@@ -5,6 +5,7 @@
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "platform/win32.h"
+#include "runtime/text.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
@@ -17,13 +18,10 @@ constexpr std::size_t kRunFolderAttempts = 8;
 
 std::wstring RandomHex(const UUID& uuid) {
   std::wstring text;
-  auto add = [&text](std::uint64_t value, int digits) {
-    for (int digit = digits - 1; digit >= 0; --digit) text += L"0123456789abcdef"[(value >> (4 * digit)) & 0xF];
-  };
-  add(uuid.Data1, 8);
-  add(uuid.Data2, 4);
-  add(uuid.Data3, 4);
-  for (BYTE byte : uuid.Data4) add(byte, 2);
+  runtime::AppendHex(text, uuid.Data1, 8);
+  runtime::AppendHex(text, uuid.Data2, 4);
+  runtime::AppendHex(text, uuid.Data3, 4);
+  for (BYTE byte : uuid.Data4) runtime::AppendHex(text, byte, 2);
   return text;
 }
 

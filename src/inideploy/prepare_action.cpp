@@ -15,9 +15,13 @@
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/install_type.h"
 #include "runtime/trust.h"
+#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {
+
+using xmldoc::ElementsNamed;
+using xmldoc::GetAttribute;
 
 namespace {
 

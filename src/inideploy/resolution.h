@@ -1,11 +1,8 @@
 // Resolution of an IniFile description against the running installation: folders and values
 // expanded, language sections laid out, keys whose condition or product filter fails dropped.
-// The small DOM operations it is written in are shared with the write action and the checker.
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 #include <xercesc/dom/DOM.hpp>
 
 #include "runtime/custom_action_session.h"
@@ -37,30 +34,5 @@ void ResolveDescription(runtime::CustomActionSession& session, xercesc::DOMDocum
 // Whether a Data element survives: its first Condition holds (a blank one always does) and its
 // Product filter matches ProductTLA ("ALL" matches every product).
 bool IsDataIncluded(runtime::CustomActionSession& session, const xercesc::DOMElement* data);
-
-// The first direct child that is an element with exactly this tag name, or null.
-xercesc::DOMElement* FindChildElement(const xercesc::DOMNode* node, std::wstring_view tagName);
-
-// The first direct text or CDATA child that is not blank, trimmed; empty when there is none.
-std::wstring GetElementText(const xercesc::DOMNode* node);
-
-// Replaces the element's value (as GetElementText reads it) and keeps the white space around it.
-void SetElementText(xercesc::DOMElement* element, const std::wstring& value);
-
-// An attribute's value; empty when the element has none and the document gives no default.
-std::wstring GetAttribute(const xercesc::DOMElement* element, std::wstring_view name);
-void SetAttribute(xercesc::DOMElement* element, std::wstring_view name, const std::wstring& value);
-
-// The descendant elements with this tag name, in document order (a live list).
-xercesc::DOMNodeList* ElementsByTagName(const xercesc::DOMElement* element, std::wstring_view tagName);
-xercesc::DOMNodeList* ElementsByTagName(const xercesc::DOMDocument* document, std::wstring_view tagName);
-
-// Item of a list of elements, as an element.
-xercesc::DOMElement* ElementAt(const xercesc::DOMNodeList* list, XMLSize_t index);
-
-// The descendant elements with this tag name taken at one moment, for walks that change the tree
-// while the set of elements they visit stays the same.
-std::vector<xercesc::DOMElement*> ElementsNamed(const xercesc::DOMElement* root, std::wstring_view tagName);
-std::vector<xercesc::DOMElement*> ElementsNamed(const xercesc::DOMDocument* root, std::wstring_view tagName);
 
 }  // namespace inideploy

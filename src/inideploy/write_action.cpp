@@ -15,12 +15,17 @@
 #include "inideploy/profile_read.h"
 #include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
+#include "platform/unicode.h"
 #include "runtime/win32_calls.h"
+#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {
 
 using xercesc::DOMElement;
+using xmldoc::ElementsNamed;
+using xmldoc::GetAttribute;
+using xmldoc::GetElementText;
 
 namespace {
 
@@ -155,12 +160,10 @@ void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOME
   }
 }
 
-// The UTF-16LE byte-order mark: the profile functions keep writing wide text into such a file.
-constexpr std::string_view kUnicodeMark{"\xFF\xFE", 2};
-
-// Creates a missing Unicode file; false when it cannot be created.
+// Creates a missing Unicode file, holding only the UTF-16LE byte-order mark: the profile
+// functions keep writing wide text into such a file. False when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, fsutil::TargetFile& target) {
-  if (DWORD error = target.Replace(kUnicodeMark); error != ERROR_SUCCESS) {
+  if (DWORD error = target.Replace(unicode::kUtf16LeMark); error != ERROR_SUCCESS) {
     session.LogLine(L"  !=> Failed to create %s", target.Path());
     session.LogLine(L"  !=> Error %u creating %s", error, target.Path());
     return false;

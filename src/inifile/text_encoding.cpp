@@ -6,9 +6,9 @@ namespace inifile {
 
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+using unicode::kUtf16BeMark;
+using unicode::kUtf16LeMark;
+using unicode::kUtf8Mark;
 
 std::string SwapByteOrder(std::string_view bytes) {
   std::string swapped(bytes.substr(0, bytes.size() & ~std::size_t{1}));

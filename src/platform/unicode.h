@@ -13,6 +13,11 @@ namespace unicode {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// The byte-order marks that open a text file and name its encoding.
+inline constexpr std::string_view kUtf8Mark{"\xEF\xBB\xBF", 3};
+inline constexpr std::string_view kUtf16LeMark{"\xFF\xFE", 2};
+inline constexpr std::string_view kUtf16BeMark{"\xFE\xFF", 2};
+
 inline std::u16string ToUtf16(std::wstring_view text) {
   std::u16string out;
   out.reserve(text.size());

@@ -5,21 +5,15 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
 
+#include "fsutil/file_path.h"
+#include "runtime/text.h"
 #include "xmldoc/xml_text.h"
 
 namespace xmldoc {
 
 namespace {
 
-bool StartsWithNoCase(const std::wstring& text, std::wstring_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t index = 0; index < prefix.size(); ++index) {
-    if (std::towlower(static_cast<wint_t>(text[index])) != static_cast<wint_t>(prefix[index])) return false;
-  }
-  return true;
-}
-
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+using fsutil::IsPathSeparator;
 
 // The scheme of a URL ("http" of "http://host/x"); empty for a path. A single letter before the
 // colon is a drive, not a scheme.
@@ -40,23 +34,23 @@ enum class Place { Local, Relative, Remote };
 Place PlaceOf(const std::wstring& reference) {
   std::wstring scheme = SchemeOf(reference);
   if (!scheme.empty()) {
-    if (!StartsWithNoCase(scheme, L"file") || scheme.size() != 4) return Place::Remote;
+    if (!runtime::StartsWithLowerFolded(scheme, L"file") || scheme.size() != 4) return Place::Remote;
     std::wstring path = reference.substr(5);
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
       // "file://host/path": only an empty host or "localhost" is this machine.
       path = path.substr(2);
-      if (StartsWithNoCase(path, L"localhost/")) path = path.substr(9);
-      if (!path.empty() && !IsSeparator(path[0])) return Place::Remote;
+      if (runtime::StartsWithLowerFolded(path, L"localhost/")) path = path.substr(9);
+      if (!path.empty() && !IsPathSeparator(path[0])) return Place::Remote;
     }
     // What is left is the path, "/C:/..." with one separator before a drive; two or more name a
     // share however the slashes are spelled ("file:///\\host\share", "file:////host/share").
     std::size_t separators = 0;
-    while (separators < path.size() && IsSeparator(path[separators])) ++separators;
+    while (separators < path.size() && IsPathSeparator(path[separators])) ++separators;
     return separators >= 2 ? Place::Remote : Place::Local;
   }
-  if (reference.size() >= 2 && IsSeparator(reference[0]) && IsSeparator(reference[1])) return Place::Remote;
+  if (reference.size() >= 2 && IsPathSeparator(reference[0]) && IsPathSeparator(reference[1])) return Place::Remote;
   if (reference.size() >= 2 && reference[1] == L':') return Place::Local;
-  return reference.empty() || IsSeparator(reference[0]) ? Place::Local : Place::Relative;
+  return reference.empty() || IsPathSeparator(reference[0]) ? Place::Local : Place::Relative;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
 
+#include "fsutil/file_path.h"
 #include "platform/win32.h"
 #include "runtime/win32_calls.h"
 #include "xmldoc/xml_text.h"
@@ -17,17 +18,17 @@ namespace xmldoc {
 
 namespace {
 
+using fsutil::IsPathSeparator;
+
 HANDLE AsHandle(FileHandle file) { return static_cast<HANDLE>(file); }
 
 // The document a parse starts from, in full: it may lie wherever its caller found it (a source
 // folder on a share); nothing else the parser opens may.
 std::wstring parsedDocument;
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 bool IsDrivePath(std::wstring_view path) {
   wchar_t drive = path.empty() ? L'\0' : static_cast<wchar_t>(path[0] | 0x20);
-  return path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && IsSeparator(path[2]);
+  return path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && IsPathSeparator(path[2]);
 }
 
 // Whether opening the path would reach beyond this machine's drives: a share or a host however
@@ -36,8 +37,8 @@ bool IsDrivePath(std::wstring_view path) {
 // cannot be made full is not opened either.
 bool LeavesTheMachine(const std::wstring& path) {
   std::wstring_view device = path;
-  if (device.size() >= 4 && IsSeparator(device[0]) && IsSeparator(device[1]) &&
-      (device[2] == L'?' || device[2] == L'.') && IsSeparator(device[3])) {
+  if (device.size() >= 4 && IsPathSeparator(device[0]) && IsPathSeparator(device[1]) &&
+      (device[2] == L'?' || device[2] == L'.') && IsPathSeparator(device[3])) {
     return !IsDrivePath(device.substr(4));
   }
   std::wstring full = runtime::FullPathOf(path);

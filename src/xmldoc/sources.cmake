@@ -9,4 +9,5 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/xml_document_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/open_xml_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/xml_document_save.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dom_access.cpp
 )

@@ -139,7 +139,6 @@ TEST_F(GrantFileAccessTest, AFailingStepGivesItsErrorAndChangesNothing) {
   const Case cases[] = {
       {"LocalAlloc", 1, ERROR_NOT_ENOUGH_MEMORY, "Could not allocate memory.\n"},
       {"CreateWellKnownSid", 0, ERROR_INVALID_PARAMETER, "CreateWellKnownSid Error 87"},
-      {"ConvertSidToStringSidW", 0, ERROR_NOT_ENOUGH_MEMORY, "Error during ConvertSidToStringSid.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.function);
@@ -153,6 +152,19 @@ TEST_F(GrantFileAccessTest, AFailingStepGivesItsErrorAndChangesNothing) {
     EXPECT_EQ(AccessEntries(L"C:\\p\\Pelmo.ini"),
               (std::vector<AccessEntry>{{kAdministrators, GRANT_ACCESS, GENERIC_ALL, 0}}));
   }
+}
+
+// The grant needs the group's SID only, never its text: a conversion that would fail is not made.
+TEST_F(GrantFileAccessTest, TheGrantDoesNotDependOnTheSidAsText) {
+  MakePrivateFile(L"C:\\p\\Pelmo.ini");
+  standin::FailCall("ConvertSidToStringSidW", ERROR_NOT_ENOUGH_MEMORY, 0);
+  Outcome outcome = Grant(L"C:\\p\\Pelmo.ini", GENERIC_READ);
+  EXPECT_EQ(outcome.result, ERROR_SUCCESS);
+  EXPECT_EQ(outcome.out + outcome.err, "");
+  // Read through the permissions: the listing of entries would itself convert SIDs to text.
+  using fs::perms;
+  EXPECT_EQ(Permissions(L"C:\\p\\Pelmo.ini"),
+            perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 }  // namespace

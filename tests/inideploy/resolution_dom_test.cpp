@@ -6,13 +6,13 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "inideploy/resolution.h"
+#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_text.h"
 
 namespace {
 
-using inideploy::GetElementText;
-using inideploy::SetElementText;
+using xmldoc::GetElementText;
+using xmldoc::SetElementText;
 
 class DomHelpersTest : public ::testing::Test {
  protected:
@@ -78,10 +78,10 @@ TEST_F(DomHelpersTest, ReadsTheFirstNonBlankTextAndReplacesItInPlace) {
 
 TEST_F(DomHelpersTest, FindsOnlyDirectChildElementsByExactName) {
   xercesc::DOMElement* root = Parse("<D><x><Condition>inner</Condition></x><condition/><Condition>a</Condition></D>");
-  xercesc::DOMElement* found = inideploy::FindChildElement(root, L"Condition");
+  xercesc::DOMElement* found = xmldoc::FindChildElement(root, L"Condition");
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(GetElementText(found), L"a");
-  EXPECT_EQ(inideploy::FindChildElement(root, L"Missing"), nullptr);
+  EXPECT_EQ(xmldoc::FindChildElement(root, L"Missing"), nullptr);
 }
 
 }  // namespace

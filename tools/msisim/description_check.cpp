@@ -22,6 +22,7 @@
 #include "platform/unicode.h"
 #include "preview.h"
 #include "runtime/custom_action_session.h"
+#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 #include "xmldoc/xml_text.h"
 
@@ -169,7 +170,7 @@ class Checker {
     inideploy::ResolutionContext context;
     context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
     context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
-    std::vector<DOMElement*> files = inideploy::ElementsNamed(document, L"File");
+    std::vector<DOMElement*> files = xmldoc::ElementsNamed(document, L"File");
     inideploy::ResolveDescription(session, document, context);
     CheckDroppedFiles(files);
     CheckResolved(document);
@@ -178,13 +179,13 @@ class Checker {
   // The writer makes no folders: a File's folder is one the installation makes (or an ancestor of
   // one) or one every Windows has.
   void CheckFolderMade(const DOMElement* file) {
-    std::wstring folder = inideploy::GetAttribute(file, L"Path");
+    std::wstring folder = xmldoc::GetAttribute(file, L"Path");
     std::string key = FolderKey(folder);
     bool made = std::any_of(createdFolders_.begin(), createdFolders_.end(),
                             [&key](const std::string& created) { return created.starts_with(key); });
     if (made) return;
     Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
-        "the Path of " + Quoted(inideploy::GetAttribute(file, L"Name")) + " resolves to " + Quoted(folder) +
+        "the Path of " + Quoted(xmldoc::GetAttribute(file, L"Name")) + " resolves to " + Quoted(folder) +
             ", a folder nothing in the installation makes; the writer makes no folders, so the file is not written");
   }
 
@@ -193,8 +194,8 @@ class Checker {
   void CheckDroppedFiles(const std::vector<DOMElement*>& files) {
     for (const DOMElement* file : files) {
       if (file->getParentNode() != nullptr) continue;
-      std::wstring name = inideploy::GetAttribute(file, L"Name");
-      std::wstring folder = inideploy::GetAttribute(file, L"Path");
+      std::wstring name = xmldoc::GetAttribute(file, L"Name");
+      std::wstring folder = xmldoc::GetAttribute(file, L"Path");
       Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
           "the Path of " + Quoted(name) + " resolves to " +
               (Trimmed(folder).empty() ? std::string("nothing") : Quoted(folder)) +
@@ -298,12 +299,12 @@ class Checker {
   // Two keys of one section with the same condition and overlapping product filters are written
   // together whenever one of them is, whatever the installation.
   void CheckTwins(const xercesc::DOMDocument* document) {
-    for (DOMElement* section : inideploy::ElementsNamed(document, L"Section")) {
-      std::vector<DOMElement*> data = inideploy::ElementsNamed(section, L"Data");
+    for (DOMElement* section : xmldoc::ElementsNamed(document, L"Section")) {
+      std::vector<DOMElement*> data = xmldoc::ElementsNamed(section, L"Data");
       for (std::size_t later = 0; later < data.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
           if (Twins(data[earlier], data[later])) {
-            ReportKeyTwice(inideploy::GetAttribute(data[later], L"Key"), inideploy::GetAttribute(section, L"Name"),
+            ReportKeyTwice(xmldoc::GetAttribute(data[later], L"Key"), xmldoc::GetAttribute(section, L"Name"),
                            data[earlier], data[later]);
             break;
           }
@@ -314,31 +315,31 @@ class Checker {
 
   static bool Twins(const DOMElement* a, const DOMElement* b) {
     auto condition = [](const DOMElement* data) {
-      const DOMElement* element = inideploy::FindChildElement(data, L"Condition");
-      return element != nullptr ? inideploy::GetElementText(element) : std::wstring();
+      const DOMElement* element = xmldoc::FindChildElement(data, L"Condition");
+      return element != nullptr ? xmldoc::GetElementText(element) : std::wstring();
     };
-    std::wstring productA = inideploy::GetAttribute(a, L"Product");
-    std::wstring productB = inideploy::GetAttribute(b, L"Product");
+    std::wstring productA = xmldoc::GetAttribute(a, L"Product");
+    std::wstring productB = xmldoc::GetAttribute(b, L"Product");
     bool productsOverlap = productA == productB || productA == L"ALL" || productB == L"ALL";
-    return AsciiLower(Trimmed(inideploy::GetAttribute(a, L"Key"))) ==
-               AsciiLower(Trimmed(inideploy::GetAttribute(b, L"Key"))) &&
+    return AsciiLower(Trimmed(xmldoc::GetAttribute(a, L"Key"))) ==
+               AsciiLower(Trimmed(xmldoc::GetAttribute(b, L"Key"))) &&
            condition(a) == condition(b) && productsOverlap;
   }
 
   void CheckSyntax(const xercesc::DOMDocument* document) {
-    for (DOMElement* file : inideploy::ElementsNamed(document, L"File")) {
-      std::wstring path = inideploy::GetAttribute(file, L"Path");
+    for (DOMElement* file : xmldoc::ElementsNamed(document, L"File")) {
+      std::wstring path = xmldoc::GetAttribute(file, L"Path");
       CheckFormattedText(path, "the Path", [&](std::size_t i) { return PlaceInAttribute(file, L"Path", i); });
-      for (DOMElement* data : inideploy::ElementsNamed(file, L"Data")) {
-        std::wstring value = inideploy::GetElementText(data);
+      for (DOMElement* data : xmldoc::ElementsNamed(file, L"Data")) {
+        std::wstring value = xmldoc::GetElementText(data);
         CheckFormattedText(value, "the value", [&](std::size_t i) { return PlaceInText(data, value, i); });
-        if (DOMElement* condition = inideploy::FindChildElement(data, L"Condition")) CheckCondition(condition);
+        if (DOMElement* condition = xmldoc::FindChildElement(data, L"Condition")) CheckCondition(condition);
       }
     }
   }
 
   void CheckCondition(const DOMElement* element) {
-    std::wstring condition = inideploy::GetElementText(element);
+    std::wstring condition = xmldoc::GetElementText(element);
     if (condition.empty()) return;
     standin::ConditionSyntax syntax = standin::InspectCondition(condition);
     for (const std::wstring& name : syntax.properties) {
@@ -356,21 +357,21 @@ class Checker {
   }
 
   void CheckResolved(const xercesc::DOMDocument* document) {
-    for (DOMElement* file : inideploy::ElementsNamed(document, L"File")) {
-      std::wstring name = inideploy::GetAttribute(file, L"Name");
-      bool eightBit = inideploy::GetAttribute(file, L"Unicode") != L"yes";
+    for (DOMElement* file : xmldoc::ElementsNamed(document, L"File")) {
+      std::wstring name = xmldoc::GetAttribute(file, L"Name");
+      bool eightBit = xmldoc::GetAttribute(file, L"Unicode") != L"yes";
       std::map<std::string, std::map<std::string, const DOMElement*>> keys;
       CheckFolderMade(file);
-      for (DOMElement* section : inideploy::ElementsNamed(file, L"Section")) {
-        std::wstring sectionName = inideploy::GetAttribute(section, L"Name");
+      for (DOMElement* section : xmldoc::ElementsNamed(file, L"Section")) {
+        std::wstring sectionName = xmldoc::GetAttribute(section, L"Name");
         CheckSectionName(sectionName, section);
         if (eightBit) CheckEightBit(sectionName, name, section, L"section name");
         auto& sectionKeys = keys[AsciiLower(Trimmed(sectionName))];
-        for (DOMElement* data : inideploy::ElementsNamed(section, L"Data")) {
-          std::wstring key = inideploy::GetAttribute(data, L"Key");
+        for (DOMElement* data : xmldoc::ElementsNamed(section, L"Data")) {
+          std::wstring key = xmldoc::GetAttribute(data, L"Key");
           if (eightBit) {
             CheckEightBit(key, name, data, L"key");
-            CheckEightBit(inideploy::GetElementText(data), name, data, L"value");
+            CheckEightBit(xmldoc::GetElementText(data), name, data, L"value");
           }
           auto [earlier, first] = sectionKeys.emplace(AsciiLower(Trimmed(key)), data);
           if (!first) ReportKeyTwice(key, sectionName, earlier->second, data);

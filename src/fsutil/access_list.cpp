@@ -1,0 +1,54 @@
+#include "fsutil/access_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/win32_calls.h"
+
+namespace fsutil {
+
+namespace {
+
+// The total size of an access list is the 16-bit word at this offset of its header.
+constexpr std::size_t kAclSizeOffset = 2;
+// The longest list an ACL's 16-bit size can state.
+constexpr std::size_t kLongestAcl = 0x10000;
+
+}  // namespace
+
+DWORD ReadAccessList(HANDLE handle, std::string& bytes) {
+  bytes.clear();
+  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
+  PACL dacl = nullptr;
+  DWORD error = GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                                held.Receive());
+  if (error != ERROR_SUCCESS || dacl == nullptr) return error;
+  WORD size = 0;
+  std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
+  bytes.assign(reinterpret_cast<const char*>(dacl), size);
+  return ERROR_SUCCESS;
+}
+
+DWORD SetAccessList(HANDLE handle, PACL list, SECURITY_INFORMATION protection) {
+  return SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, list,
+                         nullptr);
+}
+
+DWORD SetAccessList(HANDLE handle, const std::string& bytes) {
+  if (bytes.empty()) return ERROR_SUCCESS;
+  std::string acl = bytes;  // the call takes writable memory
+  return SetAccessList(handle, reinterpret_cast<PACL>(acl.data()));
+}
+
+bool IsWholeAccessList(const std::string& bytes) {
+  if (bytes.empty()) return true;
+  // Both calls read as far as the list's header says: the copy reaches as far as any header can.
+  std::string acl = bytes;
+  acl.resize(std::max(acl.size(), kLongestAcl), '\0');
+  auto* list = reinterpret_cast<PACL>(acl.data());
+  ACL_SIZE_INFORMATION size{};
+  return IsValidAcl(list) != FALSE && GetAclInformation(list, &size, sizeof size, AclSizeInformation) != FALSE &&
+         size.AclBytesInUse + size.AclBytesFree == bytes.size();
+}
+
+}  // namespace fsutil
