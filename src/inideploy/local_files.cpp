@@ -1,7 +1,5 @@
 #include "inideploy/local_files.h"
 
-#include <cstdint>
-
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "platform/win32.h"

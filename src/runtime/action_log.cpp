@@ -1,5 +1,6 @@
 #include "runtime/action_log.h"
 
+#include "platform/unicode.h"
 #include "runtime/bex_io_file.h"
 #include "runtime/printf_format.h"
 #include "runtime/trust.h"
@@ -45,9 +46,10 @@ Result CreateLog(const std::wstring& path) {
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!created.Holds()) return Result::LastError(path);
   // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to).
-  const unsigned char byteOrderMark[2] = {0xFF, 0xFE};
+  // A mark that cannot be written leaves an empty log, which takes UTF-16 lines as well.
   DWORD written = 0;
-  static_cast<void>(WriteFile(created.Get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr));
+  static_cast<void>(WriteFile(created.Get(), unicode::kUtf16LeMark.data(),
+                              static_cast<DWORD>(unicode::kUtf16LeMark.size()), &written, nullptr));
   return {};
 }
 
@@ -71,16 +73,18 @@ LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
 
   std::string head(2, '\0');
   DWORD read = 0;
-  bool unicode = ReadFile(log.Get(), head.data(), 2, &read, nullptr) && read == 2 && head == "\xFF\xFE";
+  bool utf16 = ReadFile(log.Get(), head.data(), 2, &read, nullptr) && read == 2 && head == unicode::kUtf16LeMark;
   FILE_STANDARD_INFO standard{};
+  // A size that cannot be read stays 0: the log counts as empty and is appended to as it is.
   static_cast<void>(GetFileInformationByHandleEx(log.Get(), FileStandardInfo, &standard, sizeof standard));
   bool empty = standard.EndOfFile.QuadPart == 0;
-  if ((unicode || empty) && static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) <= kActionLogLimitBytes) {
+  if ((utf16 || empty) && static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) <= kActionLogLimitBytes) {
     return LogState::Ready;
   }
   // A full log goes aside, anything else that is not UTF-16 goes; either way a new one starts. One
   // that stays (held by another process) grows on.
-  bool gone = (unicode ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get())).Ok();
+  bool gone = (utf16 ? RenameByHandle(log.Get(), path + L".1") : DeleteByHandle(log.Get())).Ok();
+  // Closed only so that the new log may take the name; nothing was written through it.
   static_cast<void>(log.Close());
   if (!gone) return LogState::Held;
   return CreateLog(path).Ok() ? LogState::Ready : LogState::Held;

@@ -45,6 +45,7 @@ std::vector<BYTE> ActingAccountSid() {
     return {};
   }
   DWORD size = 0;
+  // Asked without a buffer only for the size, which the call gives with a failure.
   static_cast<void>(GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size));
   std::vector<BYTE> buffer(size);
   if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) return {};
@@ -228,6 +229,7 @@ PrivateAccess::PrivateAccess() {
 }
 
 PrivateAccess::~PrivateAccess() {
+  // A destructor has nobody to tell that a release failed.
   if (dacl_ != nullptr) static_cast<void>(LocalFree(dacl_));
 }
 
