@@ -189,6 +189,12 @@ const std::vector<Sequence>& Sequences() {
         {Call::Read, L"S\u0100", L"c", L"gone"},
         {Call::Write, L"T", L"d", L"\u0101"},
         {Call::FirstEntry, L"T", std::nullopt, std::nullopt}}},
+      // The platform lists no keys of a section whose first key is unnamed.
+      {"KeyListStartingUnnamed",
+       "[S]\r\n=x\r\ny=z\r\n",
+       {{Call::AnyKey, L"", std::nullopt, std::nullopt},
+        {Call::Write, L"S", L"", std::nullopt},
+        {Call::AnyKey, L"", std::nullopt, std::nullopt}}},
       {"Utf8FileWithBlankLines",
        "\xEF\xBB\xBF[S]\r\n\r\n\r\nk = v\r\n",
        {{Call::Write, L"S", L"k", L"v"}, {Call::Write, L"S", L"k", L"w"}, {Call::Read, L"S", L"K", L""}}},
