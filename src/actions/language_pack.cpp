@@ -36,9 +36,8 @@ void SlpUninstall(runtime::CustomActionSession& session) {
     return;
   }
   std::wstring section = L"Directories" + language;
-  // A structure written without a key removes the section, as a string written without one does.
   fsutil::ProfileFile ini(iniFile);
-  DWORD error = ini.WriteString(section.c_str(), nullptr, nullptr) ? ini.Save() : ini.WriteError();
+  DWORD error = ini.RemoveSection(section) ? ini.Save() : ini.WriteError();
   if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
   session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
 }

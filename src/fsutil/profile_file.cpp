@@ -1,10 +1,8 @@
 #include "fsutil/profile_file.h"
 
 #include <algorithm>
-#include <cwchar>
 
-#include "inifile/profile_reads.h"
-#include "inifile/profile_writes.h"
+#include "inifile/caller_buffer.h"
 
 namespace fsutil {
 
@@ -47,8 +45,8 @@ ProfileFile::ProfileFile(TargetFile& target) : target_(target) { Read(); }
 // The profile functions open the file for reading (and writing, to change it) sharing both: a
 // missing file in an existing folder reads as an empty one and is created by a write; a file that
 // may be read but not written (read-only, or held by an open that does not share writing) still
-// answers reads; one that cannot be opened at all answers reads with their defaults. So does one
-// too large to read (ERROR_FILE_TOO_LARGE), which is never loaded.
+// answers reads; one that cannot be opened at all holds nothing to read. So does one too large to
+// read (ERROR_FILE_TOO_LARGE), which is never loaded.
 void ProfileFile::Read() {
   std::string bytes;
   DWORD error = target_.WriteOpenError();
@@ -76,32 +74,68 @@ void ProfileFile::ReadBackIfNeeded() {
   lostTextSinceReadBack_ = false;
 }
 
-DWORD ProfileFile::ReadString(const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue, wchar_t* buffer,
-                              DWORD size) {
-  if (access_ == Access::None) return inifile::ReadUnopened(key, defaultValue, buffer, size);
+const inifile::IniDocument* ProfileFile::Document() {
+  if (access_ == Access::None) return nullptr;
   ReadBackIfNeeded();
-  return inifile::ReadString(file_.document, section, key, defaultValue, buffer, size);
-}
-
-DWORD ProfileFile::ReadSection(const wchar_t* section, wchar_t* buffer, DWORD size) {
-  if (access_ == Access::None || section == nullptr || buffer == nullptr) return 0;
-  ReadBackIfNeeded();
-  return inifile::ListSection(file_.document, section, buffer, size, true);
-}
-
-DWORD ProfileFile::ReadSectionNames(wchar_t* buffer, DWORD size) {
-  if (access_ == Access::None) return 0;
-  ReadBackIfNeeded();
-  return inifile::ListSectionNames(file_.document, buffer, size);
+  return &file_.document;
 }
 
 bool ProfileFile::HasSection(std::wstring_view section) {
-  if (access_ == Access::None) return false;
-  ReadBackIfNeeded();
-  return file_.document.FirstSection(section, inifile::Naming::AsGiven) != nullptr;
+  const inifile::IniDocument* document = Document();
+  return document != nullptr && document->FirstSection(section, inifile::Naming::AsGiven) != nullptr;
 }
 
-bool ProfileFile::Write(bool changed) {
+const inifile::IniKey* ProfileFile::FindKey(std::wstring_view section, std::wstring_view key) {
+  const inifile::IniDocument* document = Document();
+  const inifile::IniKey* found = document != nullptr ? document->FindKey(section, key) : nullptr;
+  return found != nullptr && found->value ? found : nullptr;
+}
+
+std::optional<std::wstring> ProfileFile::ReadValue(std::wstring_view section, std::wstring_view key) {
+  const inifile::IniKey* found = FindKey(section, key);
+  if (found == nullptr) return std::nullopt;
+  return inifile::ValueAsRead(*found->value, kLongestValueRead);
+}
+
+bool ProfileFile::HasKey(std::wstring_view section, std::wstring_view key) { return FindKey(section, key) != nullptr; }
+
+std::wstring ProfileFile::FirstEntry(std::wstring_view section) {
+  const inifile::IniDocument* document = Document();
+  const inifile::IniSection* found =
+      document != nullptr ? document->FirstSection(section, inifile::Naming::AsGiven) : nullptr;
+  if (found == nullptr) return {};
+  for (const inifile::IniKey& key : found->Keys()) {
+    if ((key.name.empty() && !key.value) || key.name.starts_with(L';')) continue;
+    std::wstring entry = key.value ? key.name + L'=' + *key.value : key.name;
+    // The entries are NUL-separated: a NUL kept in a line without "=" ends its entry.
+    return entry.substr(0, std::min(entry.find(L'\0'), kLongestEntryRead));
+  }
+  return {};
+}
+
+bool ProfileFile::HoldsAnyKey() {
+  const inifile::IniDocument* document = Document();
+  if (document == nullptr) return false;
+  for (const inifile::IniSection& section : document->Sections()) {
+    if (section.Name().empty() || document->FirstSection(section.Name(), inifile::Naming::AsGiven) != &section) {
+      continue;
+    }
+    auto listed = std::find_if(section.Keys().begin(), section.Keys().end(),
+                               [](const inifile::IniKey& key) { return key.value && !key.name.starts_with(L';'); });
+    // The system takes a key list that starts with an unnamed key for an empty one.
+    if (listed != section.Keys().end() && !listed->name.empty()) return true;
+  }
+  return false;
+}
+
+bool ProfileFile::BeginChange(std::initializer_list<std::wstring_view> stored) {
+  if (access_ != Access::ReadWrite) return false;
+  ReadBackIfNeeded();
+  for (std::wstring_view text : stored) NoteStored(text);
+  return true;
+}
+
+bool ProfileFile::EndChange(bool changed) {
   written_ = true;
   changed_ |= changed;
   changedSinceReadBack_ |= changed;
@@ -114,24 +148,24 @@ void ProfileFile::NoteStored(std::wstring_view text) {
   lostTextSinceReadBack_ = ansi.decode(ansi.encode(text)) != text;
 }
 
-bool ProfileFile::WriteString(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
-  if (access_ != Access::ReadWrite) return false;
-  ReadBackIfNeeded();
-  for (const wchar_t* text : {section, key, value}) {
-    if (text != nullptr) NoteStored(text);
-  }
-  return Write(inifile::WriteString(file_.document, section, key, value));
+bool ProfileFile::SetValue(std::wstring_view section, std::wstring_view key, std::wstring_view value) {
+  return BeginChange({section, key, value}) && EndChange(file_.document.SetValue(section, key, value, false));
 }
 
-bool ProfileFile::WriteSection(const wchar_t* section, const wchar_t* entries) {
-  if (access_ != Access::ReadWrite) return false;
-  ReadBackIfNeeded();
-  if (section != nullptr) NoteStored(section);
-  // The entries end at the first empty one.
-  for (const wchar_t* entry = entries; entry != nullptr && *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-    NoteStored(entry);
-  }
-  return Write(inifile::WriteSection(file_.document, section, entries));
+bool ProfileFile::RemoveKey(std::wstring_view section, std::wstring_view key) {
+  return BeginChange({section, key}) && EndChange(file_.document.RemoveKey(section, key));
+}
+
+bool ProfileFile::RemoveSection(std::wstring_view section) {
+  return BeginChange({section}) && EndChange(file_.document.RemoveFirstSection(section));
+}
+
+bool ProfileFile::WriteEmptySection(std::wstring_view section) {
+  if (!BeginChange({section})) return false;
+  // Both run: the clearing finds the names as given, the adding ignores blanks around them.
+  bool cleared = file_.document.ClearSections(section);
+  bool added = file_.document.EnsureSection(section);
+  return EndChange(cleared || added);
 }
 
 DWORD ProfileFile::Save() {

@@ -5,7 +5,6 @@
 #include "fsutil/target_file.h"
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
-#include "inideploy/profile_read.h"
 #include "inideploy/trusted_source.h"
 #include "platform/win32.h"
 #include "runtime/win32_calls.h"
@@ -117,8 +116,8 @@ void GrantRead(runtime::CustomActionSession& session, const fsutil::TargetFile& 
 // A deployment file must not carry the administrator's own user into every installation.
 void RemoveStoredUsername(runtime::CustomActionSession& session, fsutil::TargetFile& productIni) {
   fsutil::ProfileFile ini(productIni);
-  if (ReadProfileString(ini, L"Partitions", L"Username", nullptr).empty()) return;
-  DWORD error = ini.WriteString(L"Partitions", L"Username", nullptr) ? ini.Save() : ini.WriteError();
+  if (ini.ReadValue(L"Partitions", L"Username").value_or(L"").empty()) return;
+  DWORD error = ini.RemoveKey(L"Partitions", L"Username") ? ini.Save() : ini.WriteError();
   if (error != ERROR_SUCCESS)
     session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni.Path(), error);
 }
@@ -153,7 +152,7 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   // a ".gen" copy that fails, which CopyAndLog logs. A path the backup set refuses is not changed.
   if (!backups.KeepFile(generated) || !backups.KeepFile(product)) return;
   static_cast<void>(CopyAndLog(session, product, generated));
-  if (fsutil::ProfileFile deployIni(copy); !HoldsAnyKey(deployIni)) {
+  if (fsutil::ProfileFile deployIni(copy); !deployIni.HoldsAnyKey()) {
     session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
   } else if (LayOver(session, deployIniCopy, bytes, product)) {
     RemoveStoredUsername(session, product);

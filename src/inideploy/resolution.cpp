@@ -8,7 +8,6 @@
 
 #include "fsutil/file_path.h"
 #include "fsutil/profile_file.h"
-#include "inideploy/profile_read.h"
 #include "xmldoc/dom_access.h"
 
 namespace inideploy {
@@ -139,7 +138,7 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
 // pack's keys must see it.
 void AdoptParentDiscipline(runtime::CustomActionSession& session, const std::wstring& productIni) {
   fsutil::ProfileFile ini(productIni);
-  std::wstring usage = ReadProfileString(ini, L"InstallationSettings", L"Usage", L"All");
+  std::wstring usage = ini.ReadValue(L"InstallationSettings", L"Usage").value_or(L"All");
   session.SetProperty(L"PLM_DISCIPLINE", std::wstring_view{usage});
 }
 

@@ -7,7 +7,6 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/local_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/package_wiring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/prepare_action.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/profile_read.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resolution.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trusted_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_action.cpp

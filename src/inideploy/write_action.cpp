@@ -12,7 +12,6 @@
 #include "inideploy/description_record.h"
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
-#include "inideploy/profile_read.h"
 #include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
 #include "platform/unicode.h"
@@ -30,12 +29,10 @@ using xmldoc::GetElementText;
 namespace {
 
 constexpr std::wstring_view kLanguageSectionStem = L"Directories";
-// The profile read's buffer holds values up to this length; longer ones come back cut.
-constexpr std::size_t kLongestReadBack = runtime::kTextBufferSize - 1;
 
 bool KeepsExistingKey(const DOMElement* data, fsutil::ProfileFile& file, const std::wstring& section,
                       const std::wstring& key) {
-  return GetAttribute(data, L"Overwrite") == L"no" && ProfileKeyExists(file, section, key);
+  return GetAttribute(data, L"Overwrite") == L"no" && file.HasKey(section, key);
 }
 
 // A line break in a name or value would end its line in the INI file and start another: a typed
@@ -58,12 +55,13 @@ std::wstring NonAsciiCharacters(const std::wstring& text) {
 
 // An 8-bit file (one the user's product left without a byte-order mark) holds only what the
 // system's code page can: other characters are stored as look-alikes or "?". Blanks and quotes
-// around a value do not read back, so only the characters beyond ASCII are compared.
+// around a value do not read back, so only the characters beyond ASCII are compared; a value the
+// read would cut is not compared at all.
 void ReportLostText(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section,
                     const std::wstring& key, const std::wstring& value) {
   std::wstring wanted = NonAsciiCharacters(value);
-  if (wanted.empty() || value.size() > kLongestReadBack) return;
-  if (NonAsciiCharacters(ReadProfileString(file, section, key, nullptr)) == wanted) return;
+  if (wanted.empty() || value.size() > fsutil::kLongestValueRead) return;
+  if (NonAsciiCharacters(file.ReadValue(section, key).value_or(L"")) == wanted) return;
   session.LogLine(L"        !=> The file cannot hold every character of the value, some are lost");
 }
 
@@ -83,7 +81,7 @@ void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, fsu
     session.LogLine(L"        !=> The key or its value holds a line break, key not written");
     return;
   }
-  bool written = file.WriteString(section.c_str(), key.c_str(), value.c_str());
+  bool written = file.SetValue(section, key, value);
   LogProfileFailure(session, written, L"key " + key, file);
   if (written) ReportLostText(session, file, section, key, value);
 }
@@ -94,14 +92,11 @@ void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, fsu
 // clear every header of that name. Only a missing section is written.
 void EnsureSection(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section) {
   if (file.HasSection(section)) return;
-  const wchar_t noEntries[2] = {L'\0', L'\0'};
-  LogProfileFailure(session, file.WriteSection(section.c_str(), noEntries), L"section " + section, file);
+  LogProfileFailure(session, file.WriteEmptySection(section), L"section " + section, file);
 }
 
-// A structure written without a key removes the section, as a string written without one does.
 void RemoveSection(runtime::CustomActionSession& session, fsutil::ProfileFile& file, const std::wstring& section) {
-  LogProfileFailure(session, file.WriteString(section.c_str(), nullptr, nullptr), L"the removal of section " + section,
-                    file);
+  LogProfileFailure(session, file.RemoveSection(section), L"the removal of section " + section, file);
 }
 
 bool IsLanguageSection(const std::wstring& name) {
@@ -109,14 +104,24 @@ bool IsLanguageSection(const std::wstring& name) {
 }
 
 // Every section: its keys, or an empty section when it has none; a key marked Overwrite="no"
-// that the file already holds stays as it is.
-void WriteSections(runtime::CustomActionSession& session, const DOMElement* file, fsutil::ProfileFile& ini) {
+// that the file already holds stays as it is. A standalone language pack writes only the language
+// sections ("Directories" followed by a language code) and no empty ones; a language section whose
+// first stored entry is its own name is the mark of a removed language: the section goes.
+void WriteSections(runtime::CustomActionSession& session, const DOMElement* file, fsutil::ProfileFile& ini,
+                   bool standaloneLanguagePack) {
+  if (standaloneLanguagePack) session.LogLine(L"   => This is a standalone language pack.");
   for (const DOMElement* section : ElementsNamed(file, L"Section")) {
     std::wstring name = GetAttribute(section, L"Name");
+    if (standaloneLanguagePack && !IsLanguageSection(name)) continue;
     session.LogLine(L"    ==> Section: %s", name);
     if (RefusesSection(session, name)) continue;
+    if (standaloneLanguagePack && ini.FirstEntry(name) == name) {
+      session.LogLine(L"    ==> Removing Section: %s", name);
+      RemoveSection(session, ini, name);
+      continue;
+    }
     std::vector<DOMElement*> data = ElementsNamed(section, L"Data");
-    if (data.empty()) {
+    if (data.empty() && !standaloneLanguagePack) {
       EnsureSection(session, ini, name);
       continue;
     }
@@ -125,37 +130,10 @@ void WriteSections(runtime::CustomActionSession& session, const DOMElement* file
       session.LogLine(L"      ==> Key: %s", key);
       if (KeepsExistingKey(entry, ini, name, key)) {
         session.LogLine(L"        ==> Exists, will not overwrite.");
-      } else {
-        WriteKey(session, entry, ini, name, key);
+        continue;
       }
-    }
-  }
-}
-
-// Only the language sections ("Directories" followed by a language code). A section whose first
-// stored entry is its own name is the mark of a removed language: the section goes.
-void WriteLanguagePackSections(runtime::CustomActionSession& session, const DOMElement* file,
-                               fsutil::ProfileFile& ini) {
-  session.LogLine(L"   => This is a standalone language pack.");
-  for (const DOMElement* section : ElementsNamed(file, L"Section")) {
-    std::wstring name = GetAttribute(section, L"Name");
-    if (!IsLanguageSection(name)) continue;
-    session.LogLine(L"    ==> Section: %s", name);
-    if (RefusesSection(session, name)) continue;
-    if (FirstSectionEntry(ini, name) == name) {
-      session.LogLine(L"    ==> Removing Section: %s", name);
-      RemoveSection(session, ini, name);
-      continue;
-    }
-    for (const DOMElement* entry : ElementsNamed(section, L"Data")) {
-      std::wstring key = GetAttribute(entry, L"Key");
-      session.LogLine(L"      ==> Key: %s", key);
-      if (KeepsExistingKey(entry, ini, name, key)) {
-        session.LogLine(L"        ==> Exists, will not overwrite.");
-      } else {
-        session.LogLine(L"    ==> Adding Section: %s", name);
-        WriteKey(session, entry, ini, name, key);
-      }
+      if (standaloneLanguagePack) session.LogLine(L"    ==> Adding Section: %s", name);
+      WriteKey(session, entry, ini, name, key);
     }
   }
 }
@@ -259,11 +237,7 @@ std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc:
     }
 
     fsutil::ProfileFile ini(target);
-    if (standaloneLanguagePack) {
-      WriteLanguagePackSections(session, file, ini);
-    } else {
-      WriteSections(session, file, ini);
-    }
+    WriteSections(session, file, ini, standaloneLanguagePack);
     bool written = SaveFile(session, ini);
     if (grants) GrantWrite(session, target, written);
   }

@@ -23,6 +23,14 @@ void CopyEntry(wchar_t* buffer, std::wstring_view value, std::uint32_t size, boo
   }
 }
 
+std::wstring ValueAsRead(std::wstring_view value, std::size_t longest) {
+  // A buffer one longer than the value holds it whole, as does one of longest + 1 then.
+  std::wstring read(std::min(value.size(), longest) + 1, L'\0');
+  CopyEntry(read.data(), value, static_cast<std::uint32_t>(read.size()), true);
+  read.resize(TextLength(read.data()));
+  return read;
+}
+
 std::uint32_t TextLength(const wchar_t* buffer) {
   std::uint32_t length = 0;
   while (buffer[length] != L'\0') ++length;

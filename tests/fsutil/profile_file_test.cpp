@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cwchar>
 #include <iostream>
 #include <random>
 #include <string>
@@ -25,7 +26,7 @@ constexpr DWORD kBuffer = 2080;
 
 // One profile call; null texts are the calls' null arguments.
 struct Call {
-  enum Kind { Read, FirstEntry, Keys, Names, Write, WriteSection } kind;
+  enum Kind { Read, FirstEntry, AnyKey, Write, WriteEmptySection } kind;
   std::wstring section;
   std::optional<std::wstring> key;
   std::optional<std::wstring> value;
@@ -35,13 +36,38 @@ class ProfileFileTest : public testing_support::MachineTest {
  protected:
   const wchar_t* kPlatformFile = L"C:\\ini\\platform.ini";
   const wchar_t* kMemoryFile = L"C:\\ini\\memory.ini";
+  const wchar_t* kEmptyFile = L"C:\\ini\\empty.ini";
 
   void SetUp() override {
     MachineTest::SetUp();
     fs::create_directories(Host(L"C:\\ini"));
+    WriteBytes(kEmptyFile, "");
   }
 
   static const wchar_t* Pointer(const std::optional<std::wstring>& text) { return text ? text->c_str() : nullptr; }
+
+  // What the platform reads for an absent key: the default as it gives it back from a file that
+  // holds no key at all.
+  std::wstring DefaultAsRead(const Call& call) const {
+    std::vector<wchar_t> buffer(kBuffer, L'\0');
+    GetPrivateProfileStringW(call.section.c_str(), call.key->c_str(), Pointer(call.value), buffer.data(), kBuffer,
+                             kEmptyFile);
+    return buffer.data();
+  }
+
+  // Whether a named section holds a named key, as the platform's lists tell it: the section names,
+  // then the key names of each.
+  bool PlatformHoldsAnyKey() const {
+    std::vector<wchar_t> names(kBuffer, L'\0'), keys(kBuffer, L'\0');
+    DWORD count = GetPrivateProfileSectionNamesW(names.data(), kBuffer, kPlatformFile);
+    for (std::size_t name = 0; name < count; name += std::wcslen(&names[name]) + 1) {
+      DWORD keyCount = GetPrivateProfileStringW(&names[name], nullptr, L"", keys.data(), kBuffer, kPlatformFile);
+      for (std::size_t key = 0; key < keyCount; key += std::wcslen(&keys[key]) + 1) {
+        if (keys[key] != L'\0' && keys[key] != L';') return true;
+      }
+    }
+    return false;
+  }
 
   // The answers of the calls made by the platform's profile functions, then by a ProfileFile saved
   // once at the end; the final bytes (or "<missing>") close each list.
@@ -55,50 +81,33 @@ class ProfileFileTest : public testing_support::MachineTest {
     fsutil::ProfileFile held(kMemoryFile);
     for (const Call& call : calls) {
       std::vector<wchar_t> buffer(kBuffer, L'\0');
-      std::wstring entries = call.value.value_or(L"") + L'\0';
       switch (call.kind) {
         case Call::Read:
           GetPrivateProfileStringW(call.section.c_str(), call.key->c_str(), Pointer(call.value), buffer.data(), kBuffer,
                                    kPlatformFile);
           platform.push_back(buffer.data());
-          buffer.assign(kBuffer, L'\0');
-          held.ReadString(call.section.c_str(), call.key->c_str(), Pointer(call.value), buffer.data(), kBuffer);
-          memory.push_back(buffer.data());
+          memory.push_back(held.ReadValue(call.section, *call.key).value_or(DefaultAsRead(call)));
           break;
         case Call::FirstEntry:
           GetPrivateProfileSectionW(call.section.c_str(), buffer.data(), kBuffer, kPlatformFile);
           platform.push_back(buffer.data());
-          buffer.assign(kBuffer, L'\0');
-          held.ReadSection(call.section.c_str(), buffer.data(), kBuffer);
-          memory.push_back(buffer.data());
+          memory.push_back(held.FirstEntry(call.section));
           break;
-        case Call::Keys: {
-          DWORD count =
-              GetPrivateProfileStringW(call.section.c_str(), nullptr, L"", buffer.data(), kBuffer, kPlatformFile);
-          platform.emplace_back(buffer.data(), count);
-          buffer.assign(kBuffer, L'\0');
-          count = held.ReadString(call.section.c_str(), nullptr, L"", buffer.data(), kBuffer);
-          memory.emplace_back(buffer.data(), count);
+        case Call::AnyKey:
+          platform.push_back(std::to_wstring(PlatformHoldsAnyKey()));
+          memory.push_back(std::to_wstring(held.HoldsAnyKey()));
           break;
-        }
-        case Call::Names: {
-          DWORD count = GetPrivateProfileSectionNamesW(buffer.data(), kBuffer, kPlatformFile);
-          platform.emplace_back(buffer.data(), count);
-          buffer.assign(kBuffer, L'\0');
-          count = held.ReadSectionNames(buffer.data(), kBuffer);
-          memory.emplace_back(buffer.data(), count);
-          break;
-        }
         case Call::Write:
           platform.push_back(std::to_wstring(
               WritePrivateProfileStringW(call.section.c_str(), Pointer(call.key), Pointer(call.value), kPlatformFile)));
-          memory.push_back(
-              std::to_wstring(held.WriteString(call.section.c_str(), Pointer(call.key), Pointer(call.value))));
+          memory.push_back(std::to_wstring(!call.key     ? held.RemoveSection(call.section)
+                                           : !call.value ? held.RemoveKey(call.section, *call.key)
+                                                         : held.SetValue(call.section, *call.key, *call.value)));
           break;
-        case Call::WriteSection:
+        case Call::WriteEmptySection:
           platform.push_back(
-              std::to_wstring(WritePrivateProfileSectionW(call.section.c_str(), entries.c_str(), kPlatformFile)));
-          memory.push_back(std::to_wstring(held.WriteSection(call.section.c_str(), entries.c_str())));
+              std::to_wstring(WritePrivateProfileSectionW(call.section.c_str(), buffer.data(), kPlatformFile)));
+          memory.push_back(std::to_wstring(held.WriteEmptySection(call.section)));
           break;
       }
     }
@@ -161,11 +170,14 @@ const std::vector<Sequence>& Sequences() {
         {Call::Write, L"", L"k", L"6"}}},
       {"SectionsWithoutKeys",
        "\xFF\xFE",
-       {{Call::WriteSection, L"A", std::nullopt, std::nullopt},
-        {Call::WriteSection, L"B ", std::nullopt, std::nullopt},
+       {{Call::WriteEmptySection, L"A", std::nullopt, std::nullopt},
+        {Call::WriteEmptySection, L"B ", std::nullopt, std::nullopt},
         {Call::FirstEntry, L"B", std::nullopt, std::nullopt},
-        {Call::WriteSection, L"A", std::nullopt, L"k=1"},
-        {Call::FirstEntry, L"A", std::nullopt, std::nullopt}}},
+        {Call::Write, L"A", L"k", L"1"},
+        {Call::FirstEntry, L"A", std::nullopt, std::nullopt},
+        {Call::AnyKey, L"", std::nullopt, std::nullopt},
+        {Call::WriteEmptySection, L"a", std::nullopt, std::nullopt},
+        {Call::AnyKey, L"", std::nullopt, std::nullopt}}},
       // Text the 8-bit file cannot hold reads back as its look-alikes, also after the first write.
       {"AnsiFileLosingText",
        "[S]\r\nk=1\r\n",
@@ -174,9 +186,15 @@ const std::vector<Sequence>& Sequences() {
         {Call::Write, L"S", L"b", L"\u0141\u4E2D"},
         {Call::Read, L"S", L"b", L""},
         {Call::Write, L"S\u0100", L"c", L"1"},
-        {Call::Names, L"", std::nullopt, std::nullopt},
-        {Call::WriteSection, L"T", std::nullopt, L"d=\u0101"},
+        {Call::Read, L"S\u0100", L"c", L"gone"},
+        {Call::Write, L"T", L"d", L"\u0101"},
         {Call::FirstEntry, L"T", std::nullopt, std::nullopt}}},
+      // The platform lists no keys of a section whose first key is unnamed.
+      {"KeyListStartingUnnamed",
+       "[S]\r\n=x\r\ny=z\r\n",
+       {{Call::AnyKey, L"", std::nullopt, std::nullopt},
+        {Call::Write, L"S", L"", std::nullopt},
+        {Call::AnyKey, L"", std::nullopt, std::nullopt}}},
       {"Utf8FileWithBlankLines",
        "\xEF\xBB\xBF[S]\r\n\r\n\r\nk = v\r\n",
        {{Call::Write, L"S", L"k", L"v"}, {Call::Write, L"S", L"k", L"w"}, {Call::Read, L"S", L"K", L""}}},
@@ -214,13 +232,11 @@ TEST_F(ProfileFileTest, RandomCallsInMemoryAnswerAndWriteAsThePlatformDoes) {
           calls.push_back({Call::Write, pick(names), std::nullopt, std::nullopt});
           break;
         case 5:
-          calls.push_back({Call::Keys, pick(names), std::nullopt, std::nullopt});
-          break;
         case 6:
-          calls.push_back({Call::Names, L"", std::nullopt, std::nullopt});
+          calls.push_back({Call::AnyKey, L"", std::nullopt, std::nullopt});
           break;
         case 4:
-          calls.push_back({Call::WriteSection, pick(names), std::nullopt, pick(names) + L"=" + pick(values)});
+          calls.push_back({Call::WriteEmptySection, pick(names), std::nullopt, std::nullopt});
           break;
         default:
           calls.push_back({Call::Write, pick(names), pick(names), pick(values)});
@@ -232,22 +248,62 @@ TEST_F(ProfileFileTest, RandomCallsInMemoryAnswerAndWriteAsThePlatformDoes) {
   }
 }
 
+// The system's rules the held file states: a key with an empty value is there, a line without "="
+// is not, a value that merely looks like a marker is a value; ASCII letters of names fold, others
+// do not; a value read back loses one pair of quotes and is cut at 2,079 characters, an entry at
+// 2,078.
+TEST_F(ProfileFileTest, ReadsAnswerByTheSystemsRules) {
+  const std::string x2079(2079, 'x');
+  WriteBytes(L"C:\\ini\\rules.ini",
+             "\xEF\xBB\xBF[S]\r\nEmpty=\r\nLone\r\nQuoted=\"two words\"\r\n"
+             "Marker={7E8054E7-F7BA-4FA5-B150-52031E63E8AD}\r\n\xC3\x84=umlaut\r\n"
+             "Fits=" +
+                 x2079 + "\r\nCut=" + x2079 + "y\r\nQuotedCut=\"" + x2079 +
+                 "\"\r\n"
+                 "[Entry]\r\nk=" +
+                 x2079 + "\r\n");
+  const std::wstring w2079(2079, L'x');
+  struct Case {
+    const wchar_t* section;
+    const wchar_t* key;
+    std::optional<std::wstring> value;
+  } cases[] = {
+      {L"S", L"Empty", L""},
+      {L"S", L"Missing", std::nullopt},
+      {L"S", L"Lone", std::nullopt},
+      {L"Nope", L"Empty", std::nullopt},
+      {L"S", L"Marker", L"{7E8054E7-F7BA-4FA5-B150-52031E63E8AD}"},
+      {L"s", L"EMPTY", L""},
+      {L" S ", L" Empty ", L""},
+      {L"S", L"\u00C4", L"umlaut"},
+      {L"S", L"\u00E4", std::nullopt},
+      {L"S", L"Quoted", L"two words"},
+      {L"S", L"Fits", w2079},
+      {L"S", L"Cut", w2079},
+      {L"S", L"QuotedCut", w2079.substr(1)},  // the closing quote is cut off, and a character with it
+  };
+  fsutil::ProfileFile file(L"C:\\ini\\rules.ini");
+  for (const Case& c : cases) {
+    EXPECT_EQ(file.ReadValue(c.section, c.key), c.value) << c.section << L"/" << c.key;
+    EXPECT_EQ(file.HasKey(c.section, c.key), c.value.has_value()) << c.section << L"/" << c.key;
+  }
+  EXPECT_EQ(file.FirstEntry(L"Entry"), (L"k=" + w2079).substr(0, 2078));
+  EXPECT_EQ(file.FirstEntry(L"entry"), file.FirstEntry(L"Entry"));
+}
+
 TEST_F(ProfileFileTest, AFileThePlatformWouldNotWriteIsLeftAsItIs) {
   WriteBytes(L"C:\\ini\\ro.ini", "[S]\r\nk=1\r\n");
   fs::permissions(Host(L"C:\\ini\\ro.ini"), fs::perms::owner_write, fs::perm_options::remove);
   fsutil::ProfileFile readOnly(L"C:\\ini\\ro.ini");
-  wchar_t buffer[16];
-  EXPECT_EQ(readOnly.ReadString(L"S", L"k", nullptr, buffer, 16), 1u);
-  EXPECT_STREQ(buffer, L"1");
-  EXPECT_FALSE(readOnly.WriteString(L"S", L"k", L"2"));
+  EXPECT_EQ(readOnly.ReadValue(L"S", L"k"), L"1");
+  EXPECT_FALSE(readOnly.SetValue(L"S", L"k", L"2"));
   EXPECT_EQ(readOnly.WriteError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(readOnly.Pending());
   EXPECT_EQ(ReadBytes(L"C:\\ini\\ro.ini"), "[S]\r\nk=1\r\n");
 
   fsutil::ProfileFile noFolder(L"C:\\none\\x.ini");
-  EXPECT_EQ(noFolder.ReadString(L"S", L"k", L"'d'", buffer, 16), 3u);
-  EXPECT_STREQ(buffer, L"'d'");
-  EXPECT_FALSE(noFolder.WriteString(L"S", L"k", L"2"));
+  EXPECT_EQ(noFolder.ReadValue(L"S", L"k"), std::nullopt);
+  EXPECT_FALSE(noFolder.SetValue(L"S", L"k", L"2"));
   EXPECT_EQ(noFolder.WriteError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(noFolder.Save(), ERROR_SUCCESS);
   EXPECT_FALSE(Exists(L"C:\\none\\x.ini"));
@@ -266,8 +322,8 @@ TEST_F(ProfileFileTest, AWriteKilledAtAnyPointLeavesTheOldFileOrTheNewOneWhole) 
     if (child == 0) {
       fsutil::ProfileFile held(file);
       for (int key = 0; key < 30000; ++key) {
-        held.WriteString((L"Section" + std::to_wstring(key / 10)).c_str(), (L"Key" + std::to_wstring(key % 10)).c_str(),
-                         L"a value long enough to take its time");
+        held.SetValue(L"Section" + std::to_wstring(key / 10), L"Key" + std::to_wstring(key % 10),
+                      L"a value long enough to take its time");
       }
       auto start = std::chrono::steady_clock::now();
       char go = 1;

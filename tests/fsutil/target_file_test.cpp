@@ -212,7 +212,7 @@ TEST_F(TargetFileTest, AFileLargerThanTheCapIsNeverRead) {
   }
   // The profile file answers as for a file it cannot open, and writes nothing.
   fsutil::ProfileFile ini(target);
-  EXPECT_FALSE(ini.WriteString(L"S", L"K", L"v"));
+  EXPECT_FALSE(ini.SetValue(L"S", L"K", L"v"));
   EXPECT_EQ(ini.WriteError(), ERROR_FILE_TOO_LARGE);
   EXPECT_FALSE(ini.Pending());
   EXPECT_EQ(fs::file_size(Host(kFile)), fsutil::kLargestFileRead + 1);

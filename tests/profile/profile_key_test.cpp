@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "fsutil/profile_file.h"
-#include "inideploy/profile_read.h"
 #include "test_machine.h"
 
 namespace {
@@ -17,36 +16,36 @@ TEST_F(ProfileKeyExistsTest, TellsAPresentKeyFromAMissingOne) {
     const wchar_t* key;
     bool exists;
   } cases[] = {
-      {L"S", L"Empty", true},      // an empty value is still a value
-      {L"S", L"Quoted", true},     // so is one that reads as empty after its quotes go
-      {L"S", L"Full", true},       //
-      {L"s", L"FULL", true},       // names ignore case
-      {L"S", L"Missing", false},   //
-      {L"S", L"Lone", false},      // a line without '=' holds no value
-      {L"S", L"X", false},         // the key is in another section
-      {L"Nope", L"Full", false},   // missing section
-      {L"S", L"Sentinel", false},  // the probe's own sentinel reads as missing
+      {L"S", L"Empty", true},     // an empty value is still a value
+      {L"S", L"Quoted", true},    // so is one that reads as empty after its quotes go
+      {L"S", L"Full", true},      //
+      {L"s", L"FULL", true},      // names ignore case
+      {L"S", L"Missing", false},  //
+      {L"S", L"Lone", false},     // a line without '=' holds no value
+      {L"S", L"X", false},        // the key is in another section
+      {L"Nope", L"Full", false},  // missing section
+      {L"S", L"Sentinel", true},  // a value like any other
   };
   fsutil::ProfileFile file(L"C:\\cfg\\app.ini");
   for (const Case& c : cases) {
-    EXPECT_EQ(inideploy::ProfileKeyExists(file, c.section, c.key), c.exists) << c.key;
+    EXPECT_EQ(file.HasKey(c.section, c.key), c.exists) << c.key;
   }
 }
 
 TEST_F(ProfileKeyExistsTest, AMissingFileOrFolderHoldsNoKeys) {
   fsutil::ProfileFile absent(L"C:\\cfg\\absent.ini");
   fsutil::ProfileFile noFolder(L"C:\\no\\such\\folder\\app.ini");
-  EXPECT_FALSE(inideploy::ProfileKeyExists(absent, L"S", L"K"));
-  EXPECT_FALSE(inideploy::ProfileKeyExists(noFolder, L"S", L"K"));
+  EXPECT_FALSE(absent.HasKey(L"S", L"K"));
+  EXPECT_FALSE(noFolder.HasKey(L"S", L"K"));
   EXPECT_FALSE(Exists(L"C:\\cfg\\absent.ini"));
 }
 
 TEST_F(ProfileKeyExistsTest, SeesAKeyJustWrittenInAUnicodeFile) {
   WriteBytes(L"C:\\cfg\\wide.ini", "\xFF\xFE");
   fsutil::ProfileFile file(L"C:\\cfg\\wide.ini");
-  EXPECT_FALSE(inideploy::ProfileKeyExists(file, L"Directories", L"ProjectPath"));
-  ASSERT_TRUE(file.WriteString(L"Directories", L"ProjectPath", L""));
-  EXPECT_TRUE(inideploy::ProfileKeyExists(file, L"Directories", L"ProjectPath"));
+  EXPECT_FALSE(file.HasKey(L"Directories", L"ProjectPath"));
+  ASSERT_TRUE(file.SetValue(L"Directories", L"ProjectPath", L""));
+  EXPECT_TRUE(file.HasKey(L"Directories", L"ProjectPath"));
 }
 
 }  // namespace
