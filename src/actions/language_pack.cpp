@@ -37,7 +37,8 @@ void SlpUninstall(runtime::CustomActionSession& session) {
   }
   std::wstring section = L"Directories" + language;
   fsutil::ProfileFile ini(iniFile);
-  DWORD error = ini.RemoveSection(section) ? ini.Save() : ini.WriteError();
+  DWORD error = (ini.RemoveSection(section) ? ini.Save() : runtime::Result::Win32(ini.WriteError())).Code();
+  // A product INI file that is not there holds no section to remove.
   if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
   session.LogLine(L"  !=> Failed to remove section %s from %s, error %u", section, iniFile, error);
 }

@@ -16,26 +16,26 @@ constexpr std::size_t kLongestAcl = 0x10000;
 
 }  // namespace
 
-DWORD ReadAccessList(HANDLE handle, std::string& bytes) {
+runtime::Result ReadAccessList(HANDLE handle, std::string& bytes) {
   bytes.clear();
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PACL dacl = nullptr;
   DWORD error = GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
                                 held.Receive());
-  if (error != ERROR_SUCCESS || dacl == nullptr) return error;
+  if (error != ERROR_SUCCESS || dacl == nullptr) return runtime::Result::Win32(error);
   WORD size = 0;
   std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
   bytes.assign(reinterpret_cast<const char*>(dacl), size);
-  return ERROR_SUCCESS;
+  return {};
 }
 
-DWORD SetAccessList(HANDLE handle, PACL list, SECURITY_INFORMATION protection) {
-  return SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, list,
-                         nullptr);
+runtime::Result SetAccessList(HANDLE handle, PACL list, SECURITY_INFORMATION protection) {
+  return runtime::Result::Win32(
+      SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, list, nullptr));
 }
 
-DWORD SetAccessList(HANDLE handle, const std::string& bytes) {
-  if (bytes.empty()) return ERROR_SUCCESS;
+runtime::Result SetAccessList(HANDLE handle, const std::string& bytes) {
+  if (bytes.empty()) return {};
   std::string acl = bytes;  // the call takes writable memory
   return SetAccessList(handle, reinterpret_cast<PACL>(acl.data()));
 }

@@ -12,37 +12,41 @@ constexpr DWORD kChunk = 1 << 20;
 
 }  // namespace
 
-DWORD ReadWholeFile(HANDLE file, std::string& bytes) {
+runtime::Result ReadWholeFile(HANDLE file, std::string& bytes) {
   bytes.clear();
   DWORD high = 0;
   DWORD low = GetFileSize(file, &high);
-  if (DWORD error = low == INVALID_FILE_SIZE ? GetLastError() : ERROR_SUCCESS; error != ERROR_SUCCESS) return error;
-  if (((std::uint64_t{high} << 32) | low) > kLargestFileRead) return ERROR_FILE_TOO_LARGE;
-  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return GetLastError();
+  // A size whose low word is all ones is a size when the call leaves no error.
+  if (DWORD error = low == INVALID_FILE_SIZE ? GetLastError() : ERROR_SUCCESS; error != ERROR_SUCCESS) {
+    return runtime::Result::Win32(error);
+  }
+  if (((std::uint64_t{high} << 32) | low) > kLargestFileRead) return runtime::Result::Win32(ERROR_FILE_TOO_LARGE);
+  if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return runtime::Result::LastError();
   std::vector<char> chunk(kChunk);
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, chunk.data(), kChunk, &got, nullptr)) {
-      DWORD error = GetLastError();
+      runtime::Result failed = runtime::Result::LastError();
       bytes.clear();
-      return error;
+      return failed;
     }
-    if (got == 0) return ERROR_SUCCESS;
+    if (got == 0) return {};
     // The file is shared for writing: it may have grown since its size was asked.
     if (bytes.size() + got > kLargestFileRead) {
       bytes.clear();
-      return ERROR_FILE_TOO_LARGE;
+      return runtime::Result::Win32(ERROR_FILE_TOO_LARGE);
     }
     bytes.append(chunk.data(), got);
   }
 }
 
-DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes) {
+runtime::Result ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes) {
   bytes.clear();
   runtime::KernelHandle file(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Holds()) return GetLastError();
-  return ReadWholeFile(file.Get(), bytes);
+  if (!file.Holds()) return runtime::Result::LastError(path);
+  runtime::Result read = ReadWholeFile(file.Get(), bytes);
+  return read.Ok() ? read : runtime::Result::Win32(read.Code(), path);
 }
 
 std::optional<std::uint64_t> FileSize(const std::wstring& path) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "runtime/result.h"
 
 namespace fsutil {
 
@@ -24,13 +25,13 @@ inline constexpr std::uint64_t kLargestFileRead = std::uint64_t{32} << 20;
 // ERROR_SUCCESS; ERROR_FILE_TOO_LARGE, before anything is read, for a file of more than
 // kLargestFileRead bytes (also one that grows past them while it is read); or the error of the
 // read. The bytes are empty unless it succeeds.
-DWORD ReadWholeFile(HANDLE file, std::string& bytes);
+runtime::Result ReadWholeFile(HANDLE file, std::string& bytes);
 
 // Every byte of an existing file, opened for the given access (GENERIC_READ, with GENERIC_WRITE to
 // learn whether it may be written) and sharing reading and writing, as the profile functions open
 // it. ERROR_SUCCESS, or the error of opening or reading it, ReadWholeFile's ERROR_FILE_TOO_LARGE
-// included (bytes are then empty).
-DWORD ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes);
+// included (bytes are then empty), with the path.
+runtime::Result ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes);
 
 // The size of an existing file in bytes; nullopt when it cannot be opened (the last error says why).
 std::optional<std::uint64_t> FileSize(const std::wstring& path);

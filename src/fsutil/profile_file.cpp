@@ -50,15 +50,14 @@ ProfileFile::ProfileFile(TargetFile& target) : target_(target) { Read(); }
 void ProfileFile::Read() {
   std::string bytes;
   DWORD error = target_.WriteOpenError();
-  if (error == ERROR_SUCCESS) error = target_.ReadContent(bytes);
+  if (error == ERROR_SUCCESS) error = target_.ReadContent(bytes).Code();
   if (error != ERROR_FILE_NOT_FOUND) writeError_ = error;
   if (error == ERROR_SUCCESS) {
     access_ = Access::ReadWrite;
   } else if (error == ERROR_FILE_NOT_FOUND) {
     access_ = Access::ReadWrite;
     return;
-  } else if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_TOO_LARGE &&
-             target_.ReadContent(bytes) == ERROR_SUCCESS) {
+  } else if (error != ERROR_PATH_NOT_FOUND && error != ERROR_FILE_TOO_LARGE && target_.ReadContent(bytes).Ok()) {
     access_ = Access::Read;
   } else {
     return;
@@ -168,17 +167,17 @@ bool ProfileFile::WriteEmptySection(std::wstring_view section) {
   return EndChange(cleared || added);
 }
 
-DWORD ProfileFile::Save() {
-  if (!Pending()) return ERROR_SUCCESS;
+runtime::Result ProfileFile::Save() {
+  if (!Pending()) return {};
   // The bytes the last changing call wrote; a write that changed nothing still created a missing
   // file, empty.
   if (changedSinceReadBack_) writtenBytes_ = inifile::WriteIniFile(file_, SystemAnsiCodePage());
-  DWORD error = target_.Replace(changed_ ? writtenBytes_ : std::string());
-  if (error != ERROR_SUCCESS) return error;
+  runtime::Result replaced = target_.Replace(changed_ ? writtenBytes_ : std::string());
+  if (!replaced.Ok()) return replaced;
   existed_ = true;
   written_ = false;
   changed_ = false;
-  return ERROR_SUCCESS;
+  return replaced;
 }
 
 }  // namespace fsutil

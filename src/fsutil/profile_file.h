@@ -27,6 +27,7 @@
 #include "fsutil/target_file.h"
 #include "inifile/ini_file.h"
 #include "platform/win32.h"
+#include "runtime/result.h"
 
 namespace fsutil {
 
@@ -82,9 +83,9 @@ class ProfileFile {
 
   // Whether Save has something to put on disk.
   bool Pending() const { return changed_ || (written_ && !existed_); }
-  // ERROR_SUCCESS (also with nothing to save), or the error of writing or replacing the file, which
-  // is then as it was. Saved content counts as the file's own afterwards.
-  DWORD Save();
+  // Success also with nothing to save; on failure the error of writing or replacing the file,
+  // which is then as it was. Saved content counts as the file's own afterwards.
+  runtime::Result Save();
 
  private:
   void Read();

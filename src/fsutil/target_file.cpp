@@ -72,15 +72,15 @@ BOOL SetAttributes(HANDLE handle, DWORD attributes) {
   return SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
 }
 
-DWORD WriteAll(HANDLE file, std::string_view bytes) {
+runtime::Result WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunk));
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data(), size, &written, nullptr)) return GetLastError();
-    if (written == 0) return ERROR_ACCESS_DENIED;
+    if (!WriteFile(file, bytes.data(), size, &written, nullptr)) return runtime::Result::LastError();
+    if (written == 0) return runtime::Result::Win32(ERROR_ACCESS_DENIED);
     bytes.remove_prefix(written);
   }
-  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+  return FlushFileBuffers(file) ? runtime::Result() : runtime::Result::LastError();
 }
 
 std::wstring AsideName(unsigned number) {
@@ -91,7 +91,8 @@ std::wstring AsideName(unsigned number) {
 
 // A new file beside the target under the first free name, opened as the only writer. A name that
 // is taken, or that an open handle still holds, means the next.
-DWORD CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelHandle& aside, std::wstring& path) {
+runtime::Result CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelHandle& aside,
+                            std::wstring& path) {
   std::wstring prefix = folder.ends_with(L'\\') ? folder : folder + L'\\';
   DWORD error = ERROR_FILE_EXISTS;
   for (unsigned number = 1; number <= kAsideNames && (error == ERROR_FILE_EXISTS || error == ERROR_SHARING_VIOLATION);
@@ -101,20 +102,20 @@ DWORD CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelH
                                    attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     error = aside.Holds() ? ERROR_SUCCESS : GetLastError();
   }
-  return error;
+  return runtime::Result::Win32(error);
 }
 
 // The security the new content takes over: the given DACL, or the replaced file's owner (where
 // this account may name it) and DACL with its protection.
-DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
+runtime::Result KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
   if (accessList != nullptr) return SetAccessList(to, *accessList);
-  if (from == INVALID_HANDLE_VALUE) return ERROR_SUCCESS;
+  if (from == INVALID_HANDLE_VALUE) return {};
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PSID owner = nullptr;
   PACL dacl = nullptr;
   DWORD error = GetSecurityInfo(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                 nullptr, &dacl, nullptr, held.Receive());
-  if (error != ERROR_SUCCESS) return error;
+  if (error != ERROR_SUCCESS) return runtime::Result::Win32(error);
   // The owner first, while the new file's own access list still lets this account change it.
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> mine;
   PSID newOwner = nullptr;
@@ -127,10 +128,10 @@ DWORD KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
     static_cast<void>(
         SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr));
   }
-  if (dacl == nullptr) return ERROR_SUCCESS;
+  if (dacl == nullptr) return {};
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(held.Get(), &control, &revision)) return GetLastError();
+  if (!GetSecurityDescriptorControl(held.Get(), &control, &revision)) return runtime::Result::LastError();
   SECURITY_INFORMATION protection =
       (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
   return SetAccessList(to, dacl, protection);
@@ -205,71 +206,74 @@ std::optional<std::uint64_t> TargetFile::Size() const {
   return static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
 }
 
-DWORD TargetFile::ReadContent(std::string& bytes) const {
+runtime::Result TargetFile::ReadContent(std::string& bytes) const {
   bytes.clear();
-  if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return readError_;
+  if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return runtime::Result::Win32(readError_);
   return ReadWholeFile(file_->Get(), bytes);
 }
 
-DWORD TargetFile::ReadForCopy(std::string& bytes) const {
+runtime::Result TargetFile::ReadForCopy(std::string& bytes) const {
   bytes.clear();
-  if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return readError_;
+  if (!file_->Holds() || (access_ & GENERIC_READ) == 0) return runtime::Result::Win32(readError_);
   runtime::KernelHandle settled(CreateFileW(fullPath_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                             nullptr, OPEN_EXISTING,
                                             refuseLinks_ ? kAsItself : FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!settled.Holds()) return GetLastError();
+  if (!settled.Holds()) return runtime::Result::LastError();
   // The name is opened again; it must still lead to the file held.
   std::wstring held = runtime::FinalPathOf(file_->Get());
-  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), held)) return ERROR_CANT_RESOLVE_FILENAME;
+  if (held.empty() || !HoldsWhatIsMeant(settled.Get(), held))
+    return runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME);
   return ReadWholeFile(settled.Get(), bytes);
 }
 
-DWORD TargetFile::ReadAccessList(std::string& bytes) const {
+runtime::Result TargetFile::ReadAccessList(std::string& bytes) const {
   bytes.clear();
-  if (!file_->Holds()) return readError_;
+  if (!file_->Holds()) return runtime::Result::Win32(readError_);
   return fsutil::ReadAccessList(file_->Get(), bytes);
 }
 
-DWORD TargetFile::Replace(std::string_view bytes) { return Put(bytes, nullptr); }
+runtime::Result TargetFile::Replace(std::string_view bytes) { return Put(bytes, nullptr); }
 
-DWORD TargetFile::Restore(std::string_view bytes, const std::string& accessList) {
+runtime::Result TargetFile::Restore(std::string_view bytes, const std::string& accessList) {
   // A read-only file refuses to be replaced; the file put back keeps the attribute.
   DWORD attributes = file_->Holds() ? AttributesOf(file_->Get()) : 0;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return Put(bytes, &accessList);
-  if (!SetAttributes(file_->Get(), WithoutReadOnly(attributes))) return GetLastError();
-  DWORD error = Put(bytes, &accessList, attributes);
+  if (!SetAttributes(file_->Get(), WithoutReadOnly(attributes))) return runtime::Result::LastError();
+  runtime::Result restored = Put(bytes, &accessList, attributes);
   // Should the attribute not come back, the restore's own error is what the caller reports.
-  if (error != ERROR_SUCCESS && file_->Holds()) static_cast<void>(SetAttributes(file_->Get(), attributes));
-  return error;
+  if (!restored.Ok() && file_->Holds()) static_cast<void>(SetAttributes(file_->Get(), attributes));
+  return restored;
 }
 
-DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWORD readOnly) {
+runtime::Result TargetFile::Put(std::string_view bytes, const std::string* accessList, DWORD readOnly) {
   // A file can be created only in a folder that is there.
-  if (!folder_.Holds()) return folderError_ == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : folderError_;
+  if (!folder_.Holds()) {
+    return runtime::Result::Win32(folderError_ == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : folderError_);
+  }
   if (refuseLinks_ && !HoldsWhatIsMeant(folder_.Get(), folderPath_)) {
     throughLink_ = true;
-    return ERROR_CANT_RESOLVE_FILENAME;
+    return runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME);
   }
   DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
   auto aside = std::make_unique<runtime::KernelHandle>();
   std::wstring asidePath;
-  DWORD error = CreateAside(folderPath_, WithoutReadOnly(attributes), *aside, asidePath);
-  if (error != ERROR_SUCCESS) return error;
-  if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) error = ERROR_CANT_RESOLVE_FILENAME;
-  if (error == ERROR_SUCCESS) error = WriteAll(aside->Get(), bytes);
-  if (error == ERROR_SUCCESS) {
-    error = KeepSecurity(file_->Holds() ? file_->Get() : INVALID_HANDLE_VALUE, aside->Get(), accessList);
+  runtime::Result result = CreateAside(folderPath_, WithoutReadOnly(attributes), *aside, asidePath);
+  if (!result.Ok()) return result;
+  if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) {
+    result = runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME);
   }
-  if (error == ERROR_SUCCESS && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      !SetAttributes(aside->Get(), attributes)) {
-    error = GetLastError();
+  if (result.Ok()) result = WriteAll(aside->Get(), bytes);
+  if (result.Ok())
+    result = KeepSecurity(file_->Holds() ? file_->Get() : INVALID_HANDLE_VALUE, aside->Get(), accessList);
+  if (result.Ok() && (attributes & FILE_ATTRIBUTE_READONLY) != 0 && !SetAttributes(aside->Get(), attributes)) {
+    result = runtime::Result::LastError();
   }
-  if (error == ERROR_SUCCESS) {
+  if (result.Ok()) {
     // A file that is open cannot be replaced; from here this object holds the new content.
     static_cast<void>(file_->Close());
-    error = runtime::RenameByHandle(aside->Get(), fullPath_).Code();
+    result = runtime::RenameByHandle(aside->Get(), fullPath_);
   }
-  if (error != ERROR_SUCCESS) {
+  if (!result.Ok()) {
     // The step that failed is what the caller reports; a new file that cannot be deleted stays
     // under its temporary name, the target whole.
     static_cast<void>(runtime::DeleteByHandle(aside->Get()));
@@ -278,32 +282,34 @@ DWORD TargetFile::Put(std::string_view bytes, const std::string* accessList, DWO
       Open();
       if (refuseLinks_) CheckLinks();
     }
-    return error;
+    return result;
   }
   file_ = std::move(aside);
   access_ = kAsideAccess;
   writeError_ = ERROR_SUCCESS;
   readError_ = ERROR_SUCCESS;
-  return ERROR_SUCCESS;
+  return {};
 }
 
-DWORD TargetFile::GrantToEveryUser(DWORD accessMask) const {
+runtime::Result TargetFile::GrantToEveryUser(DWORD accessMask) const {
   // A folder found swapped for a link leaves the file held where nobody means it any more.
-  if (throughLink_) return ERROR_CANT_RESOLVE_FILENAME;
-  if (!file_->Holds()) return Missing() ? ERROR_PATH_NOT_FOUND : readError_;
+  if (throughLink_) return runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME);
+  if (!file_->Holds()) return runtime::Result::Win32(Missing() ? ERROR_PATH_NOT_FOUND : readError_);
   DWORD attributes = 0;
-  if (!ReadAttributes(file_->Get(), attributes)) return GetLastError();
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return ERROR_NOT_SUPPORTED;
+  if (!ReadAttributes(file_->Get(), attributes)) return runtime::Result::LastError();
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return runtime::Result::Win32(ERROR_NOT_SUPPORTED);
+  }
   return GrantFileAccess(file_->Get(), accessMask);
 }
 
-DWORD TargetFile::Delete() {
-  if (!file_->Holds()) return Missing() ? writeError_ : readError_;
+runtime::Result TargetFile::Delete() {
+  if (!file_->Holds()) return runtime::Result::Win32(Missing() ? writeError_ : readError_);
   // The entry goes when the handle closes.
-  DWORD error = runtime::DeleteByHandle(file_->Get()).Code();
-  if (error == ERROR_SUCCESS && !file_->Close()) error = GetLastError();
-  if (error == ERROR_SUCCESS) writeError_ = ERROR_FILE_NOT_FOUND;
-  return error;
+  runtime::Result deleted = runtime::DeleteByHandle(file_->Get());
+  if (deleted.Ok() && !file_->Close()) deleted = runtime::Result::LastError();
+  if (deleted.Ok()) writeError_ = ERROR_FILE_NOT_FOUND;
+  return deleted;
 }
 
 }  // namespace fsutil

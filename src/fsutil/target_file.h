@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/win32.h"
+#include "runtime/result.h"
 #include "runtime/win32_calls.h"
 
 namespace fsutil {
@@ -49,45 +50,45 @@ class TargetFile {
   // The file's size; nothing when no file is held.
   std::optional<std::uint64_t> Size() const;
 
-  // Every byte of the held file. ERROR_SUCCESS, or the error of opening it for reading or of the
+  // Every byte of the held file; on failure the error of opening it for reading or of the
   // read (bytes are then empty): ERROR_FILE_TOO_LARGE, before anything is read, for one of more
   // than kLargestFileRead bytes (fsutil/file_content.h).
-  DWORD ReadContent(std::string& bytes) const;
+  runtime::Result ReadContent(std::string& bytes) const;
   // The same bytes as a copy reads them, through a second open that shares only reading, so that a
   // file another process may be writing is not copied half written (ERROR_SHARING_VIOLATION, as
   // CopyFileW refuses it); that open must lead to the file held (ERROR_CANT_RESOLVE_FILENAME). A
   // file too large to read gives ERROR_FILE_TOO_LARGE, as ReadContent.
-  DWORD ReadForCopy(std::string& bytes) const;
-  // The held file's DACL in its binary layout (empty when it has none). ERROR_SUCCESS or the error.
-  DWORD ReadAccessList(std::string& bytes) const;
+  runtime::Result ReadForCopy(std::string& bytes) const;
+  // The held file's DACL in its binary layout (empty when it has none).
+  runtime::Result ReadAccessList(std::string& bytes) const;
 
   // Writes the bytes to a new file beside the target, flushes them and renames that file, by its
   // handle, to the target's full path, while the checked folder is held: a process that dies at any
   // point leaves the old file or the new one. The new file keeps the target's attributes, owner
   // (where the account may name it, as ReplaceFileW keeps it) and DACL; a missing target's new
   // file gets what its folder passes on. A read-only target is refused, as ReplaceFileW refuses
-  // it. Afterwards the object holds the new file. ERROR_SUCCESS, or the error of the step that
+  // it. Afterwards the object holds the new file. On failure the error of the step that
   // failed (ERROR_CANT_RESOLVE_FILENAME when the folder is no longer the one checked); the target is
   // then as it was and the new file is gone.
-  DWORD Replace(std::string_view bytes);
+  runtime::Result Replace(std::string_view bytes);
   // Replace for a file put back from its backup: with the DACL given (in its binary layout), and
   // over a read-only target too, which stays read-only (that needs FILE_WRITE_ATTRIBUTES).
-  DWORD Restore(std::string_view bytes, const std::string& accessList);
+  runtime::Result Restore(std::string_view bytes, const std::string& accessList);
 
   // Adds an access-allowed entry for Authenticated Users with these rights to the held file's DACL.
-  // ERROR_SUCCESS, ERROR_PATH_NOT_FOUND for a missing file, ERROR_CANT_RESOLVE_FILENAME for a target
+  // Fails with ERROR_PATH_NOT_FOUND for a missing file, ERROR_CANT_RESOLVE_FILENAME for a target
   // found reached through a link, ERROR_NOT_SUPPORTED for what is not a file (a folder, where the
   // entry would reach every file below, or a reparse point of any tag), or the error of the step
   // that failed.
-  DWORD GrantToEveryUser(DWORD accessMask) const;
+  runtime::Result GrantToEveryUser(DWORD accessMask) const;
 
-  // Deletes the held file, by its handle. ERROR_SUCCESS or the error; the object then holds none.
-  DWORD Delete();
+  // Deletes the held file, by its handle; the object then holds none.
+  runtime::Result Delete();
 
  private:
   void Open();
   void CheckLinks();
-  DWORD Put(std::string_view bytes, const std::string* accessList, DWORD readOnly = 0);
+  runtime::Result Put(std::string_view bytes, const std::string* accessList, DWORD readOnly = 0);
 
   std::wstring path_;
   std::wstring fullPath_;

@@ -90,7 +90,7 @@ struct Manifest {
 // The set's manifest; nothing when the set has none (the write action changed no file).
 std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, const std::wstring& folder) {
   std::string bytes;
-  if (fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(kManifestName), GENERIC_READ, bytes) != ERROR_SUCCESS) {
+  if (!fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(kManifestName), GENERIC_READ, bytes).Ok()) {
     return std::nullopt;
   }
   std::string_view stored = bytes;
@@ -120,33 +120,34 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
 
 // Puts the backup's bytes in the file's place with its former access list, in one step. The entry
 // is one ParseEntry let through: its backup name is one of the run's, a file of the set itself.
-DWORD RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry, fsutil::TargetFile& target) {
+runtime::Result RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry, fsutil::TargetFile& target) {
   std::string bytes;
-  DWORD error = fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(entry.backupName), GENERIC_READ, bytes);
-  return error != ERROR_SUCCESS ? error : target.Restore(bytes, entry.accessList);
+  runtime::Result read =
+      fsutil::ReadFileContent(fsutil::FilePath(folder).Combine(entry.backupName), GENERIC_READ, bytes);
+  return read.Ok() ? target.Restore(bytes, entry.accessList) : read;
 }
 
 bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& folder, const BackupSet::Entry& entry,
                    fsutil::TargetFile& target) {
   if (entry.existed) {
-    DWORD error = RestoreFile(folder, entry, target);
-    if (error == ERROR_SUCCESS) {
+    runtime::Result restored = RestoreFile(folder, entry, target);
+    if (restored.Ok()) {
       session.LogLine(L"  => Restored %s", entry.path);
       return true;
     }
-    session.LogLine(L"  !=> Failed to restore %s, ErrorCode: %u.", entry.path, error);
+    session.LogLine(L"  !=> Failed to restore %s, ErrorCode: %u.", entry.path, restored.Code());
     return false;
   }
   if (target.Missing()) {
     session.LogLine(L"  => %s did not exist before and does not exist", entry.path);
     return true;
   }
-  DWORD error = target.Delete();
-  if (error == ERROR_SUCCESS) {
+  runtime::Result removed = target.Delete();
+  if (removed.Ok()) {
     session.LogLine(L"  => Removed %s, it did not exist before", entry.path);
     return true;
   }
-  session.LogLine(L"  !=> Failed to remove %s, ErrorCode: %u.", entry.path, error);
+  session.LogLine(L"  !=> Failed to remove %s, ErrorCode: %u.", entry.path, removed.Code());
   return false;
 }
 
@@ -161,9 +162,9 @@ bool IsNameOfTheRun(std::wstring_view name) {
 // Deletes the files the run created in the set, one by one, and then the folder; then the run's
 // working files beside it and the run's folder, when it is empty. Nothing else is deleted and
 // nothing is followed: a link or folder someone put there stays, and so does the set. The set's
-// handle is let go before its folder goes. ERROR_SUCCESS, or the first error (ERROR_DIR_NOT_EMPTY
-// when something not the run's is left in the set).
-DWORD DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
+// handle is let go before its folder goes. On failure the first error (ERROR_DIR_NOT_EMPTY when
+// something not the run's is left in the set).
+runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
   DWORD error = ERROR_SUCCESS;
   fsutil::DirectorySearch search;
   for (bool found = search.Start(fsutil::FilePath(folder).Combine(L"*")); found; found = search.Next()) {
@@ -189,7 +190,7 @@ DWORD DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
     // Left when something else is in it; it is then an empty folder of no use to anyone.
     static_cast<void>(RemoveDirectoryW(runFolder.c_str()));
   }
-  return error;
+  return runtime::Result::Win32(error);
 }
 
 // Opens the set's folder for the rollback or the commit: never through a link, and only when no
@@ -248,8 +249,8 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
       manifest && !SameAccount(session, folder, *manifest, L"Not deleting the backup set")) {
     return;
   }
-  if (DWORD error = DeleteSetFolder(folder, held); error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, error);
+  if (runtime::Result deleted = DeleteSetFolder(folder, held); !deleted.Ok()) {
+    session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, deleted.Code());
     return;
   }
   session.LogLine(L" => Deleted the backup set %s", folder);
@@ -360,23 +361,25 @@ bool BackupSet::KeepFile(const fsutil::TargetFile& target) {
     if (runtime::SameTextLowerFolded(entry.path, path)) return true;
   }
   Entry entry{path, false, {}, {}};
-  DWORD error = folder_.empty() ? ERROR_PATH_NOT_FOUND : Take(target, entry);
-  if (error == ERROR_SUCCESS) {
+  runtime::Result kept = folder_.empty() ? runtime::Result::Win32(ERROR_PATH_NOT_FOUND) : Take(target, entry);
+  if (kept.Ok()) {
     entries_.push_back(entry);
-    error = WriteManifest();
-    if (error != ERROR_SUCCESS) entries_.pop_back();
+    kept = WriteManifest();
+    if (!kept.Ok()) entries_.pop_back();
   }
-  if (error == ERROR_SUCCESS) return true;
+  if (kept.Ok()) return true;
   // A partial copy the manifest does not name is never restored; the failure that matters is logged next.
   if (!entry.backupName.empty()) {
     static_cast<void>(DeleteFileW(fsutil::FilePath(folder_).Combine(entry.backupName).c_str()));
   }
-  session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, error);
+  session_.LogLine(L"  !=> Failed to back up %s to %s, ErrorCode: %u.", path, folder_, kept.Code());
   return true;
 }
 
-DWORD BackupSet::CreateFolder() {
-  if (folderState_ != FolderState::NotYet) return folderState_ == FolderState::Made ? ERROR_SUCCESS : folderError_;
+runtime::Result BackupSet::CreateFolder() {
+  if (folderState_ != FolderState::NotYet) {
+    return runtime::Result::Win32(folderState_ == FolderState::Made ? ERROR_SUCCESS : folderError_);
+  }
   // Its own access list, whatever the run's folder passes on: a write action that does not
   // impersonate keeps its set from the user whose immediate phase made the run's folder.
   runtime::PrivateAccess access;
@@ -388,26 +391,26 @@ DWORD BackupSet::CreateFolder() {
     session_.LogLine(L"  !=> The backup set %s is there already and is not this run's: no backups are kept", folder_);
   }
   folderState_ = folderError_ == ERROR_SUCCESS ? FolderState::Made : FolderState::Refused;
-  return folderError_;
+  return runtime::Result::Win32(folderError_);
 }
 
 // The file's bytes and access list, read through the handle the write action then changes it
 // through; a new file of the set holds the bytes.
-DWORD BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
-  if (DWORD error = CreateFolder(); error != ERROR_SUCCESS) return error;
+runtime::Result BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
+  if (runtime::Result made = CreateFolder(); !made.Ok()) return made;
   entry.existed = !target.Missing();
-  if (!entry.existed) return ERROR_SUCCESS;
+  if (!entry.existed) return {};
   std::string bytes;
-  if (DWORD error = target.ReadForCopy(bytes); error != ERROR_SUCCESS) return error;
+  if (runtime::Result read = target.ReadForCopy(bytes); !read.Ok()) return read;
   entry.backupName = std::to_wstring(entries_.size() + 1) + std::wstring(kBackupExtension);
   if (runtime::Result written = WriteWholeFile(fsutil::FilePath(folder_).Combine(entry.backupName), bytes);
       !written.Ok()) {
-    return written.Code();
+    return written;
   }
   return target.ReadAccessList(entry.accessList);
 }
 
-DWORD BackupSet::WriteManifest() const {
+runtime::Result BackupSet::WriteManifest() const {
   fsutil::TargetFile manifest(fsutil::FilePath(folder_).Combine(kManifestName), false);
   // UTF-16 with a byte-order mark, so that a person can read the manifest.
   return manifest.Replace(std::string(unicode::kUtf16LeMark) +

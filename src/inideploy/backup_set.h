@@ -12,6 +12,7 @@
 #include "fsutil/target_file.h"
 #include "platform/win32.h"
 #include "runtime/custom_action_session.h"
+#include "runtime/result.h"
 
 namespace inideploy {
 
@@ -42,9 +43,9 @@ class BackupSet {
  private:
   // Creates the set's folder new, once, with an access list of its own; a folder of that name
   // that is there already is not this run's and is never used.
-  DWORD CreateFolder();
-  DWORD Take(const fsutil::TargetFile& target, Entry& entry);
-  DWORD WriteManifest() const;
+  runtime::Result CreateFolder();
+  runtime::Result Take(const fsutil::TargetFile& target, Entry& entry);
+  runtime::Result WriteManifest() const;
 
   enum class FolderState { NotYet, Made, Refused };
 

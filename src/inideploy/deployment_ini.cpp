@@ -64,17 +64,17 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
     return copy;
   }
   std::optional<SourceFile> checked = CheckedWhenElevated(deployIni);
-  DWORD error = ERROR_SUCCESS;
+  runtime::Result copied;
   if (checked && checked->Refused()) {
     // Treated as missing: the generated product INI file stays.
     LogPassingOver(session, deployIni, *checked);
-    error = checked->error;
-  } else if (error = CopySource(deployIni, checked, copy); error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, error);
+    copied = checked->read;
+  } else if (copied = CopySource(deployIni, checked, copy); !copied.Ok()) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, copied.Code());
   }
   // An empty copy tells the write action that there is nothing to lay over; one that cannot be
   // made either reads as missing there, which it also treats as empty.
-  if (error != ERROR_SUCCESS) static_cast<void>(WriteWholeFile(copy, {}));
+  if (!copied.Ok()) static_cast<void>(WriteWholeFile(copy, {}));
   return copy;
 }
 
@@ -84,32 +84,31 @@ namespace {
 bool CopyAndLog(runtime::CustomActionSession& session, const fsutil::TargetFile& source,
                 fsutil::TargetFile& destination) {
   std::string bytes;
-  DWORD error = source.ReadForCopy(bytes);
-  if (error == ERROR_SUCCESS) error = destination.Replace(bytes);
-  if (error == ERROR_SUCCESS) {
+  runtime::Result copied = source.ReadForCopy(bytes);
+  if (copied.Ok()) copied = destination.Replace(bytes);
+  if (copied.Ok()) {
     session.LogLine(L"  => Copied %s to %s.", source.Path(), destination.Path());
     return true;
   }
-  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", source.Path(), destination.Path(), error);
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", source.Path(), destination.Path(), copied.Code());
   return false;
 }
 
 // The checked bytes of the copy replace the product INI file, in one step.
 bool LayOver(runtime::CustomActionSession& session, const std::wstring& copy, const std::string& bytes,
              fsutil::TargetFile& productIni) {
-  DWORD error = productIni.Replace(bytes);
-  if (error == ERROR_SUCCESS) {
+  runtime::Result replaced = productIni.Replace(bytes);
+  if (replaced.Ok()) {
     session.LogLine(L"  => Copied %s to %s.", copy, productIni.Path());
     return true;
   }
-  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", copy, productIni.Path(), error);
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", copy, productIni.Path(), replaced.Code());
   return false;
 }
 
 void GrantRead(runtime::CustomActionSession& session, const fsutil::TargetFile& productIni) {
-  DWORD granted = productIni.GrantToEveryUser(GENERIC_READ);
-  if (granted != ERROR_SUCCESS) {
-    session.LogLine(L"  !=> Failed to grant GENERIC_READ on %s, error %u", productIni.Path(), granted);
+  if (runtime::Result granted = productIni.GrantToEveryUser(GENERIC_READ); !granted.Ok()) {
+    session.LogLine(L"  !=> Failed to grant GENERIC_READ on %s, error %u", productIni.Path(), granted.Code());
   }
 }
 
@@ -117,17 +116,19 @@ void GrantRead(runtime::CustomActionSession& session, const fsutil::TargetFile& 
 void RemoveStoredUsername(runtime::CustomActionSession& session, fsutil::TargetFile& productIni) {
   fsutil::ProfileFile ini(productIni);
   if (ini.ReadValue(L"Partitions", L"Username").value_or(L"").empty()) return;
-  DWORD error = ini.RemoveKey(L"Partitions", L"Username") ? ini.Save() : ini.WriteError();
-  if (error != ERROR_SUCCESS)
-    session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni.Path(), error);
+  runtime::Result removed =
+      ini.RemoveKey(L"Partitions", L"Username") ? ini.Save() : runtime::Result::Win32(ini.WriteError());
+  if (!removed.Ok()) {
+    session.LogLine(L"  !=> Failed to remove the Username of %s, error %u", productIni.Path(), removed.Code());
+  }
 }
 
 // The copy as the prepare action left it, read once through the handle checked: false, with the
 // "!=>" line that says why, otherwise.
 bool ReadVerifiedCopy(runtime::CustomActionSession& session, const fsutil::TargetFile& copy, const std::wstring& digest,
                       std::string& bytes) {
-  if (DWORD error = copy.ReadContent(bytes); error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to read %s, error %u", copy.Path(), error);
+  if (runtime::Result read = copy.ReadContent(bytes); !read.Ok()) {
+    session.LogLine(L" !=> Failed to read %s, error %u", copy.Path(), read.Code());
     return false;
   }
   if (HasDigest(session, copy.Path(), bytes, digest)) return true;
@@ -160,8 +161,8 @@ void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstrin
   GrantRead(session, product);
   // The copy holds the administrator's settings with their "Username": only this action reads
   // it, and once laid over (or refused) nothing needs it any more.
-  if (DWORD error = copy.Delete(); error != ERROR_SUCCESS && !copy.Missing()) {
-    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, error);
+  if (runtime::Result deleted = copy.Delete(); !deleted.Ok() && !copy.Missing()) {
+    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, deleted.Code());
   }
 }
 

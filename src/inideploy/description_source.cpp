@@ -56,11 +56,11 @@ bool EngineSelected(runtime::CustomActionSession& session) { return session.GetP
 bool PlacedForThisRun(runtime::CustomActionSession& session, const std::wstring& path,
                       const std::optional<SourceFile>& checked, const DescriptionPlacement& running) {
   std::string read;
-  DWORD error = checked ? checked->error : fsutil::ReadFileContent(path, GENERIC_READ, read);
+  runtime::Result readable = checked ? checked->read : fsutil::ReadFileContent(path, GENERIC_READ, read);
   // A description held by another process is still the one the engineer put there: falling back
   // to another would write other values unnoticed. The copy that follows fails and says why.
-  if (error != ERROR_SUCCESS) {
-    session.LogLine(L"  => Loading the description %s, which cannot be read, error %u", path, error);
+  if (!readable.Ok()) {
+    session.LogLine(L"  => Loading the description %s, which cannot be read, error %u", path, readable.Code());
     return true;
   }
   std::optional<DescriptionPlacement> placement = PlacementRecordOf(checked ? checked->bytes : read);

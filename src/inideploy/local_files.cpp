@@ -60,8 +60,8 @@ bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, 
 
 bool ReadVerifiedFile(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& digest,
                       std::string& bytes) {
-  if (DWORD error = fsutil::ReadFileContent(path, GENERIC_READ, bytes); error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to read %s, error %u", path, error);
+  if (runtime::Result read = fsutil::ReadFileContent(path, GENERIC_READ, bytes); !read.Ok()) {
+    session.LogLine(L" !=> Failed to read %s, error %u", read.Context(), read.Code());
     return false;
   }
   if (HasDigest(session, path, bytes, digest)) return true;

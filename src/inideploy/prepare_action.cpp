@@ -98,8 +98,8 @@ void CopyDescription(runtime::CustomActionSession& session, const LocatedDescrip
     session.LogLine(L" !=> No description found to copy to %s", copy);
   } else if (copy.empty()) {
     session.LogLine(L" !=> No temporary file for the description %s, error %u", description.path, GetLastError());
-  } else if (DWORD error = CopySource(description.path, description.checked, copy); error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", description.path, copy, error);
+  } else if (runtime::Result copied = CopySource(description.path, description.checked, copy); !copied.Ok()) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", description.path, copy, copied.Code());
   }
 }
 
@@ -107,7 +107,7 @@ void CopyDescription(runtime::CustomActionSession& session, const LocatedDescrip
 // write action then refuses it).
 std::wstring DigestOf(const std::wstring& path) {
   std::string bytes;
-  if (path.empty() || fsutil::ReadFileContent(path, GENERIC_READ, bytes) != ERROR_SUCCESS) return {};
+  if (path.empty() || !fsutil::ReadFileContent(path, GENERIC_READ, bytes).Ok()) return {};
   return runtime::Sha256Text(bytes);
 }
 

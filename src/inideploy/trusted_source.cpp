@@ -20,7 +20,7 @@ constexpr DWORD kShareAllButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // Refuses the source: someone other than the trusted accounts may change `changeable`.
 void Refuse(SourceFile& source, std::wstring who, std::wstring changeable) {
-  source.error = ERROR_ACCESS_DENIED;
+  source.read = runtime::Result::Win32(ERROR_ACCESS_DENIED);
   source.who = std::move(who);
   source.changeable = std::move(changeable);
 }
@@ -76,8 +76,9 @@ SourceFile ReadTrustedSource(const std::wstring& path) {
   runtime::KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ | READ_CONTROL, kShareAllButDelete, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Holds()) {
-    source.error = GetLastError();
-    if (source.error != ERROR_FILE_NOT_FOUND && source.error != ERROR_PATH_NOT_FOUND) JudgeUnopenedFile(source, path);
+    source.read = runtime::Result::LastError();
+    DWORD error = source.read.Code();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) JudgeUnopenedFile(source, path);
     return source;
   }
   // The folders checked are those of the file the handle holds, wherever links on the way led.
@@ -97,7 +98,7 @@ SourceFile ReadTrustedSource(const std::wstring& path) {
     Refuse(source, L"unknown (it moved while it was checked)", finalPath);
     return source;
   }
-  source.error = fsutil::ReadWholeFile(file.Get(), source.bytes);
+  source.read = fsutil::ReadWholeFile(file.Get(), source.bytes);
   return source;
 }
 
@@ -115,15 +116,18 @@ void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& p
       path, source.who, source.changeable);
 }
 
-DWORD CopySource(const std::wstring& path, const std::optional<SourceFile>& checked, const std::wstring& copy) {
+runtime::Result CopySource(const std::wstring& path, const std::optional<SourceFile>& checked,
+                           const std::wstring& copy) {
   if (!checked) {
     // Refused before a byte is copied: a planted description of any size (a sparse file costs its
     // planter nothing) would otherwise be copied whole and parsed.
-    if (fsutil::FileSize(path).value_or(0) > fsutil::kLargestFileRead) return ERROR_FILE_TOO_LARGE;
-    return fsutil::FilePath(path).Copy(copy, false) ? ERROR_SUCCESS : GetLastError();
+    if (fsutil::FileSize(path).value_or(0) > fsutil::kLargestFileRead) {
+      return runtime::Result::Win32(ERROR_FILE_TOO_LARGE, path);
+    }
+    return fsutil::FilePath(path).Copy(copy, false) ? runtime::Result() : runtime::Result::LastError(path);
   }
-  if (checked->error != ERROR_SUCCESS) return checked->error;
-  return WriteWholeFile(copy, checked->bytes).Code();
+  if (!checked->read.Ok()) return checked->read;
+  return WriteWholeFile(copy, checked->bytes);
 }
 
 }  // namespace inideploy

@@ -13,13 +13,14 @@
 
 #include "platform/win32.h"
 #include "runtime/custom_action_session.h"
+#include "runtime/result.h"
 
 namespace inideploy {
 
 struct SourceFile {
-  // ERROR_SUCCESS when `bytes` hold the file; otherwise the error of opening or reading it, or
+  // Success when `bytes` hold the file; otherwise the error of opening or reading it, or
   // ERROR_ACCESS_DENIED when it is refused.
-  DWORD error = ERROR_SUCCESS;
+  runtime::Result read;
   // When refused: who else may change it (a SID, as text) and what they may change, the file or a
   // folder above it, where it really is.
   std::wstring who;
@@ -36,8 +37,9 @@ std::optional<SourceFile> CheckedWhenElevated(const std::wstring& path);
 void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& path, const SourceFile& source);
 
 // Copies a source into the new file `copy`: the bytes read through the checked handle when there
-// are some, else the file at the path. ERROR_SUCCESS or the error of the step that failed
+// are some, else the file at the path. On failure the error of the step that failed
 // (ERROR_FILE_TOO_LARGE for a file above fsutil::kLargestFileRead, before anything is copied).
-DWORD CopySource(const std::wstring& path, const std::optional<SourceFile>& checked, const std::wstring& copy);
+runtime::Result CopySource(const std::wstring& path, const std::optional<SourceFile>& checked,
+                           const std::wstring& copy);
 
 }  // namespace inideploy

@@ -141,9 +141,9 @@ void WriteSections(runtime::CustomActionSession& session, const DOMElement* file
 // Creates a missing Unicode file, holding only the UTF-16LE byte-order mark: the profile
 // functions keep writing wide text into such a file. False when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, fsutil::TargetFile& target) {
-  if (DWORD error = target.Replace(unicode::kUtf16LeMark); error != ERROR_SUCCESS) {
+  if (runtime::Result created = target.Replace(unicode::kUtf16LeMark); !created.Ok()) {
     session.LogLine(L"  !=> Failed to create %s", target.Path());
-    session.LogLine(L"  !=> Error %u creating %s", error, target.Path());
+    session.LogLine(L"  !=> Error %u creating %s", created.Code(), target.Path());
     return false;
   }
   session.LogLine(L"  => Created Unicode %s", target.Path());
@@ -153,9 +153,8 @@ bool PrepareUnicodeFile(runtime::CustomActionSession& session, fsutil::TargetFil
 // The file's changes reach the disk together or not at all. True when the file could be written
 // and every change reached it.
 bool SaveFile(runtime::CustomActionSession& session, fsutil::ProfileFile& ini) {
-  DWORD error = ini.Save();
-  if (error != ERROR_SUCCESS) {
-    session.LogLine(L"    !=> Failed to write %s, error %u: it keeps its former content", ini.Path(), error);
+  if (runtime::Result saved = ini.Save(); !saved.Ok()) {
+    session.LogLine(L"    !=> Failed to write %s, error %u: it keeps its former content", ini.Path(), saved.Code());
     return false;
   }
   // A file that could not be opened for writing (read-only, held, its folder missing) has had its
@@ -171,11 +170,10 @@ void GrantWrite(runtime::CustomActionSession& session, const fsutil::TargetFile&
     return;
   }
   // A refused grant must not read as granted: the users would find the file locked.
-  DWORD granted = target.GrantToEveryUser(GENERIC_WRITE);
-  if (granted == ERROR_SUCCESS) {
+  if (runtime::Result granted = target.GrantToEveryUser(GENERIC_WRITE); granted.Ok()) {
     session.LogLine(L"    ==> ACE: GRANT_ACCESS GENERIC_WRITE");
   } else {
-    session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", target.Path(), granted);
+    session.LogLine(L"    !=> Failed to grant GENERIC_WRITE on %s, error %u", target.Path(), granted.Code());
   }
 }
 
@@ -268,9 +266,11 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
   // Opened again: a folder made just now holds what the first open could not.
   fsutil::TargetFile target = OpenTarget(data.targetDocument);
   if (RefusedThroughLink(session, target)) return;
-  DWORD error = target.Replace(WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
-  if (error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument, error);
+  runtime::Result placed =
+      target.Replace(WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
+  if (!placed.Ok()) {
+    session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument,
+                    placed.Code());
   }
 }
 
@@ -279,9 +279,9 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
 xercesc::DOMDocument* LoadResolvedDocument(runtime::CustomActionSession& session, xmldoc::XmlDocumentFile& file,
                                            const WriteIniActionData& data) {
   std::string bytes;
-  if (DWORD error = fsutil::ReadFileContent(data.tempDocument, GENERIC_READ, bytes); error != ERROR_SUCCESS) {
-    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
-    session.LogLine(L" !=> Failed to load %s: the file cannot be read, error %u", data.tempDocument, error);
+  if (runtime::Result read = fsutil::ReadFileContent(data.tempDocument, GENERIC_READ, bytes); !read.Ok()) {
+    session.LogLine(L" !=> Failed to open %s", read.Context());
+    session.LogLine(L" !=> Failed to load %s: the file cannot be read, error %u", read.Context(), read.Code());
     return nullptr;
   }
   if (!HasDigest(session, data.tempDocument, bytes, data.resolvedDigest)) {

@@ -45,7 +45,7 @@ class GrantFileAccessTest : public testing_support::MachineTest {
     fsutil::TargetFile target(path, false, WRITE_DAC);
     CaptureStdout();
     CaptureStderr();
-    DWORD result = target.GrantToEveryUser(mask);
+    DWORD result = target.GrantToEveryUser(mask).Code();
     std::string out = GetCapturedStdout();
     return {result, out, GetCapturedStderr()};
   }

@@ -111,7 +111,7 @@ class ProfileFileTest : public testing_support::MachineTest {
           break;
       }
     }
-    EXPECT_EQ(held.Save(), ERROR_SUCCESS);
+    EXPECT_TRUE(held.Save().Ok());
     // The bytes one character each, to sit in the same list.
     auto bytes = [this](const wchar_t* file) {
       if (!Exists(file)) return std::wstring(L"<missing>");
@@ -305,7 +305,7 @@ TEST_F(ProfileFileTest, AFileThePlatformWouldNotWriteIsLeftAsItIs) {
   EXPECT_EQ(noFolder.ReadValue(L"S", L"k"), std::nullopt);
   EXPECT_FALSE(noFolder.SetValue(L"S", L"k", L"2"));
   EXPECT_EQ(noFolder.WriteError(), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(noFolder.Save(), ERROR_SUCCESS);
+  EXPECT_TRUE(noFolder.Save().Ok());
   EXPECT_FALSE(Exists(L"C:\\none\\x.ini"));
 }
 
@@ -328,7 +328,7 @@ TEST_F(ProfileFileTest, AWriteKilledAtAnyPointLeavesTheOldFileOrTheNewOneWhole) 
       auto start = std::chrono::steady_clock::now();
       char go = 1;
       if (::write(ready[1], &go, 1) != 1) ::_exit(2);
-      DWORD saved = held.Save();
+      DWORD saved = held.Save().Code();
       auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
       long long micros = took.count();
       if (::write(ready[1], &micros, sizeof micros) != sizeof micros) ::_exit(2);

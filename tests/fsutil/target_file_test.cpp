@@ -120,7 +120,7 @@ TEST_P(KeptIdentityTest, ARewrittenFileKeepsItsOwnerAndAccessList) {
 
   fsutil::TargetFile target(kFile, true);
   ASSERT_FALSE(target.ReachedThroughLink());
-  ASSERT_EQ(target.Replace("[S]\r\nK=new\r\n"), ERROR_SUCCESS);
+  ASSERT_TRUE(target.Replace("[S]\r\nK=new\r\n").Ok());
 
   EXPECT_EQ(ReadBytes(kFile), "[S]\r\nK=new\r\n");
   EXPECT_EQ(standin::OwnerOf(kFile), owner);
@@ -154,9 +154,10 @@ TEST_F(TargetFileTest, OnlyARestoreGoesOverAReadOnlyFileWhichStaysReadOnly) {
     std::string accessList;
     {
       fsutil::TargetFile target(kFile, true, FILE_WRITE_ATTRIBUTES);
-      ASSERT_EQ(target.ReadAccessList(accessList), ERROR_SUCCESS);
-      EXPECT_EQ(c.restore ? target.Restore("[S]\r\nK=new\r\n", accessList) : target.Replace("[S]\r\nK=new\r\n"),
-                c.result);
+      ASSERT_TRUE(target.ReadAccessList(accessList).Ok());
+      EXPECT_EQ(
+          (c.restore ? target.Restore("[S]\r\nK=new\r\n", accessList) : target.Replace("[S]\r\nK=new\r\n")).Code(),
+          c.result);
     }
     EXPECT_EQ(ReadBytes(kFile), c.bytes);
     EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_READONLY);
@@ -185,7 +186,7 @@ TEST_F(TargetFileTest, AFileWithASecondNameIsReachedThroughALinkWhenLinksAreChec
     if (c.secondName) fs::create_hard_link(Host(kFile), Host(L"C:\\Data\\planted.ini"));
     fsutil::TargetFile target(kFile, c.refuseLinks, WRITE_DAC);
     EXPECT_EQ(target.ReachedThroughLink(), c.throughLink);
-    EXPECT_EQ(target.GrantToEveryUser(GENERIC_WRITE) == ERROR_CANT_RESOLVE_FILENAME, c.throughLink);
+    EXPECT_EQ(target.GrantToEveryUser(GENERIC_WRITE).Code() == ERROR_CANT_RESOLVE_FILENAME, c.throughLink);
   }
 }
 
@@ -197,7 +198,7 @@ TEST_F(TargetFileTest, AFileLargerThanTheCapIsNeverRead) {
   EXPECT_EQ(target.Size(), fsutil::kLargestFileRead + 1);
   struct Reader {
     const char* name;
-    std::function<DWORD(std::string&)> read;
+    std::function<runtime::Result(std::string&)> read;
   };
   const Reader readers[] = {
       {"ReadContent", [&](std::string& bytes) { return target.ReadContent(bytes); }},
@@ -207,7 +208,7 @@ TEST_F(TargetFileTest, AFileLargerThanTheCapIsNeverRead) {
   for (const Reader& reader : readers) {
     SCOPED_TRACE(reader.name);
     std::string bytes = "left over";
-    EXPECT_EQ(reader.read(bytes), ERROR_FILE_TOO_LARGE);
+    EXPECT_EQ(reader.read(bytes).Code(), ERROR_FILE_TOO_LARGE);
     EXPECT_EQ(bytes, "");
   }
   // The profile file answers as for a file it cannot open, and writes nothing.
