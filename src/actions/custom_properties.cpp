@@ -12,6 +12,10 @@ namespace actions {
 
 namespace {
 
+// Each property is set after its "Set" line, whatever the installer answers: the installer refuses
+// only a closed session or a bad name, and these actions fail no installation, so SetProperty's
+// results are not used.
+
 // The editions that carry discipline switches, and the switches each one turns on.
 struct EditionSwitches {
   std::wstring_view code;

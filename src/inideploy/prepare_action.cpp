@@ -28,7 +28,7 @@ namespace {
 // First installations, feature changes and repairs write INI files; removals, patches and a
 // maintenance run that asks for nothing do not, and the log says which.
 bool WritesIniFiles(runtime::CustomActionSession& session) {
-  session.EvaluateCondition(L"Reinstalled");
+  static_cast<void>(session.EvaluateCondition(L"Reinstalled"));  // traced only
   std::uint32_t installType = session.InstallType();
   if ((installType & (runtime::IT_NEWINSTALL | runtime::IT_ADDREMOVE)) != 0 || runtime::IsRepair(installType)) {
     return true;
@@ -154,7 +154,8 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   std::wstring backupSet = BackupSetFolder(data.tempDocument);
   std::wstring commitData = ToBackupSetActionData(backupSet);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIniCommit to %s", commitData);
-  session.SetProperty(L"PlmWriteIniCommit", std::wstring_view{commitData});
+  // Data the installer does not take reaches the deferred actions as none, which they report.
+  static_cast<void>(session.SetProperty(L"PlmWriteIniCommit", std::wstring_view{commitData}));
 
   Resolution resolution = ResolveWorkingCopy(session, data, description.path);
   // The write action reads each file once and uses it only when it is still what is left here.
@@ -165,12 +166,12 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   // The write action gets its data even when the working copy could not be loaded, and says so.
   std::wstring actionData = resolution.saved ? ToCustomActionData(data) : std::wstring();
   if (resolution.saved) session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
-  session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData});
+  static_cast<void>(session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData}));
 
   // The rollback may put back only what the write action may change, which the resolution says.
   std::wstring rollbackData = ToRollbackActionData(backupSet, resolution.targets);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIniRollback to %s", rollbackData);
-  session.SetProperty(L"PlmWriteIniRollback", std::wstring_view{rollbackData});
+  static_cast<void>(session.SetProperty(L"PlmWriteIniRollback", std::wstring_view{rollbackData}));
 }
 
 }  // namespace inideploy

@@ -139,7 +139,9 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
 void AdoptParentDiscipline(runtime::CustomActionSession& session, const std::wstring& productIni) {
   fsutil::ProfileFile ini(productIni);
   std::wstring usage = ini.ReadValue(L"InstallationSettings", L"Usage").value_or(L"All");
-  session.SetProperty(L"PLM_DISCIPLINE", std::wstring_view{usage});
+  // A discipline the installer does not take leaves the conditions with the one it has; the "Set"
+  // line shows which was meant.
+  static_cast<void>(session.SetProperty(L"PLM_DISCIPLINE", std::wstring_view{usage}));
 }
 
 // Expands every value of the file; values are expanded before conditions are evaluated.

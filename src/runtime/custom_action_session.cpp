@@ -52,10 +52,10 @@ constexpr wchar_t kHiddenValue[] = L"**********";
 // Nothing when the installer cannot give the property (no session, an unknown handle).
 std::optional<std::wstring> ReadPropertyUnlogged(MSIHANDLE handle, const std::wstring& name) {
   std::wstring value;
-  UINT result = ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
+  Result read = ReadInstallerText(kPathBufferSize, value, [&](wchar_t* buffer, DWORD* length) {
     return MsiGetPropertyW(handle, name.c_str(), buffer, length);
   });
-  if (result != ERROR_SUCCESS) return std::nullopt;
+  if (!read.Ok()) return std::nullopt;
   return value;
 }
 
@@ -347,8 +347,8 @@ std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
   return value;
 }
 
-UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view value) {
-  if (!active_) return kNoSession;
+Result CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view value) {
+  if (!active_) return Result::Win32(kNoSession, std::wstring(name));
   std::wstring key(name);
   std::wstring text(value);
   LogLine(L"    => Set: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : text);
@@ -356,7 +356,7 @@ UINT CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view 
   SendPendingInstallerLines();
   conditionAnswers_.clear();
   propertyValues_.clear();
-  return MsiSetPropertyW(carried_.installHandle, key.c_str(), text.c_str());
+  return Result::Win32(MsiSetPropertyW(carried_.installHandle, key.c_str(), text.c_str()), key);
 }
 
 BOOL CustomActionSession::EvaluateCondition(std::wstring_view condition) {

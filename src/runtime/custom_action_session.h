@@ -13,6 +13,7 @@
 #include "platform/win32.h"
 #include "runtime/action_log.h"
 #include "runtime/printf_format.h"
+#include "runtime/result.h"
 
 namespace runtime {
 
@@ -48,11 +49,11 @@ class CustomActionSession {
   std::wstring GetPropertyUntraced(std::wstring_view name);
 
   // Sets a property to a finished value (used verbatim), or to a value built from a format, after
-  // tracing it in a "Set" line. Returns the installer's result (ERROR_SUCCESS or its error), or
-  // kNoSession before Begin.
-  UINT SetProperty(std::wstring_view name, std::wstring_view value);
+  // tracing it in a "Set" line. On failure the installer's error, or kNoSession before Begin,
+  // with the property's name.
+  Result SetProperty(std::wstring_view name, std::wstring_view value);
   template <typename... Args>
-  requires(sizeof...(Args) > 0) UINT SetProperty(std::wstring_view name, const wchar_t* format, const Args&... args) {
+  requires(sizeof...(Args) > 0) Result SetProperty(std::wstring_view name, const wchar_t* format, const Args&... args) {
     return SetProperty(name, std::wstring_view{Printf(format, args...)});
   }
 

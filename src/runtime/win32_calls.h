@@ -25,11 +25,11 @@ std::wstring TextUpToNull(const std::vector<wchar_t>& buffer);
 // Reads installer text through `call(buffer, &length)` (MsiGetPropertyW, MsiFormatRecordW,
 // MsiGetProductPropertyW and the like): a value that does not fit the first buffer of
 // firstBufferSize characters is asked for again with the length the installer reported (which
-// leaves out the null), so no value is cut. Returns the installer's result of the last call,
-// ERROR_SUCCESS or its error; text is what the buffer holds up to its first null either way (the
-// installer leaves it empty on failure).
+// leaves out the null), so no value is cut. On failure the installer's error of the last call;
+// text is what the buffer holds up to its first null either way (the installer leaves it empty on
+// failure).
 template <typename Call>
-UINT ReadInstallerText(DWORD firstBufferSize, std::wstring& text, Call&& call) {
+Result ReadInstallerText(DWORD firstBufferSize, std::wstring& text, Call&& call) {
   std::vector<wchar_t> buffer(firstBufferSize, L'\0');
   DWORD length = firstBufferSize;
   UINT result = call(buffer.data(), &length);
@@ -39,7 +39,7 @@ UINT ReadInstallerText(DWORD firstBufferSize, std::wstring& text, Call&& call) {
     result = call(buffer.data(), &length);
   }
   text = TextUpToNull(buffer);
-  return result;
+  return Result::Win32(result);
 }
 
 // True for files and folders alike, with or without a trailing backslash on a folder.

@@ -35,12 +35,12 @@ TEST_F(InstallerOperationsTest, PropertiesOfAnyLengthComeBackWhole) {
 
 TEST_F(InstallerOperationsTest, SetPropertyLogsFirstAndAnEmptyValueRemovesTheProperty) {
   BeginWith({{L"GONE", L"x"}});
-  EXPECT_EQ(session.SetProperty(L"KEPT", L"100%s %d"), ERROR_SUCCESS);
+  EXPECT_TRUE(session.SetProperty(L"KEPT", L"100%s %d").Ok());
   EXPECT_EQ(LastLine(), L"    => Set: KEPT: 100%s %d");
   EXPECT_EQ(standin::Property(handle, L"KEPT"), L"100%s %d");
-  session.SetProperty(L"GONE", L"");
+  EXPECT_TRUE(session.SetProperty(L"GONE", L"").Ok());
   EXPECT_EQ(standin::Property(handle, L"GONE"), std::nullopt);
-  session.SetProperty(L"BUILT", L"%s-%d", std::wstring(L"a"), 7);
+  EXPECT_TRUE(session.SetProperty(L"BUILT", L"%s-%d", std::wstring(L"a"), 7).Ok());
   EXPECT_EQ(standin::Property(handle, L"BUILT"), L"a-7");
 }
 
@@ -163,8 +163,8 @@ TEST_F(InstallerOperationsTest, OperationsAreInertBeforeBegin) {
   runtime::CustomActionSession fresh;
   handle = Immediate({{L"A", L"alpha"}});
   EXPECT_EQ(fresh.GetProperty(L"A"), L"");
-  EXPECT_EQ(fresh.SetProperty(L"B", L"x"), 0xFFFFFFFFu);
-  EXPECT_EQ(fresh.SetProperty(L"B", L"%d", 1), 0xFFFFFFFFu);
+  EXPECT_EQ(fresh.SetProperty(L"B", L"x").Code(), 0xFFFFFFFFu);
+  EXPECT_EQ(fresh.SetProperty(L"B", L"%d", 1).Code(), 0xFFFFFFFFu);
   EXPECT_FALSE(fresh.EvaluateCondition(L"A"));
   EXPECT_EQ(fresh.FormatText(L"[A]"), L"");
   EXPECT_EQ(fresh.FormatString(L"[A]"), L"");
