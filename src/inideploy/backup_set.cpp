@@ -177,6 +177,7 @@ runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandl
       error = LastErrorOr(ERROR_ACCESS_DENIED);
     }
   }
+  // The folder was only listed through the handle; a failed close shows in the removal below.
   static_cast<void>(held.Close());
   if (RemoveDirectoryW(folder.c_str()) == FALSE && error == ERROR_SUCCESS) error = LastErrorOr(ERROR_DIR_NOT_EMPTY);
   fsutil::FilePath set(folder);
@@ -221,6 +222,7 @@ bool OpenTrustedSet(runtime::CustomActionSession& session, const std::wstring& f
   } else {
     return true;
   }
+  // A refused set is not used: nothing was done through the handle.
   static_cast<void>(held.Close());
   return false;
 }
@@ -334,6 +336,7 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
     session.LogLine(L" !=> Keeping the backup set %s", folder);
     return;
   }
+  // Let go so that the commit's own open may hold the set; nothing was done through it.
   static_cast<void>(held.Close());
   DeleteBackupSet(session, folder);
 }
