@@ -1,5 +1,5 @@
 // What the file operations share: whether a path is a folder (whether it exists is
-// runtime::Exists), and the read-only attribute taken off, by path or through a held handle.
+// runtime::Exists), and a file's attributes with read-only taken off.
 #pragma once
 
 #include <string>
@@ -16,14 +16,5 @@ inline bool IsFolder(const std::wstring& path) {
 
 // The attributes without read-only, every other one kept.
 constexpr DWORD WithoutReadOnly(DWORD attributes) { return attributes & ~FILE_ATTRIBUTE_READONLY; }
-
-// Nothing to do for a path that is not there. Callers go on to delete or replace the file, and a
-// file that stays read-only makes that call fail, which they check.
-inline void ClearReadOnly(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    static_cast<void>(SetFileAttributesW(path.c_str(), WithoutReadOnly(attributes)));
-  }
-}
 
 }  // namespace fsutil

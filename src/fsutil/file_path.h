@@ -13,7 +13,7 @@
 namespace fsutil {
 
 // Which entries FilePath::List returns. Any other value returns none of its own but still recurses.
-enum ListMode : int { Files = 0, Folders = 1, FilesAndFolders = 2 };
+enum ListMode : int { Files = 0, Folders = 1 };
 
 class FilePath {
  public:
@@ -29,8 +29,6 @@ class FilePath {
   std::wstring Combine(const std::wstring& name) const;
   // The last component; the untrimmed path itself when there is no separator past index 0.
   std::wstring FileName() const;
-  // The last full stop of the last component and what follows, or empty.
-  std::wstring Extension() const;
   // The containing folder with one trailing backslash, or empty.
   std::wstring ParentFolder() const;
   // The drive ("C:\") or share ("\\srv\share\") root, or empty.
@@ -38,18 +36,12 @@ class FilePath {
   void StripToFileName();
   void RemoveLastComponent();
 
-  // File system operations; results the Win32 way (nonzero success), an empty text or list.
-  // Creates an empty, uniquely named "bex....tmp" file in the folder the path names.
-  std::wstring TempFileName() const;
+  // File system operations; results the Win32 way (nonzero success) or an empty list.
   // Creates the folder "path text + name" (no separator inserted), after the path's missing ancestors.
   BOOL CreateFolder(const std::wstring& name) const;
-  BOOL Delete(bool recursive) const;
   // Full paths in pre-order; folders end with a backslash.
   std::vector<std::wstring> List(ListMode mode, bool recursive) const;
   BOOL Copy(const std::wstring& destination, bool overwrite) const;
-  // Replaces the extension in place, and renames the file or folder on disk when asked; when that
-  // rename fails (the new name is taken) the path stays as it was.
-  void ChangeExtension(const std::wstring& extension, bool renameOnDisk);
 
  private:
   std::wstring text_;

@@ -45,12 +45,6 @@ std::wstring FilePath::FileName() const {
   return trimmed.substr(separator + 1);
 }
 
-std::wstring FilePath::Extension() const {
-  std::wstring name = FileName();
-  std::size_t dot = name.rfind(L'.');
-  return dot == std::wstring::npos ? std::wstring() : name.substr(dot);
-}
-
 void FilePath::StripToFileName() {
   TrimTrailingSeparators(text_);
   std::size_t separator = SplittingSeparator(text_);

@@ -1,6 +1,6 @@
-// The FilePath operations that walk folders: listing, deleting and copying. The whole-tree ones
-// collect the complete folder list first and work through it from the end, so that every folder
-// is handled after all the folders listed below it.
+// The FilePath operations that walk folders: listing and copying. A tree copy collects the complete
+// folder list first and works through it from the end, so that every folder is handled after all
+// the folders listed below it.
 #include <algorithm>
 
 #include "fsutil/directory_search.h"
@@ -21,10 +21,10 @@ void AppendListing(const FilePath& path, ListMode mode, bool recursive, std::vec
     if (search.IsDotEntry()) continue;
     if (search.IsFolder()) {
       FilePath folder(search.FullPath());
-      if (mode == Folders || mode == FilesAndFolders) listing.push_back(folder.Combine());
+      if (mode == Folders) listing.push_back(folder.Combine());
       // Sub-folders are visited whatever the mode.
       if (recursive) AppendListing(folder, mode, recursive, listing);
-    } else if (mode == Files || mode == FilesAndFolders) {
+    } else if (mode == Files) {
       listing.push_back(search.FullPath());
     }
   }
@@ -36,30 +36,6 @@ std::vector<std::wstring> FilePath::List(ListMode mode, bool recursive) const {
   std::vector<std::wstring> listing;
   AppendListing(*this, mode, recursive, listing);
   return listing;
-}
-
-BOOL FilePath::Delete(bool recursive) const {
-  if (!IsFolder(text_)) {
-    ClearReadOnly(text_);
-    return DeleteFileW(text_.c_str());
-  }
-  if (!recursive) return RemoveDirectoryW(text_.c_str());
-
-  std::vector<std::wstring> folders{text_};
-  std::vector<std::wstring> below = List(Folders, true);
-  folders.insert(folders.end(), below.begin(), below.end());
-  // What cannot be removed does not stop the walk; it makes its ancestors, and so the whole
-  // operation, fail.
-  BOOL removed = FALSE;
-  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-    std::vector<std::wstring> files = FilePath(*folder).List(Files, false);
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-      ClearReadOnly(*file);
-      static_cast<void>(DeleteFileW(file->c_str()));
-    }
-    removed = RemoveDirectoryW(folder->c_str());
-  }
-  return removed;
 }
 
 BOOL FilePath::Copy(const std::wstring& destination, bool overwrite) const {

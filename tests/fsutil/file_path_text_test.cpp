@@ -22,7 +22,6 @@ std::function<std::wstring(FilePath&)> Combine(std::wstring name) {
 }
 std::wstring CombineNoName(FilePath& p) { return p.Combine(); }
 std::wstring FileName(FilePath& p) { return p.FileName(); }
-std::wstring Extension(FilePath& p) { return p.Extension(); }
 std::wstring ParentFolder(FilePath& p) { return p.ParentFolder(); }
 std::wstring Root(FilePath& p) { return p.Root(); }
 std::wstring StripToFileName(FilePath& p) {
@@ -50,10 +49,6 @@ TEST(FilePathText, OperationsGiveTheirExactTexts) {
       {"FileName", L"b.txt", FileName, L"b.txt"},
       {"FileName", L"C:\\", FileName, L"C:\\"},
       {"FileName", L"\\b", FileName, L"\\b"},
-      {"Extension", L"C:\\a\\b.tar.gz", Extension, L".gz"},
-      {"Extension", L"C:\\a.d\\b", Extension, L""},
-      {"Extension", L"C:\\a\\.cfg", Extension, L".cfg"},
-      {"Extension", L"C:\\a\\b.", Extension, L"."},
       {"StripToFileName", L"C:\\a\\b\\", StripToFileName, L"b"},
       {"StripToFileName", L"C:\\", StripToFileName, L"C:"},
       {"StripToFileName", L"", StripToFileName, L""},

@@ -1,4 +1,4 @@
-// List, Delete and Copy over folder trees on a stand-in machine.
+// List and Copy over folder trees on a stand-in machine.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,10 +37,8 @@ TEST_F(FilePathTreeTest, ListingsArePreOrderWithAbsolutePathsAndBackslashedFolde
   EXPECT_EQ(root.List(fsutil::Folders, true), (Listing{L"C:\\r\\a\\", L"C:\\r\\a\\b\\", L"C:\\r\\c\\"}));
   EXPECT_EQ(root.List(fsutil::Files, true),
             (Listing{L"C:\\r\\a\\b\\f2", L"C:\\r\\a\\f1", L"C:\\r\\c\\f3", L"C:\\r\\r.txt"}));
-  EXPECT_EQ(root.List(fsutil::FilesAndFolders, true),
-            (Listing{L"C:\\r\\a\\", L"C:\\r\\a\\b\\", L"C:\\r\\a\\b\\f2", L"C:\\r\\a\\f1", L"C:\\r\\c\\",
-                     L"C:\\r\\c\\f3", L"C:\\r\\r.txt"}));
-  EXPECT_EQ(root.List(fsutil::FilesAndFolders, false), (Listing{L"C:\\r\\a\\", L"C:\\r\\c\\", L"C:\\r\\r.txt"}));
+  EXPECT_EQ(root.List(fsutil::Folders, false), (Listing{L"C:\\r\\a\\", L"C:\\r\\c\\"}));
+  EXPECT_EQ(root.List(fsutil::Files, false), Listing{L"C:\\r\\r.txt"});
   // Any other mode lists nothing of its own.
   EXPECT_EQ(root.List(static_cast<fsutil::ListMode>(7), true), Listing{});
 }
@@ -55,8 +53,10 @@ TEST_F(FilePathTreeTest, ListingTakesPatternsAndGivesTheAbsoluteFormOfRelativePa
 
 TEST_F(FilePathTreeTest, ListingOfAFileAMissingFolderOrAnOverlongPatternIsEmpty) {
   MakeTree();
-  EXPECT_EQ(FilePath(L"C:\\r\\r.txt").List(fsutil::FilesAndFolders, true), Listing{});
-  EXPECT_EQ(FilePath(L"C:\\none").List(fsutil::FilesAndFolders, true), Listing{});
+  for (fsutil::ListMode mode : {fsutil::Files, fsutil::Folders}) {
+    EXPECT_EQ(FilePath(L"C:\\r\\r.txt").List(mode, true), Listing{}) << mode;
+    EXPECT_EQ(FilePath(L"C:\\none").List(mode, true), Listing{}) << mode;
+  }
 
   // The pattern "<folder>\*.*" of the deepest folder is 260 characters long; its parent's is 259.
   std::wstring parent = L"C:\\" + std::wstring(251, L'p');
@@ -64,40 +64,8 @@ TEST_F(FilePathTreeTest, ListingOfAFileAMissingFolderOrAnOverlongPatternIsEmpty)
   WriteBytes(deep + L"\\f", "f");
   ASSERT_EQ(FilePath(deep).Combine(L"*.*").size(), 260u);
   EXPECT_EQ(FilePath(deep).List(fsutil::Files, false), Listing{});
-  EXPECT_EQ(FilePath(parent).List(fsutil::FilesAndFolders, true), Listing{deep + L"\\"});
-}
-
-TEST_F(FilePathTreeTest, DeleteRemovesAReadOnlyFile) {
-  WriteBytes(L"C:\\d\\ro.txt", "x");
-  ASSERT_TRUE(SetFileAttributesW(L"C:\\d\\ro.txt", FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(FilePath(L"C:\\d\\ro.txt").Delete(false), TRUE);
-  EXPECT_FALSE(Exists(L"C:\\d\\ro.txt"));
-  EXPECT_EQ(FilePath(L"C:\\d\\ro.txt").Delete(false), FALSE);
-}
-
-TEST_F(FilePathTreeTest, DeleteWithoutRecursionKeepsAFolderThatHoldsAFile) {
-  WriteBytes(L"C:\\d\\f.txt", "x");
-  EXPECT_EQ(FilePath(L"C:\\d").Delete(false), FALSE);
-  EXPECT_TRUE(Exists(L"C:\\d\\f.txt"));
-  ASSERT_TRUE(DeleteFileW(L"C:\\d\\f.txt"));
-  EXPECT_EQ(FilePath(L"C:\\d").Delete(false), TRUE);
-  EXPECT_FALSE(Exists(L"C:\\d"));
-}
-
-TEST_F(FilePathTreeTest, TreeDeleteRemovesEverythingButAHeldFileAndItsAncestors) {
-  MakeTree();
-  ASSERT_TRUE(SetFileAttributesW(L"C:\\r\\c\\f3", FILE_ATTRIBUTE_READONLY));
-  HANDLE held = Hold(L"C:\\r\\a\\b\\f2");
-
-  EXPECT_EQ(FilePath(L"C:\\r").Delete(true), FALSE);
-  EXPECT_TRUE(Exists(L"C:\\r\\a\\b\\f2"));
-  EXPECT_FALSE(Exists(L"C:\\r\\a\\f1"));
-  EXPECT_FALSE(Exists(L"C:\\r\\c"));
-  EXPECT_FALSE(Exists(L"C:\\r\\r.txt"));
-
-  CloseHandle(held);
-  EXPECT_EQ(FilePath(L"C:\\r").Delete(true), TRUE);
-  EXPECT_FALSE(Exists(L"C:\\r"));
+  EXPECT_EQ(FilePath(parent).List(fsutil::Folders, true), Listing{deep + L"\\"});
+  EXPECT_EQ(FilePath(parent).List(fsutil::Files, true), Listing{});
 }
 
 TEST_F(FilePathTreeTest, CopyOntoAnExistingFileReplacesItOnlyWithOverwrite) {
@@ -138,8 +106,8 @@ TEST_F(FilePathTreeTest, CopyOfAFolderCopiesTheWholeTree) {
     EXPECT_EQ(ReadBytes(L"D:\\t\\f1"), "1");
     EXPECT_EQ(ReadBytes(L"D:\\t\\sub\\f2"), "2");
     EXPECT_TRUE(fs::is_directory(Host(L"D:\\t\\empty")));
-    EXPECT_EQ(FilePath(L"D:\\t").List(fsutil::FilesAndFolders, true),
-              (Listing{L"D:\\t\\empty\\", L"D:\\t\\f1", L"D:\\t\\sub\\", L"D:\\t\\sub\\f2"}));
+    EXPECT_EQ(FilePath(L"D:\\t").List(fsutil::Folders, true), (Listing{L"D:\\t\\empty\\", L"D:\\t\\sub\\"}));
+    EXPECT_EQ(FilePath(L"D:\\t").List(fsutil::Files, true), (Listing{L"D:\\t\\f1", L"D:\\t\\sub\\f2"}));
 
     // Without overwrite, the second copy stops at the first file already there.
     EXPECT_EQ(FilePath(source).Copy(L"D:\\t", false), FALSE);

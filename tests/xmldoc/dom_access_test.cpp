@@ -1,3 +1,5 @@
+#include "xmldoc/dom_access.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -6,7 +8,6 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_text.h"
 
 namespace {
