@@ -21,16 +21,16 @@ namespace fsutil {
 // file is writable by all by design): a larger file is refused before anything is read.
 inline constexpr std::uint64_t kLargestFileRead = std::uint64_t{32} << 20;
 
-// Every byte of the file the handle holds (opened with GENERIC_READ), from its start.
-// ERROR_SUCCESS; ERROR_FILE_TOO_LARGE, before anything is read, for a file of more than
-// kLargestFileRead bytes (also one that grows past them while it is read); or the error of the
-// read. The bytes are empty unless it succeeds.
+// Every byte of the file the handle holds (opened with GENERIC_READ), from its start. It fails
+// with ERROR_FILE_TOO_LARGE, before anything is read, for a file of more than kLargestFileRead
+// bytes (also one that grows past them while it is read), or with the error of the read. The
+// bytes are empty unless it succeeds.
 runtime::Result ReadWholeFile(HANDLE file, std::string& bytes);
 
 // Every byte of an existing file, opened for the given access (GENERIC_READ, with GENERIC_WRITE to
 // learn whether it may be written) and sharing reading and writing, as the profile functions open
-// it. ERROR_SUCCESS, or the error of opening or reading it, ReadWholeFile's ERROR_FILE_TOO_LARGE
-// included (bytes are then empty), with the path.
+// it. On failure the error of opening or reading it, ReadWholeFile's ERROR_FILE_TOO_LARGE
+// included, with the path (bytes are then empty).
 runtime::Result ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes);
 
 // The size of an existing file in bytes; nullopt when it cannot be opened (the last error says why).
