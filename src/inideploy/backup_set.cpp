@@ -35,11 +35,6 @@ constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
 
-DWORD LastErrorOr(DWORD fallback) {
-  DWORD error = GetLastError();
-  return error != ERROR_SUCCESS ? error : fallback;
-}
-
 // The account the write action ran as, then one line per file: state, backup name, access list
 // in hex, path. Windows paths hold no tab or line break (KeepFile refuses one that does), and the
 // path comes last.
@@ -165,24 +160,25 @@ bool IsNameOfTheRun(std::wstring_view name) {
 // handle is let go before its folder goes. On failure the first error (ERROR_DIR_NOT_EMPTY when
 // something not the run's is left in the set).
 runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
-  DWORD error = ERROR_SUCCESS;
+  runtime::Result first;
   fsutil::DirectorySearch search;
   for (bool found = search.Start(fsutil::FilePath(folder).Combine(L"*")); found; found = search.Next()) {
     if (search.IsDotEntry()) continue;
     if (search.IsLink() || search.IsFolder() || !IsNameOfTheRun(search.Name())) {
-      if (error == ERROR_SUCCESS) error = ERROR_DIR_NOT_EMPTY;
+      if (first.Ok()) first = runtime::Result::Win32(ERROR_DIR_NOT_EMPTY);
       continue;
     }
-    if (DeleteFileW(search.FullPath().c_str()) == FALSE && error == ERROR_SUCCESS) {
-      error = LastErrorOr(ERROR_ACCESS_DENIED);
+    if (DeleteFileW(search.FullPath().c_str()) == FALSE && first.Ok()) {
+      first = runtime::Result::LastErrorOr(ERROR_ACCESS_DENIED);
     }
   }
   // The folder was only listed through the handle; a failed close shows in the removal below.
   static_cast<void>(held.Close());
-  if (RemoveDirectoryW(folder.c_str()) == FALSE && error == ERROR_SUCCESS) error = LastErrorOr(ERROR_DIR_NOT_EMPTY);
+  if (RemoveDirectoryW(folder.c_str()) == FALSE && first.Ok())
+    first = runtime::Result::LastErrorOr(ERROR_DIR_NOT_EMPTY);
   fsutil::FilePath set(folder);
   std::wstring runFolder = set.ParentFolder();
-  if (error == ERROR_SUCCESS && runtime::SameTextLowerFolded(set.FileName(), kSetName) &&
+  if (first.Ok() && runtime::SameTextLowerFolded(set.FileName(), kSetName) &&
       fsutil::FilePath(runFolder).FileName().starts_with(kRunFolderPrefix)) {
     // Files the write action never got to delete; a name that is a link deletes only the link.
     for (const wchar_t* name : kWorkingFileNames) {
@@ -191,7 +187,7 @@ runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandl
     // Left when something else is in it; it is then an empty folder of no use to anyone.
     static_cast<void>(RemoveDirectoryW(runFolder.c_str()));
   }
-  return runtime::Result::Win32(error);
+  return first;
 }
 
 // Opens the set's folder for the rollback or the commit: never through a link, and only when no
@@ -388,7 +384,7 @@ runtime::Result BackupSet::CreateFolder() {
   runtime::PrivateAccess access;
   folderError_ = access.Status().Code();
   if (folderError_ == ERROR_SUCCESS && CreateDirectoryW(folder_.c_str(), access.Attributes()) == FALSE) {
-    folderError_ = LastErrorOr(ERROR_PATH_NOT_FOUND);
+    folderError_ = runtime::Result::LastErrorOr(ERROR_PATH_NOT_FOUND).Code();
   }
   if (folderError_ == ERROR_ALREADY_EXISTS) {
     session_.LogLine(L"  !=> The backup set %s is there already and is not this run's: no backups are kept", folder_);

@@ -17,11 +17,12 @@ class [[nodiscard]] Result {
   // A Win32 error (ERROR_SUCCESS is a success), with what it was met on: a path, a name.
   static Result Win32(DWORD code, std::wstring context = {}) { return Result(code, std::move(context), {}); }
   // The calling thread's last error, for the call that has just failed: a failure even when the
-  // call left no error behind.
-  static Result LastError(std::wstring context = {}) {
+  // call left no error behind, then the fallback.
+  static Result LastErrorOr(DWORD fallback, std::wstring context = {}) {
     DWORD code = GetLastError();
-    return Win32(code != ERROR_SUCCESS ? code : ERROR_FUNCTION_FAILED, std::move(context));
+    return Win32(code != ERROR_SUCCESS ? code : fallback, std::move(context));
   }
+  static Result LastError(std::wstring context = {}) { return LastErrorOr(ERROR_FUNCTION_FAILED, std::move(context)); }
   // A COM-style answer: its Win32 error when it carries one (HRESULT_FROM_WIN32), else
   // ERROR_FUNCTION_FAILED; a success code is a success.
   static Result FromHResult(HRESULT hr, std::wstring context = {}) {

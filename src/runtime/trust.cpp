@@ -196,7 +196,7 @@ PrivateAccess::PrivateAccess() {
   SidBuffer administrators{};
   if (acting.empty() || !WellKnown(WinLocalSystemSid, system) ||
       !WellKnown(WinBuiltinAdministratorsSid, administrators)) {
-    error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_ACCESS_DENIED;
+    error_ = Result::LastErrorOr(ERROR_ACCESS_DENIED).Code();
     return;
   }
   // The SIDs must outlive the call below, which copies them into the list.
@@ -220,7 +220,7 @@ PrivateAccess::PrivateAccess() {
   if (!InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorDacl(&descriptor_, TRUE, dacl_, FALSE) ||
       !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
-    error_ = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_INVALID_PARAMETER;
+    error_ = Result::LastErrorOr(ERROR_INVALID_PARAMETER).Code();
     return;
   }
   attributes_.nLength = sizeof attributes_;

@@ -38,6 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ResultTest, ALastErrorIsAFailureEvenWhenTheCallLeftNone) {
   SetLastError(ERROR_SUCCESS);
   EXPECT_FALSE(Result::LastError().Ok());
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(Result::LastErrorOr(ERROR_DIR_NOT_EMPTY).Code(), ERROR_DIR_NOT_EMPTY);
   SetLastError(ERROR_DISK_FULL);
   EXPECT_EQ(Result::LastError().Code(), ERROR_DISK_FULL);
 }
