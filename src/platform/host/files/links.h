@@ -6,7 +6,9 @@
 // names a folder, a file symbolic link's names anything else. A link keeps no access list of its
 // own on the host: it has what its folder passes on, and its owner is kept with the machine. The
 // object manager's directory "\RPC Control", where any user may make a symbolic link to any path,
-// is the host folder objects/RPC Control beside the drives.
+// is the host folder objects/RPC Control beside the drives. The object manager resolves such a
+// link while it parses the name, before the file system sees it, so no file call (an open of the
+// link itself, a deletion) ever acts on the link: MapToHost already answers where it leads.
 #pragma once
 
 #include <filesystem>

@@ -14,7 +14,8 @@ namespace standin {
 std::wstring FullWindowsPath(std::wstring_view path);
 
 // The host path of a Windows path. Components match existing host entries without regard to
-// case, as Windows names do; components that do not exist yet keep the spelling given.
+// case, as Windows names do; components that do not exist yet keep the spelling given. A name the
+// object manager's "\RPC Control" links is already where the link leads (links.h).
 std::filesystem::path MapToHost(std::wstring_view windowsPath);
 
 // Where a host entry leads: the final target when it is a link (a link Windows would follow, as

@@ -1,4 +1,6 @@
 // The machine side of the control API.
+#include <cwchar>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -48,6 +50,20 @@ std::wstring OwnerOf(std::wstring_view windowsPath) {
   ObjectSecurity security;
   if (LoadSecurity(MapToHost(windowsPath), security) != ERROR_SUCCESS || security.owner.empty()) return {};
   return SidText(security.owner);
+}
+
+std::wstring AccessListOf(std::wstring_view windowsPath) {
+  ObjectSecurity security;
+  if (LoadSecurity(MapToHost(windowsPath), security) != ERROR_SUCCESS || security.owner.empty()) return {};
+  // In the letters of a security descriptor's text form, the numbers in hexadecimal.
+  std::wstring text = std::wstring(L"D:") + (security.protectedDacl ? L"P" : L"");
+  for (const Ace& entry : security.dacl) {
+    wchar_t numbers[32];
+    std::swprintf(numbers, std::size(numbers), L";0x%X;0x%X;", static_cast<unsigned>(entry.flags),
+                  static_cast<unsigned>(entry.mask));
+    text += (entry.type == kAccessDeniedAce ? L"(D" : L"(A") + std::wstring(numbers) + SidText(entry.sid) + L")";
+  }
+  return text;
 }
 
 void SetTempFolder(std::wstring folder) { TheMachine().setup.tempFolder = std::move(folder); }
