@@ -2,10 +2,11 @@
 // did, what was refused, what the attacker read and the harm to the victims go to the report.
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "machine_files.h"
 #include "scenario.h"
 #include "simulation.h"
 
@@ -13,8 +14,9 @@ namespace msisim {
 
 class Attacker {
  public:
-  // Watches the actions' file calls for the steps' triggers from now until destroyed.
-  explicit Attacker(const Accounts& accounts);
+  // Takes the victims' state on the machine kept at `root` and watches the actions' file calls for
+  // the steps' triggers from now until destroyed.
+  Attacker(const Accounts& accounts, std::filesystem::path root);
   ~Attacker();
   Attacker(const Attacker&) = delete;
   Attacker& operator=(const Attacker&) = delete;
@@ -24,16 +26,32 @@ class Attacker {
   void After(const std::string& action);
 
   // Lets go of held files and tells what happened: the steps (and those that never ran), every
-  // access refused, what the attacker read, and each victim's harm as the machine's files before
+  // access refused, what the attacker read, and each victim's harm as its files and folders before
   // and after the run show it.
-  void Finish(const MachineFiles& before, const MachineFiles& after, AttackResult& result);
+  void Finish(AttackResult& result);
 
  private:
+  // A file, folder or link in a victim, as the harm judges it.
+  struct Entry {
+    enum class Kind { kFile, kFolder, kLink };
+    Kind kind = Kind::kFile;
+    std::string bytes;  // a file's content, a link's target
+    std::wstring owner;
+    std::wstring access;  // the access list (standin::AccessListOf)
+  };
+  // Every entry in the victims by Windows path, links not followed.
+  using VictimState = std::map<std::wstring, Entry>;
+
   void RunWhere(AttackerStep::When when, const std::string& action, const std::wstring& path);
   void Run(const AttackerStep& step, const std::string& moment);
   DWORD Do(const AttackerStep& step);
 
+  VictimState VictimsNow() const;
+  static std::string ChangeOf(const Entry* then, const Entry* now);
+
   const Accounts& accounts_;
+  std::filesystem::path root_;
+  VictimState before_;
   std::vector<bool> done_;
   std::vector<std::string> lines_;
   // What the attacker read, by path, as bytes.

@@ -89,6 +89,9 @@ struct Scenario {
   std::string comment;
   // What GetTempPathW answers; the action log lives there.
   std::wstring temp = L"C:\\Temp\\";
+  // An older system: kernel32 has no GetTempPath2W, so the system account's temporary folder is
+  // C:\Windows\Temp, which every user may create things in.
+  bool withoutTempPath2 = false;
   std::map<std::wstring, std::wstring> environment;
   // Folders that exist before the run (files' folders are made anyway).
   std::vector<std::wstring> folders;

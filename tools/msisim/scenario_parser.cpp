@@ -134,7 +134,12 @@ std::string JoinedLines(const json& value, const Place& place) {
 }
 
 void ReadMachine(const json& value, const Place& place, Scenario& scenario) {
-  const json& machine = Object(value, place, {"temp", "environment", "folders", "files"});
+  const json& machine = Object(value, place, {"temp", "environment", "folders", "files", "get_temp_path2"});
+  if (machine.contains("get_temp_path2")) {
+    const json& has = machine["get_temp_path2"];
+    if (!has.is_boolean()) WrongType(place.Key("get_temp_path2"), has, "true or false");
+    scenario.withoutTempPath2 = !has.get<bool>();
+  }
   if (machine.contains("temp")) {
     Place at = place.Key("temp");
     scenario.temp = Text(machine["temp"], at);
@@ -424,6 +429,37 @@ void ReadAttacker(const json& value, const Place& place, Accounts& accounts) {
     accounts.steps.push_back(ReadStep(steps[i], place.Key("steps").Index(i)));
 }
 
+// A standard user's repair of a per-machine product, as the installer runs one that user starts:
+// the immediate actions as the user, in maintenance mode, and the deferred ones that do not
+// impersonate (the default here) as the system account.
+// The scenario has accounts: without them "repair_by" was refused.
+void StageRepair(const json& document, const Place& top, Scenario& scenario) {
+  Place at = top.Key("repair_by");
+  if (document.contains("runs_as")) Refuse(top.Key("runs_as"), "is given with \"repair_by\", whose account runs it");
+  Accounts& accounts = *scenario.accounts;
+  accounts.runsAs = AccountName(document["repair_by"], at, accounts);
+  auto user = std::find_if(accounts.users.begin(), accounts.users.end(),
+                           [&](const standin::AccountSetup& setup) { return setup.name == accounts.runsAs; });
+  if (user == accounts.users.end() || user->kind != standin::AccountKind::StandardUser) {
+    Refuse(at, "\"" + unicode::ToUtf8(accounts.runsAs) + "\" is not a \"standard\" account of \"accounts\"");
+  }
+  // What the installer sets for a repair of the whole product that is installed for the machine;
+  // the scenario's own properties win.
+  for (const auto& [name, value] : {std::pair{L"Installed", L"00:00:00"}, std::pair{L"REINSTALL", L"ALL"},
+                                    std::pair{L"REINSTALLMODE", L"omus"}, std::pair{L"ALLUSERS", L"1"}}) {
+    scenario.properties.try_emplace(name, value);
+  }
+  for (std::size_t i = 0; i < scenario.actions.size(); ++i) {
+    ScenarioAction& action = scenario.actions[i];
+    if (!action.deferred) {
+      if (std::find(action.runModes.begin(), action.runModes.end(), MSIRUNMODE_MAINTENANCE) == action.runModes.end())
+        action.runModes.push_back(MSIRUNMODE_MAINTENANCE);
+    } else if (!document["actions"][i].contains("impersonate")) {
+      action.impersonate = false;
+    }
+  }
+}
+
 // nlohmann keeps the last of two equal keys without a word; a scenario would then lose a file
 // or a property silently.
 json ParseRejectingDuplicateKeys(std::string_view text) {
@@ -483,7 +519,7 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   Place top = Top();
   Object(document, top,
          {"comment", "machine", "field", "products", "properties", "description", "actions", "package", "outcome",
-          "clock", "guid_seed", "accounts", "runs_as", "attacker", "victims"});
+          "clock", "guid_seed", "accounts", "runs_as", "attacker", "victims", "repair_by"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
@@ -529,10 +565,11 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
     if (document.contains("attacker")) ReadAttacker(document["attacker"], top.Key("attacker"), accounts);
     if (document.contains("victims")) accounts.victims = WindowsPaths(document["victims"], top.Key("victims"));
   } else {
-    for (const char* key : {"runs_as", "attacker", "victims"}) {
+    for (const char* key : {"runs_as", "attacker", "victims", "repair_by"}) {
       if (document.contains(key)) Refuse(top.Key(key), "needs \"accounts\": a machine without them has one account");
     }
   }
+  if (document.contains("repair_by")) StageRepair(document, top, scenario);
   if (document.contains("guid_seed")) {
     const json& seed = document["guid_seed"];
     if (!seed.is_number_unsigned()) WrongType(top.Key("guid_seed"), seed, "a whole number of at least 0");

@@ -43,10 +43,22 @@ std::wstring LogPathFor(const std::wstring& temp) {
   return temp + (temp.back() == L'\\' ? L"" : L"\\") + kLogFileName;
 }
 
+// The temporary folder the installation's account keeps its log and working files in, as its
+// actions ask for it: GetTempPath2W's answer where the system has that call (the system account's
+// own C:\Windows\SystemTemp), else GetTempPathW's.
+std::wstring ActionTempFolder(bool withoutTempPath2) {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  auto size = static_cast<DWORD>(folder.size());
+  DWORD length = withoutTempPath2 ? GetTempPathW(size, folder.data()) : GetTempPath2W(size, folder.data());
+  folder.resize(length < size ? length : 0);
+  return folder;
+}
+
 void BuildMachine(const Scenario& scenario, const std::filesystem::path& root) {
   standin::MachineSetup setup;
   setup.root = root;
   setup.tempFolder = scenario.temp;
+  setup.withoutTempPath2 = scenario.withoutTempPath2;
   setup.currentFolder = kCurrentFolder;
   setup.environment = scenario.environment;
   setup.clock = scenario.clock.value_or(Now());
@@ -264,11 +276,11 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   MSIHANDLE installation = standin::OpenSession(installationSetup);
 
   RunResult result;
-  result.temp = scenario.accounts ? standin::TempFolderOf(scenario.accounts->runsAs) : scenario.temp;
+  result.temp = ActionTempFolder(scenario.withoutTempPath2);
   std::optional<Attacker> attacker;
   if (scenario.accounts) {
     result.attack.emplace();
-    attacker.emplace(*scenario.accounts);
+    attacker.emplace(*scenario.accounts, root);
     attacker->AtStart();
   }
   result.failed = scenario.failed;
@@ -356,7 +368,7 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   standin::SetDiskSpace(std::nullopt);
 
   MachineFiles after = ReadMachineFiles(root);
-  if (attacker) attacker->Finish(before, after, *result.attack);
+  if (attacker) attacker->Finish(*result.attack);
   result.logPath = LogPathFor(result.temp);
   auto logBefore = Take(before, result.logPath);
   auto logAfter = Take(after, result.logPath);
