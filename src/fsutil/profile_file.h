@@ -116,4 +116,7 @@ class ProfileFile {
   inifile::IniFile file_;
 };
 
+// HoldsAnyKey for a file's bytes as read, for a file that is not on disk.
+bool HoldsAnyKey(std::string_view bytes);
+
 }  // namespace fsutil

@@ -100,7 +100,8 @@ TEST_P(LinkSwapTest, NothingLandsOutsideTheTarget) {
   } else {
     standin::SetFileEventHook([&](standin::FileEvent event, const std::wstring& path) {
       bool now = c.moment == Moment::FirstOpen ? event == standin::FileEvent::kOpened && path == c.target
-                                               : event == standin::FileEvent::kCreated && path.ends_with(L"\\backup");
+                                               : event == standin::FileEvent::kCreated &&
+                                                     path.substr(path.rfind(L'\\') + 1).starts_with(L"PlmIni-");
       if (now && !swapped) {
         swapped = true;
         Swap(c);
