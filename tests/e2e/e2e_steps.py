@@ -97,8 +97,8 @@ class Context:
             self.prefix.place(self.packages[f"reader-{action}"], rf"C:\media\readers\{action}.msi")
         for version in LIFECYCLE_VERSIONS:
             self.prefix.place(self.packages[f"lifecycle-{version}"], lifecycle_msi(version))
-            description = self.prefix.host(lifecycle_msi(version).rsplit("\\", 1)[0] + r"\inifile.xml")
-            description.write_text(lifecycle_description(version), encoding="utf-8")
+            description = lifecycle_msi(version).rsplit("\\", 1)[0] + r"\inifile.xml"
+            self.prefix.stage(description, lifecycle_description(version).encode("utf-8"))
 
     def user_data(self, product_folder="Pelmo") -> str:
         return self.prefix.user_folder("AppData") + f"\\{product_folder}\\2021\\"
@@ -380,9 +380,7 @@ def check_field_logs(c: Context, log, temp):
 
 
 def deployment_ini(c: Context):
-    deploy = c.prefix.host(DEPLOY_INI)
-    deploy.parent.mkdir(parents=True, exist_ok=True)
-    deploy.write_bytes(DEPLOYMENT.encode("cp1252"))
+    c.prefix.stage(DEPLOY_INI, DEPLOYMENT.encode("cp1252"))
 
     log = c.run("deployment", "/i", PRODUCT_MSI, "PELMOINIDEPLOY=deploy.ini")
     assert_lines(
@@ -708,9 +706,7 @@ def grammar_on_a_share(c: Context):
     Wine's mapping of \\pelmohost\share to the prefix, so a parser that followed the reference
     would find the DTD there and write its entity's value."""
     subset = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("[", 1)[1].split("]>", 1)[0]
-    share = c.prefix.path / "dosdevices" / "unc" / SHARE_HOST / "share"
-    share.mkdir(parents=True, exist_ok=True)
-    (share / "inifile.dtd").write_text(subset + '<!ENTITY where "the share">\n', encoding="utf-8")
+    c.prefix.stage(rf"\\{SHARE_HOST}\share\inifile.dtd", (subset + '<!ENTITY where "the share">\n').encode("utf-8"))
     references = {
         "three-slashes": rf"file:///\\{SHARE_HOST}\share\inifile.dtd",
         "escaped": f"file:///%5C%5C{SHARE_HOST}%5Cshare%5Cinifile.dtd",
@@ -719,9 +715,7 @@ def grammar_on_a_share(c: Context):
         package = rf"C:\media\hostile\{name}\rollback.msi"
         c.prefix.place(c.packages["rollback"], package)
         description = package.rsplit("\\", 1)[0] + r"\inifile.xml"
-        c.prefix.host(description).write_text(
-            hostile_description(f'<!DOCTYPE IniFile SYSTEM "{reference}">'), encoding="utf-8"
-        )
+        c.prefix.stage(description, hostile_description(f'<!DOCTYPE IniFile SYSTEM "{reference}">').encode("utf-8"))
         try:
             log = c.run(f"grammar-on-a-share-{name}", "/i", package)
             assert_lines(log, [esc(f" !=> Failed to load {description}") + ".*"])
@@ -742,17 +736,19 @@ def injected_path(c: Context):
     package = r"C:\media\hostile\injected\rollback.msi"
     c.prefix.place(c.packages["rollback"], package)
     prologue = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("]>", 1)[0] + "]>\n"
-    c.prefix.host(package.rsplit("\\", 1)[0] + r"\inifile.xml").write_text(
-        prologue
-        + "<IniFile>\n"
-        + '  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">\n'
-        + '    <Section Name="Written"><Data Key="By">the installation</Data></Section>\n  </File>\n'
-        + '  <File Name="Identity.ini" Path="[INSTALLDIR]">\n'
-        + '    <Section Name="Folders"><Data Key="CommonAppData">D:\\New\\</Data></Section>\n  </File>\n'
-        + '  <File Name="inject.ini" Path="[%PELMO_INJECT]">\n'
-        + '    <Section Name="Injected"><Data Key="Key">1</Data></Section>\n  </File>\n'
-        + "</IniFile>\n",
-        encoding="utf-8",
+    c.prefix.stage(
+        package.rsplit("\\", 1)[0] + r"\inifile.xml",
+        (
+            prologue
+            + "<IniFile>\n"
+            + '  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">\n'
+            + '    <Section Name="Written"><Data Key="By">the installation</Data></Section>\n  </File>\n'
+            + '  <File Name="Identity.ini" Path="[INSTALLDIR]">\n'
+            + '    <Section Name="Folders"><Data Key="CommonAppData">D:\\New\\</Data></Section>\n  </File>\n'
+            + '  <File Name="inject.ini" Path="[%PELMO_INJECT]">\n'
+            + '    <Section Name="Injected"><Data Key="Key">1</Data></Section>\n  </File>\n'
+            + "</IniFile>\n"
+        ).encode("utf-8"),
     )
     pelmo_ini = c.prefix.host(c.product_ini())
     identity_ini = c.prefix.host(ROLLBACK_FOLDER + "Identity.ini")
