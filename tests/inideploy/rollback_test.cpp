@@ -415,7 +415,7 @@ TEST_P(ForgedEntryTest, PutsBackOnlyWhatTheRunRecorded) {
 }
 
 // Names the program file with the backup of the user's file (1.bak), with these backup name and
-// access list fields.
+// access list fields, as an earlier version wrote an entry (without its protection).
 std::wstring AddedEntry(const std::wstring& backupName, const std::wstring& accessList) {
   return L"existed\t" + backupName + L"\t" + accessList + L"\t" + kOtherIni;
 }
@@ -442,6 +442,10 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedEntryCase{"InvalidAccessList", kUserData,
                         AddedEntry(L"1.bak", L"02001c0002" + std::wstring(kUsersAcl).substr(10)),
                         L"  !=> Unreadable backup entry: existed\\t1.bak\\t02001c0002"},
+        // The protection is one of the two words the writer records.
+        ForgedEntryCase{
+            "UnknownProtection", kUserData, L"existed\t1.bak\t" + std::wstring(kUsersAcl) + L"\tshared\t" + kOtherIni,
+            L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"\\tshared\\t"},
         ForgedEntryCase{"BackupNamedTwice", kUserData, AddedEntry(L"1.bak", kUsersAcl),
                         L"  !=> Not using the backup entry of C:\\Program Files\\Pelmo\\Other.ini: another entry names "
                         L"the same file or the same backup\r\n",
