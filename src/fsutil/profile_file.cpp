@@ -35,11 +35,6 @@ const inifile::AnsiCodePage& SystemAnsiCodePage() {
   return codePage;
 }
 
-ProfileFile::ProfileFile(std::wstring path)
-    : owned_(std::make_unique<TargetFile>(std::move(path), false)), target_(*owned_) {
-  Read();
-}
-
 ProfileFile::ProfileFile(TargetFile& target) : target_(target) { Read(); }
 
 // The profile functions open the file for reading (and writing, to change it) sharing both: a

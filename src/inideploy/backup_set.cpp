@@ -29,15 +29,19 @@ constexpr wchar_t kAccount[] = L"account";
 constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
+// Whether a file's access list was protected from what its folder passes on.
+constexpr wchar_t kProtected[] = L"protected";
+constexpr wchar_t kInherits[] = L"inherits";
 
 // The account the write action ran as, then one line per file: state, backup name, access list
-// in hex, path. Windows paths hold no tab or line break (KeepFile refuses one that does), and the
-// path comes last.
+// in hex, its protection (empty for a file that did not exist), path. Windows paths hold no tab or
+// line break (KeepFile refuses one that does), and the path comes last.
 std::wstring ManifestText(const std::wstring& account, const std::vector<BackupSet::Entry>& entries) {
   std::wstring text = std::wstring(kAccount) + L"\t" + account + L"\r\n";
   for (const BackupSet::Entry& entry : entries) {
+    std::wstring protection = !entry.existed ? L"" : entry.accessList.isProtected ? kProtected : kInherits;
     text += std::wstring(entry.existed ? kExisted : kAbsent) + L"\t" + entry.backupName + L"\t" +
-            runtime::HexOfBytes(entry.accessList) + L"\t" + entry.path + L"\r\n";
+            runtime::HexOfBytes(entry.accessList.bytes) + L"\t" + protection + L"\t" + entry.path + L"\r\n";
   }
   return text;
 }
@@ -49,27 +53,42 @@ bool IsBackupName(std::wstring_view name) {
          std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
+// The next field of a manifest line, up to its tab; nothing when no tab follows.
+std::optional<std::wstring_view> NextField(std::wstring_view& line) {
+  std::size_t tab = line.find(L'\t');
+  if (tab == std::wstring_view::npos) return std::nullopt;
+  std::wstring_view field = line.substr(0, tab);
+  line.remove_prefix(tab + 1);
+  return field;
+}
+
 // An entry in the form the run writes it, and nothing else: a state of the two words; for a file
-// that existed a backup name of the run's and a valid access list, for one that did not neither;
-// a path without a control character.
+// that existed a backup name of the run's, a valid access list and its protection, for one that
+// did not none of them; a path without a control character. A line of an earlier version has no
+// protection field: its list is put back as one that takes what its folder passes on.
 std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
   std::array<std::wstring_view, 3> fields;
   for (std::wstring_view& field : fields) {
-    std::size_t tab = line.find(L'\t');
-    if (tab == std::wstring_view::npos) return std::nullopt;
-    field = line.substr(0, tab);
-    line.remove_prefix(tab + 1);
+    std::optional<std::wstring_view> next = NextField(line);
+    if (!next) return std::nullopt;
+    field = *next;
   }
   const auto [state, backupName, accessListHex] = fields;
-  std::optional<std::string> accessList = runtime::BytesOfHex(accessListHex);
   bool existed = state == kExisted;
+  // The path holds no tab: a field before it is the protection.
+  std::wstring_view protection = line.find(L'\t') != std::wstring_view::npos ? NextField(line).value_or(L"")
+                                 : existed                                   ? kInherits
+                                                                             : L"";
+  std::optional<std::string> accessList = runtime::BytesOfHex(accessListHex);
   if (!accessList || (!existed && state != kAbsent) || line.empty() || fsutil::HoldsControlCharacter(line)) {
     return std::nullopt;
   }
-  bool ofTheRun = existed ? IsBackupName(backupName) && fsutil::IsWholeAccessList(*accessList)
-                          : backupName.empty() && accessList->empty();
+  bool ofTheRun = existed ? IsBackupName(backupName) && fsutil::IsWholeAccessList(*accessList) &&
+                                (protection == kProtected || protection == kInherits)
+                          : backupName.empty() && accessList->empty() && protection.empty();
   if (!ofTheRun) return std::nullopt;
-  return BackupSet::Entry{std::wstring(line), existed, std::wstring(backupName), std::move(*accessList)};
+  return BackupSet::Entry{
+      std::wstring(line), existed, std::wstring(backupName), {std::move(*accessList), protection == kProtected}};
 }
 
 struct Manifest {
@@ -108,8 +127,9 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
   return manifest;
 }
 
-// Puts the backup's bytes in the file's place with its former access list, in one step. The entry
-// is one ParseEntry let through: its backup name is one of the run's, a file of the set itself.
+// Puts the backup's bytes in the file's place with its former access list and its protection, in
+// one step. The entry is one ParseEntry let through: its backup name is one of the run's, a file
+// of the set itself.
 runtime::Result RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry, fsutil::TargetFile& target) {
   std::string bytes;
   runtime::Result read =
@@ -373,8 +393,8 @@ runtime::Result BackupSet::CreateFolder() {
   return runtime::Result::Win32(folderError_);
 }
 
-// The file's bytes and access list, read through the handle the write action then changes it
-// through; a new file of the set holds the bytes.
+// The file's bytes and access list with its protection, read through the handle the write action
+// then changes it through; a new file of the set holds the bytes.
 runtime::Result BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
   if (runtime::Result made = CreateFolder(); !made.Ok()) return made;
   entry.existed = !target.Missing();

@@ -33,8 +33,9 @@ class BackupSet {
     bool existed = false;
     // The copy of the file's bytes, inside the set's folder.
     std::wstring backupName;
-    // The file's access list in its binary layout; empty when it had none.
-    std::string accessList;
+    // The file's access list in its binary layout (empty when it had none), and whether it was
+    // protected from what its folder passes on.
+    fsutil::AccessList accessList;
   };
 
  private:

@@ -260,7 +260,7 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
     return;
   }
   // A folder that cannot be made shows in the replacement's error.
-  static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
+  if (RefusedFolderThroughLink(session, fsutil::FilePath(data.targetDocument).ParentFolder())) return;
   // Opened again: a folder made just now holds what the first open could not.
   fsutil::TargetFile target = OpenTarget(data.targetDocument);
   if (RefusedThroughLink(session, target)) return;

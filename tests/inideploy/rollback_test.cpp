@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
@@ -414,7 +416,7 @@ TEST_P(ForgedEntryTest, PutsBackOnlyWhatTheRunRecorded) {
 }
 
 // Names the program file with the backup of the user's file (1.bak), with these backup name and
-// access list fields.
+// access list fields, as an earlier version wrote an entry (without its protection).
 std::wstring AddedEntry(const std::wstring& backupName, const std::wstring& accessList) {
   return L"existed\t" + backupName + L"\t" + accessList + L"\t" + kOtherIni;
 }
@@ -441,6 +443,10 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedEntryCase{"InvalidAccessList", kUserData,
                         AddedEntry(L"1.bak", L"02001c0002" + std::wstring(kUsersAcl).substr(10)),
                         L"  !=> Unreadable backup entry: existed\\t1.bak\\t02001c0002"},
+        // The protection is one of the two words the writer records.
+        ForgedEntryCase{
+            "UnknownProtection", kUserData, L"existed\t1.bak\t" + std::wstring(kUsersAcl) + L"\tshared\t" + kOtherIni,
+            L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"\\tshared\\t"},
         ForgedEntryCase{"BackupNamedTwice", kUserData, AddedEntry(L"1.bak", kUsersAcl),
                         L"  !=> Not using the backup entry of C:\\Program Files\\Pelmo\\Other.ini: another entry names "
                         L"the same file or the same backup\r\n",
@@ -465,6 +471,64 @@ TEST_F(RollbackTest, ARollbackAsTheSystemAccountFollowsNoLinkToItsTargets) {
   EXPECT_EQ(ReadBytes(L"C:\\Victim\\Pelmo.ini"), kVictimBytes);
   EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Refused ") + kProductIni +
                                L": it is a link or is reached through one\r\n"));
+}
+
+// A failed repair by an administrator puts a file an administrator kept from every user back as it
+// was: with its protected list, not with what its folder passes on (every user may read below
+// Program Files).
+TEST_F(RollbackTest, ARollbackPutsAProtectedAccessListBackProtected) {
+  standin::MachineSetup setup = setup_;
+  setup.accounts = {{L"ann", standin::AccountKind::Administrator}, {L"pat", standin::AccountKind::StandardUser}};
+  setup.processAccount = L"ann";
+  ResetMachine(setup);
+  // Read only from a folder only administrators may change, as an elevated run reads it.
+  const std::wstring documents = std::wstring(kInstallFolder) + L"Docs\\";
+  PutDescription(documents + L"inifile.xml", kDescription);
+  WriteBytes(kProductIni, kUserIni);
+  WriteBytes(kOtherIni, kProgramIni);
+  // The list an administrator sets on a file no user may read.
+  const std::array<WELL_KNOWN_SID_TYPE, 2> groups{WinLocalSystemSid, WinBuiltinAdministratorsSid};
+  std::array<std::vector<BYTE>, 2> sids;
+  std::array<EXPLICIT_ACCESS_W, 2> entries{};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    sids[i].resize(SECURITY_MAX_SID_SIZE);
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    ASSERT_TRUE(CreateWellKnownSid(groups[i], nullptr, sids[i].data(), &size));
+    entries[i].grfAccessPermissions = GENERIC_ALL;
+    entries[i].grfAccessMode = GRANT_ACCESS;
+    entries[i].grfInheritance = NO_INHERITANCE;
+    entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entries[i].Trustee.ptstrName = reinterpret_cast<LPWSTR>(sids[i].data());
+  }
+  PACL dacl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(2, entries.data(), nullptr, &dacl), ERROR_SUCCESS);
+  std::wstring name = kOtherIni;
+  ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            ERROR_SUCCESS);
+  LocalFree(dacl);
+  ASSERT_FALSE(standin::AccessAllowed(L"pat", kOtherIni, GENERIC_READ));
+
+  Properties repair = Repair();
+  repair[L"INI_FILE_DOCUMENT"] = documents;
+  RunData run = PrepareRun(repair);
+  Write(run.write);
+  ASSERT_NE(ReadBytes(kOtherIni), kProgramIni);
+  RollBack(run);
+
+  EXPECT_EQ(ReadBytes(kOtherIni), kProgramIni);
+  EXPECT_FALSE(standin::AccessAllowed(L"pat", kOtherIni, GENERIC_READ));
+  PACL restored = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(kOtherIni, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &restored,
+                                  nullptr, &descriptor),
+            ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  EXPECT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  LocalFree(descriptor);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ class TargetRefusalTest : public IniDeploymentTest {
     for (std::size_t start = text.find(L"\r\n"); start != std::wstring::npos && start + 2 < text.size();) {
       std::size_t end = text.find(L"\r\n", start + 2);
       std::wstring line = text.substr(start + 2, end == std::wstring::npos ? std::wstring::npos : end - start - 2);
-      std::size_t field = 0;
-      for (int tab = 0; tab < 3 && field != std::wstring::npos; ++tab) field = line.find(L'\t', field + (tab > 0));
+      // The path follows the last tab; a line of fewer fields than any the writer writes is no entry.
+      std::size_t field = std::count(line.begin(), line.end(), L'\t') >= 3 ? line.rfind(L'\t') : std::wstring::npos;
       paths.push_back(field == std::wstring::npos ? L"<unreadable> " + line : line.substr(field + 1));
       start = end;
     }

@@ -30,8 +30,8 @@ class Attacker {
 
  private:
   void RunWhere(AttackerStep::When when, const std::string& action, const std::wstring& path);
-  void Run(const AttackerStep& step, const std::string& moment);
-  DWORD Do(const AttackerStep& step);
+  void Run(const AttackerStep& step, const std::string& moment, const std::wstring& triggered);
+  DWORD Do(const AttackerStep& step, const std::wstring& path);
 
   const Accounts& accounts_;
   std::vector<bool> done_;

@@ -60,6 +60,9 @@ void BuildMachine(const Scenario& scenario, const std::filesystem::path& root) {
   for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
   for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
   if (scenario.accounts) SecureDescriptionFolder();
+  for (const std::wstring& path : scenario.administratorsOnly) {
+    ProtectMachineEntry(path, {{WinLocalSystemSid, GENERIC_ALL}, {WinBuiltinAdministratorsSid, GENERIC_ALL}});
+  }
   for (const auto& [code, properties] : scenario.products) standin::InstallProduct(code, properties);
 }
 
