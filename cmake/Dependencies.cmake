@@ -4,8 +4,6 @@ if(NOT WIN32)
   find_package(fmt REQUIRED)
   find_package(XercesC REQUIRED)
   find_package(GTest REQUIRED)
-  # The stand-in's hashes (advapi32 on Windows).
-  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   return()
 endif()
 

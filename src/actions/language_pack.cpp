@@ -4,6 +4,7 @@
 
 #include "actions/product_property.h"
 #include "fsutil/profile_file.h"
+#include "inideploy/link_guard.h"
 
 namespace actions {
 
@@ -27,7 +28,9 @@ void SetSlpInstallDir(runtime::CustomActionSession& session) {
 // Installer folder properties end in a backslash, so the file name is appended as it is. Without
 // a language the section name would be "Directories" itself, which every language shares and
 // which holds the user's project path: nothing is removed then. A missing file or section is no
-// failure.
+// failure. Elevated (a removal as the system account), the file is one a user may have linked
+// elsewhere, to a file of their choosing or into a folder they may not write: it is opened as the
+// writer opens its targets, and one reached through a link is left alone.
 void SlpUninstall(runtime::CustomActionSession& session) {
   std::wstring iniFile = session.GetProperty(L"UserDataCacheFolder") + L"Pelmo.ini";
   std::wstring language = session.GetProperty(L"PELMOLANGUAGE");
@@ -36,7 +39,9 @@ void SlpUninstall(runtime::CustomActionSession& session) {
     return;
   }
   std::wstring section = L"Directories" + language;
-  fsutil::ProfileFile ini(iniFile);
+  fsutil::TargetFile target = inideploy::OpenTarget(iniFile);
+  if (inideploy::RefusedThroughLink(session, target)) return;
+  fsutil::ProfileFile ini(target);
   DWORD error = (ini.RemoveSection(section) ? ini.Save() : runtime::Result::Win32(ini.WriteError())).Code();
   // A product INI file that is not there holds no section to remove.
   if (error == ERROR_SUCCESS || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;

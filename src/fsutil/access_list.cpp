@@ -16,16 +16,26 @@ constexpr std::size_t kLongestAcl = 0x10000;
 
 }  // namespace
 
-runtime::Result ReadAccessList(HANDLE handle, std::string& bytes) {
-  bytes.clear();
+runtime::Result ReadAccessList(HANDLE handle, AccessList& list) {
+  list = {};
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
   PACL dacl = nullptr;
   DWORD error = GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
                                 held.Receive());
-  if (error != ERROR_SUCCESS || dacl == nullptr) return runtime::Result::Win32(error);
+  if (error != ERROR_SUCCESS) return runtime::Result::Win32(error);
+  return AccessListOf(held.Get(), dacl, list);
+}
+
+runtime::Result AccessListOf(PSECURITY_DESCRIPTOR descriptor, PACL dacl, AccessList& list) {
+  list = {};
+  if (dacl == nullptr) return {};
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(descriptor, &control, &revision)) return runtime::Result::LastError();
   WORD size = 0;
   std::memcpy(&size, reinterpret_cast<const char*>(dacl) + kAclSizeOffset, sizeof size);
-  bytes.assign(reinterpret_cast<const char*>(dacl), size);
+  list.bytes.assign(reinterpret_cast<const char*>(dacl), size);
+  list.isProtected = (control & SE_DACL_PROTECTED) != 0;
   return {};
 }
 
@@ -34,10 +44,11 @@ runtime::Result SetAccessList(HANDLE handle, PACL list, SECURITY_INFORMATION pro
       SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | protection, nullptr, nullptr, list, nullptr));
 }
 
-runtime::Result SetAccessList(HANDLE handle, const std::string& bytes) {
-  if (bytes.empty()) return {};
-  std::string acl = bytes;  // the call takes writable memory
-  return SetAccessList(handle, reinterpret_cast<PACL>(acl.data()));
+runtime::Result SetAccessList(HANDLE handle, const AccessList& list) {
+  if (list.bytes.empty()) return {};
+  std::string acl = list.bytes;  // the call takes writable memory
+  return SetAccessList(handle, reinterpret_cast<PACL>(acl.data()),
+                       list.isProtected ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
 }
 
 bool IsWholeAccessList(const std::string& bytes) {

@@ -35,11 +35,6 @@ const inifile::AnsiCodePage& SystemAnsiCodePage() {
   return codePage;
 }
 
-ProfileFile::ProfileFile(std::wstring path)
-    : owned_(std::make_unique<TargetFile>(std::move(path), false)), target_(*owned_) {
-  Read();
-}
-
 ProfileFile::ProfileFile(TargetFile& target) : target_(target) { Read(); }
 
 // The profile functions open the file for reading (and writing, to change it) sharing both: a
@@ -112,11 +107,11 @@ std::wstring ProfileFile::FirstEntry(std::wstring_view section) {
   return {};
 }
 
-bool ProfileFile::HoldsAnyKey() {
-  const inifile::IniDocument* document = Document();
-  if (document == nullptr) return false;
-  for (const inifile::IniSection& section : document->Sections()) {
-    if (section.Name().empty() || document->FirstSection(section.Name(), inifile::Naming::AsGiven) != &section) {
+namespace {
+
+bool DocumentHoldsAnyKey(const inifile::IniDocument& document) {
+  for (const inifile::IniSection& section : document.Sections()) {
+    if (section.Name().empty() || document.FirstSection(section.Name(), inifile::Naming::AsGiven) != &section) {
       continue;
     }
     auto listed = std::find_if(section.Keys().begin(), section.Keys().end(),
@@ -125,6 +120,17 @@ bool ProfileFile::HoldsAnyKey() {
     if (listed != section.Keys().end() && !listed->name.empty()) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ProfileFile::HoldsAnyKey() {
+  const inifile::IniDocument* document = Document();
+  return document != nullptr && DocumentHoldsAnyKey(*document);
+}
+
+bool HoldsAnyKey(std::string_view bytes) {
+  return DocumentHoldsAnyKey(inifile::ReadIniFile(bytes, SystemAnsiCodePage()).document);
 }
 
 bool ProfileFile::BeginChange(std::initializer_list<std::wstring_view> stored) {

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +42,8 @@ inline constexpr std::size_t kLongestEntryRead = kLongestValueRead - 1;
 
 class ProfileFile {
  public:
-  // The file at the path, opened here, links followed.
-  explicit ProfileFile(std::wstring path);
-  // The file the target holds; it must outlive this object, and Save replaces it through it.
+  // The file the target holds, opened (with or without the link check) by the caller, which keeps it
+  // for as long as this object; Save replaces it through it.
   explicit ProfileFile(TargetFile& target);
   ProfileFile(const ProfileFile&) = delete;
   ProfileFile& operator=(const ProfileFile&) = delete;
@@ -102,7 +100,6 @@ class ProfileFile {
   void NoteStored(std::wstring_view text);
 
   enum class Access { None, Read, ReadWrite };
-  std::unique_ptr<TargetFile> owned_;
   TargetFile& target_;
   Access access_ = Access::None;
   DWORD writeError_ = ERROR_SUCCESS;
@@ -115,5 +112,8 @@ class ProfileFile {
   std::string writtenBytes_;
   inifile::IniFile file_;
 };
+
+// HoldsAnyKey for a file's bytes as read, for a file that is not on disk.
+bool HoldsAnyKey(std::string_view bytes);
 
 }  // namespace fsutil

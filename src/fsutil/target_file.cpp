@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "fsutil/access_list.h"
 #include "fsutil/file_checks.h"
 #include "fsutil/file_content.h"
+#include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
 #include "runtime/text.h"
 
@@ -21,9 +23,9 @@ constexpr DWORD kChunk = 1 << 20;
 // What a file's new content takes over from the file it replaces, besides its access list.
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
-// The names a new content takes beside its target before the rename: "ini0001.tmp" and on, as
-// many as GetTempFileNameW would try. A name someone took means the next.
-constexpr unsigned kAsideNames = 0xFFFF;
+// How many random names a new content tries beside its target before it gives up: only someone
+// who guessed one could have taken it.
+constexpr unsigned kAsideAttempts = 8;
 constexpr DWORD kAsideAccess = GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER;
 
 // The folder of a full path: without its last backslash, except for a drive's root ("C:\").
@@ -83,59 +85,109 @@ runtime::Result WriteAll(HANDLE file, std::string_view bytes) {
   return FlushFileBuffers(file) ? runtime::Result() : runtime::Result::LastError();
 }
 
-std::wstring AsideName(unsigned number) {
+// "ini", 16 random hexadecimal digits and ".tmp": a name nobody can know beforehand, so nobody can
+// take it first (every name of a fixed sequence could be). Empty when no random value is to be had.
+std::wstring RandomAsideName() {
+  UUID uuid{};
+  if (UuidCreate(&uuid) != RPC_S_OK) return {};
   std::wstring name = L"ini";
-  runtime::AppendHex(name, number, 4, runtime::HexCase::Upper);
+  runtime::AppendHex(name, uuid.Data1, 8, runtime::HexCase::Upper);
+  // The first bytes of Data4 carry the UUID's variant; the last four are random.
+  for (std::size_t at = 4; at < sizeof uuid.Data4; ++at) {
+    runtime::AppendHex(name, uuid.Data4[at], 2, runtime::HexCase::Upper);
+  }
   return name + L".tmp";
 }
 
-// A new file beside the target under the first free name, opened as the only writer. A name that
-// is taken, or that an open handle still holds, means the next.
-runtime::Result CreateAside(const std::wstring& folder, DWORD attributes, runtime::KernelHandle& aside,
-                            std::wstring& path) {
+// A new file beside the target under a random name, opened as the only writer, with the given
+// security from its creation. A name that is taken, or that an open handle still holds, means
+// another.
+runtime::Result CreateAside(const std::wstring& folder, DWORD attributes, SECURITY_ATTRIBUTES* security,
+                            runtime::KernelHandle& aside, std::wstring& path) {
   std::wstring prefix = folder.ends_with(L'\\') ? folder : folder + L'\\';
   DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned number = 1; number <= kAsideNames && (error == ERROR_FILE_EXISTS || error == ERROR_SHARING_VIOLATION);
-       ++number) {
-    path = prefix + AsideName(number);
-    *aside.Receive() = CreateFileW(path.c_str(), kAsideAccess, FILE_SHARE_READ, nullptr, CREATE_NEW,
+  for (unsigned attempt = 0;
+       attempt < kAsideAttempts && (error == ERROR_FILE_EXISTS || error == ERROR_SHARING_VIOLATION); ++attempt) {
+    std::wstring name = RandomAsideName();
+    if (name.empty()) return runtime::Result::Win32(ERROR_NOT_ENOUGH_MEMORY);
+    path = prefix + name;
+    *aside.Receive() = CreateFileW(path.c_str(), kAsideAccess, FILE_SHARE_READ, security, CREATE_NEW,
                                    attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     error = aside.Holds() ? ERROR_SUCCESS : GetLastError();
   }
   return runtime::Result::Win32(error);
 }
 
-// The security the new content takes over: the given DACL, or the replaced file's owner (where
-// this account may name it) and DACL with its protection.
-runtime::Result KeepSecurity(HANDLE from, HANDLE to, const std::string* accessList) {
-  if (accessList != nullptr) return SetAccessList(to, *accessList);
-  if (from == INVALID_HANDLE_VALUE) return {};
-  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held;
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  DWORD error = GetSecurityInfo(from, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                nullptr, &dacl, nullptr, held.Receive());
-  if (error != ERROR_SUCCESS) return runtime::Result::Win32(error);
-  // The owner first, while the new file's own access list still lets this account change it.
-  runtime::LocalBlock<PSECURITY_DESCRIPTOR> mine;
-  PSID newOwner = nullptr;
-  if (owner != nullptr &&
-      GetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &newOwner, nullptr, nullptr, nullptr,
-                      mine.Receive()) == ERROR_SUCCESS &&
-      !EqualSid(owner, newOwner)) {
-    // Another account's owner needs a privilege the account may not hold: the new content is then
-    // the writer's, as ReplaceFileW leaves it, with the access list kept.
-    static_cast<void>(
-        SetSecurityInfo(to, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr));
+// The security a new content takes over: the replaced file's owner and DACL with its protection,
+// or a restore's DACL. It is settled before the new file is made, which has the DACL from its
+// creation: created with what its folder passes on, it would let in, until its bytes were written
+// and its list set, whoever the folder lets read (every user, below Program Files), and a handle
+// opened then keeps reading.
+class KeptSecurity {
+ public:
+  // A restore's DACL, or none yet: ReadFrom reads the replaced file's, and a missing target's new
+  // file takes what its folder passes on.
+  explicit KeptSecurity(const AccessList* list) {
+    if (list != nullptr) list_ = *list;
   }
-  if (dacl == nullptr) return {};
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(held.Get(), &control, &revision)) return runtime::Result::LastError();
-  SECURITY_INFORMATION protection =
-      (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION;
-  return SetAccessList(to, dacl, protection);
-}
+  KeptSecurity(const KeptSecurity&) = delete;
+  KeptSecurity& operator=(const KeptSecurity&) = delete;
+  ~KeptSecurity() = default;
+
+  runtime::Result ReadFrom(HANDLE file) {
+    PACL dacl = nullptr;
+    DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_,
+                                  nullptr, &dacl, nullptr, held_.Receive());
+    if (error != ERROR_SUCCESS) return runtime::Result::Win32(error);
+    return AccessListOf(held_.Get(), dacl, list_);
+  }
+
+  // What the new file is created with: the DACL and its protection, no owner (naming another
+  // account's at creation needs a privilege the account may not hold); null for what its folder
+  // passes on.
+  runtime::Result ForCreation(SECURITY_ATTRIBUTES*& attributes) {
+    attributes = nullptr;
+    if (list_.bytes.empty()) return {};
+    creationDacl_ = list_.bytes;
+    if (!InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<PACL>(creationDacl_.data()), FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, list_.isProtected ? SE_DACL_PROTECTED : 0)) {
+      return runtime::Result::LastErrorOr(ERROR_INVALID_PARAMETER);
+    }
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+    attributes = &attributes_;
+    return {};
+  }
+
+  // Once the bytes are in: the owner where this account may name it, then the DACL set again as it
+  // was, so that its inherited entries are the folder's as the system settles them.
+  runtime::Result ApplyTo(HANDLE file) const {
+    runtime::LocalBlock<PSECURITY_DESCRIPTOR> mine;
+    PSID newOwner = nullptr;
+    if (owner_ != nullptr &&
+        GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &newOwner, nullptr, nullptr, nullptr,
+                        mine.Receive()) == ERROR_SUCCESS &&
+        !EqualSid(owner_, newOwner)) {
+      // Another account's owner needs a privilege the account may not hold: the new content is then
+      // the writer's, as ReplaceFileW leaves it, with the access list kept.
+      static_cast<void>(
+          SetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner_, nullptr, nullptr, nullptr));
+    }
+    return SetAccessList(file, list_);
+  }
+
+ private:
+  runtime::LocalBlock<PSECURITY_DESCRIPTOR> held_;
+  // Inside held_.
+  PSID owner_ = nullptr;
+  AccessList list_;
+  // The copy the creation's descriptor points at.
+  std::string creationDacl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+};
 
 }  // namespace
 
@@ -226,15 +278,15 @@ runtime::Result TargetFile::ReadForCopy(std::string& bytes) const {
   return ReadWholeFile(settled.Get(), bytes);
 }
 
-runtime::Result TargetFile::ReadAccessList(std::string& bytes) const {
-  bytes.clear();
+runtime::Result TargetFile::ReadAccessList(AccessList& list) const {
+  list = {};
   if (!file_->Holds()) return runtime::Result::Win32(readError_);
-  return fsutil::ReadAccessList(file_->Get(), bytes);
+  return fsutil::ReadAccessList(file_->Get(), list);
 }
 
 runtime::Result TargetFile::Replace(std::string_view bytes) { return Put(bytes, nullptr); }
 
-runtime::Result TargetFile::Restore(std::string_view bytes, const std::string& accessList) {
+runtime::Result TargetFile::Restore(std::string_view bytes, const AccessList& accessList) {
   // A read-only file refuses to be replaced; the file put back keeps the attribute.
   DWORD attributes = file_->Holds() ? AttributesOf(file_->Get()) : 0;
   if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) return Put(bytes, &accessList);
@@ -245,7 +297,7 @@ runtime::Result TargetFile::Restore(std::string_view bytes, const std::string& a
   return restored;
 }
 
-runtime::Result TargetFile::Put(std::string_view bytes, const std::string* accessList, DWORD readOnly) {
+runtime::Result TargetFile::Put(std::string_view bytes, const AccessList* accessList, DWORD readOnly) {
   // A file can be created only in a folder that is there.
   if (!folder_.Holds()) {
     return runtime::Result::Win32(folderError_ == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : folderError_);
@@ -255,16 +307,19 @@ runtime::Result TargetFile::Put(std::string_view bytes, const std::string* acces
     return runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME);
   }
   DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
+  KeptSecurity kept(accessList);
+  SECURITY_ATTRIBUTES* security = nullptr;
+  runtime::Result result = accessList == nullptr && file_->Holds() ? kept.ReadFrom(file_->Get()) : runtime::Result();
+  if (result.Ok()) result = kept.ForCreation(security);
   auto aside = std::make_unique<runtime::KernelHandle>();
   std::wstring asidePath;
-  runtime::Result result = CreateAside(folderPath_, WithoutReadOnly(attributes), *aside, asidePath);
+  if (result.Ok()) result = CreateAside(folderPath_, WithoutReadOnly(attributes), security, *aside, asidePath);
   if (!result.Ok()) return result;
   if (refuseLinks_ && !HoldsWhatIsMeant(aside->Get(), asidePath)) {
     result = runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME);
   }
   if (result.Ok()) result = WriteAll(aside->Get(), bytes);
-  if (result.Ok())
-    result = KeepSecurity(file_->Holds() ? file_->Get() : INVALID_HANDLE_VALUE, aside->Get(), accessList);
+  if (result.Ok()) result = kept.ApplyTo(aside->Get());
   if (result.Ok() && (attributes & FILE_ATTRIBUTE_READONLY) != 0 && !SetAttributes(aside->Get(), attributes)) {
     result = runtime::Result::LastError();
   }
@@ -310,6 +365,44 @@ runtime::Result TargetFile::Delete() {
   if (deleted.Ok() && !file_->Close()) deleted = runtime::Result::LastError();
   if (deleted.Ok()) writeError_ = ERROR_FILE_NOT_FOUND;
   return deleted;
+}
+
+runtime::Result CreateFolderPath(const std::wstring& folder, bool refuseLinks) {
+  std::wstring full = runtime::FullPathOf(folder);
+  std::wstring root = FilePath(full).Root();
+  if (root.empty()) return runtime::Result::Win32(ERROR_INVALID_NAME, folder);
+  while (full.size() > root.size() && full.ends_with(L'\\')) full.pop_back();
+  // A share's root is named without its backslash, a drive's with it, as FolderOf names them.
+  std::wstring meant = root.size() == 3 && root[1] == L':' ? root : root.substr(0, root.size() - 1);
+  std::deque<runtime::KernelHandle> held;
+  const DWORD flags = refuseLinks ? kAsItself : FILE_FLAG_BACKUP_SEMANTICS;
+  for (std::size_t end = root.size();;) {
+    runtime::KernelHandle& handle = held.emplace_back();
+    for (bool made = false;; made = true) {
+      *handle.Receive() = CreateFileW(meant.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, flags, nullptr);
+      if (handle.Holds()) break;
+      DWORD error = GetLastError();
+      if (made || (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+        return runtime::Result::Win32(error, meant);
+      }
+      // Made in the folder held above; someone else's of that name, made meanwhile, is checked as
+      // any folder found.
+      if (CreateDirectoryW(meant.c_str(), nullptr) == FALSE && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return runtime::Result::LastError(meant);
+      }
+    }
+    if (refuseLinks && !HoldsWhatIsMeant(handle.Get(), meant)) {
+      return runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME, meant);
+    }
+    DWORD attributes = 0;
+    if (!ReadAttributes(handle.Get(), attributes)) return runtime::Result::LastError(meant);
+    // Nothing can be made below a file.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return runtime::Result::Win32(ERROR_PATH_NOT_FOUND, meant);
+    if (end >= full.size()) return {};
+    end = std::min(full.find(L'\\', end + 1), full.size());
+    meant = full.substr(0, end);
+  }
 }
 
 }  // namespace fsutil

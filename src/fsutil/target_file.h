@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "fsutil/access_list.h"
 #include "platform/win32.h"
 #include "runtime/result.h"
 #include "runtime/win32_calls.h"
@@ -59,21 +60,24 @@ class TargetFile {
   // CopyFileW refuses it); that open must lead to the file held (ERROR_CANT_RESOLVE_FILENAME). A
   // file too large to read gives ERROR_FILE_TOO_LARGE, as ReadContent.
   runtime::Result ReadForCopy(std::string& bytes) const;
-  // The held file's DACL in its binary layout (empty when it has none).
-  runtime::Result ReadAccessList(std::string& bytes) const;
+  // The held file's DACL in its binary layout (empty when it has none), with its protection.
+  runtime::Result ReadAccessList(AccessList& list) const;
 
   // Writes the bytes to a new file beside the target, flushes them and renames that file, by its
   // handle, to the target's full path, while the checked folder is held: a process that dies at any
   // point leaves the old file or the new one. The new file keeps the target's attributes, owner
-  // (where the account may name it, as ReplaceFileW keeps it) and DACL; a missing target's new
-  // file gets what its folder passes on. A read-only target is refused, as ReplaceFileW refuses
-  // it. Afterwards the object holds the new file. On failure the error of the step that
-  // failed (ERROR_CANT_RESOLVE_FILENAME when the folder is no longer the one checked); the target is
-  // then as it was and the new file is gone.
+  // (where the account may name it, as ReplaceFileW keeps it) and DACL with its protection; a
+  // missing target's new file gets what its folder passes on. The new file has that DACL from its
+  // creation, before any byte is in it, and a random name ("ini" and 16 hexadecimal digits, ".tmp"):
+  // nobody whom the target's list keeps out may open it meanwhile, and nobody can take its name
+  // beforehand. A read-only target is refused, as ReplaceFileW refuses it. Afterwards the object
+  // holds the new file. On failure the error of the step that failed (ERROR_CANT_RESOLVE_FILENAME
+  // when the folder is no longer the one checked); the target is then as it was and the new file
+  // is gone.
   runtime::Result Replace(std::string_view bytes);
-  // Replace for a file put back from its backup: with the DACL given (in its binary layout), and
-  // over a read-only target too, which stays read-only (that needs FILE_WRITE_ATTRIBUTES).
-  runtime::Result Restore(std::string_view bytes, const std::string& accessList);
+  // Replace for a file put back from its backup: with the DACL given, protected or not as it was,
+  // and over a read-only target too, which stays read-only (that needs FILE_WRITE_ATTRIBUTES).
+  runtime::Result Restore(std::string_view bytes, const AccessList& accessList);
 
   // Adds an access-allowed entry for Authenticated Users with these rights to the held file's DACL.
   // Fails with ERROR_PATH_NOT_FOUND for a missing file, ERROR_CANT_RESOLVE_FILENAME for a target
@@ -88,7 +92,7 @@ class TargetFile {
  private:
   void Open();
   void CheckLinks();
-  runtime::Result Put(std::string_view bytes, const std::string* accessList, DWORD readOnly = 0);
+  runtime::Result Put(std::string_view bytes, const AccessList* accessList, DWORD readOnly = 0);
 
   std::wstring path_;
   std::wstring fullPath_;
@@ -104,5 +108,14 @@ class TargetFile {
   std::unique_ptr<runtime::KernelHandle> file_;
   runtime::KernelHandle folder_;
 };
+
+// Creates the folder and each one missing above it, one at a time from its drive's or share's root.
+// Every folder on the way is opened as itself and held, without sharing deletion, until the last
+// is there, so that none can be renamed or swapped for a link meanwhile. With refuseLinks each is
+// checked on its handle as a target's folder is (no link of any tag, the handle holds the path
+// meant), also one just made: ERROR_CANT_RESOLVE_FILENAME, with that folder's path as the result's
+// context, and nothing is made below it. Otherwise success when the folder is there, or the error
+// (with the path) of the folder that could not be made or opened.
+runtime::Result CreateFolderPath(const std::wstring& folder, bool refuseLinks);
 
 }  // namespace fsutil

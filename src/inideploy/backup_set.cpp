@@ -24,25 +24,24 @@ namespace inideploy {
 namespace {
 
 constexpr wchar_t kManifestName[] = L"manifest";
-// The backup set's folder inside the run's folder.
-constexpr wchar_t kSetName[] = L"backup";
 // The manifest's first line: the account the write action ran as.
 constexpr wchar_t kAccount[] = L"account";
-// The names the prepare and write actions create in the run's folder besides the set.
-constexpr std::array<const wchar_t*, 4> kWorkingFileNames{kEmbeddedFileName, kResolvedFileName, kUnresolvedFileName,
-                                                          kDeploymentFileName};
 constexpr std::wstring_view kBackupExtension = L".bak";
 constexpr wchar_t kExisted[] = L"existed";
 constexpr wchar_t kAbsent[] = L"absent";
+// Whether a file's access list was protected from what its folder passes on.
+constexpr wchar_t kProtected[] = L"protected";
+constexpr wchar_t kInherits[] = L"inherits";
 
 // The account the write action ran as, then one line per file: state, backup name, access list
-// in hex, path. Windows paths hold no tab or line break (KeepFile refuses one that does), and the
-// path comes last.
+// in hex, its protection (empty for a file that did not exist), path. Windows paths hold no tab or
+// line break (KeepFile refuses one that does), and the path comes last.
 std::wstring ManifestText(const std::wstring& account, const std::vector<BackupSet::Entry>& entries) {
   std::wstring text = std::wstring(kAccount) + L"\t" + account + L"\r\n";
   for (const BackupSet::Entry& entry : entries) {
+    std::wstring protection = !entry.existed ? L"" : entry.accessList.isProtected ? kProtected : kInherits;
     text += std::wstring(entry.existed ? kExisted : kAbsent) + L"\t" + entry.backupName + L"\t" +
-            runtime::HexOfBytes(entry.accessList) + L"\t" + entry.path + L"\r\n";
+            runtime::HexOfBytes(entry.accessList.bytes) + L"\t" + protection + L"\t" + entry.path + L"\r\n";
   }
   return text;
 }
@@ -54,27 +53,42 @@ bool IsBackupName(std::wstring_view name) {
          std::all_of(number.begin(), number.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
+// The next field of a manifest line, up to its tab; nothing when no tab follows.
+std::optional<std::wstring_view> NextField(std::wstring_view& line) {
+  std::size_t tab = line.find(L'\t');
+  if (tab == std::wstring_view::npos) return std::nullopt;
+  std::wstring_view field = line.substr(0, tab);
+  line.remove_prefix(tab + 1);
+  return field;
+}
+
 // An entry in the form the run writes it, and nothing else: a state of the two words; for a file
-// that existed a backup name of the run's and a valid access list, for one that did not neither;
-// a path without a control character.
+// that existed a backup name of the run's, a valid access list and its protection, for one that
+// did not none of them; a path without a control character. A line of an earlier version has no
+// protection field: its list is put back as one that takes what its folder passes on.
 std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
   std::array<std::wstring_view, 3> fields;
   for (std::wstring_view& field : fields) {
-    std::size_t tab = line.find(L'\t');
-    if (tab == std::wstring_view::npos) return std::nullopt;
-    field = line.substr(0, tab);
-    line.remove_prefix(tab + 1);
+    std::optional<std::wstring_view> next = NextField(line);
+    if (!next) return std::nullopt;
+    field = *next;
   }
   const auto [state, backupName, accessListHex] = fields;
-  std::optional<std::string> accessList = runtime::BytesOfHex(accessListHex);
   bool existed = state == kExisted;
+  // The path holds no tab: a field before it is the protection.
+  std::wstring_view protection = line.find(L'\t') != std::wstring_view::npos ? NextField(line).value_or(L"")
+                                 : existed                                   ? kInherits
+                                                                             : L"";
+  std::optional<std::string> accessList = runtime::BytesOfHex(accessListHex);
   if (!accessList || (!existed && state != kAbsent) || line.empty() || fsutil::HoldsControlCharacter(line)) {
     return std::nullopt;
   }
-  bool ofTheRun = existed ? IsBackupName(backupName) && fsutil::IsWholeAccessList(*accessList)
-                          : backupName.empty() && accessList->empty();
+  bool ofTheRun = existed ? IsBackupName(backupName) && fsutil::IsWholeAccessList(*accessList) &&
+                                (protection == kProtected || protection == kInherits)
+                          : backupName.empty() && accessList->empty() && protection.empty();
   if (!ofTheRun) return std::nullopt;
-  return BackupSet::Entry{std::wstring(line), existed, std::wstring(backupName), std::move(*accessList)};
+  return BackupSet::Entry{
+      std::wstring(line), existed, std::wstring(backupName), {std::move(*accessList), protection == kProtected}};
 }
 
 struct Manifest {
@@ -113,8 +127,9 @@ std::optional<Manifest> ReadManifest(runtime::CustomActionSession& session, cons
   return manifest;
 }
 
-// Puts the backup's bytes in the file's place with its former access list, in one step. The entry
-// is one ParseEntry let through: its backup name is one of the run's, a file of the set itself.
+// Puts the backup's bytes in the file's place with its former access list and its protection, in
+// one step. The entry is one ParseEntry let through: its backup name is one of the run's, a file
+// of the set itself.
 runtime::Result RestoreFile(const std::wstring& folder, const BackupSet::Entry& entry, fsutil::TargetFile& target) {
   std::string bytes;
   runtime::Result read =
@@ -154,12 +169,12 @@ bool IsNameOfTheRun(std::wstring_view name) {
          runtime::SameTextLowerFolded(name.substr(name.size() - 4), L".tmp");
 }
 
-// Deletes the files the run created in the set, one by one, and then the folder; then the run's
-// working files beside it and the run's folder, when it is empty. Nothing else is deleted and
-// nothing is followed: a link or folder someone put there stays, and so does the set. The set's
-// handle is let go before its folder goes. On failure the first error (ERROR_DIR_NOT_EMPTY when
-// something not the run's is left in the set).
-runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
+// Deletes the files the run created in the set, one by one, each by the handle of what is there,
+// and then the folder, by the handle held. Nothing else is deleted and nothing is followed: a link
+// or folder someone put there stays, and so does the set. On failure the first error
+// (ERROR_DIR_NOT_EMPTY when something not the run's is left in the set).
+runtime::Result DeleteSetFolder(runtime::CustomActionSession& session, const std::wstring& folder,
+                                runtime::KernelHandle& held) {
   runtime::Result first;
   fsutil::DirectorySearch search;
   for (bool found = search.Start(fsutil::FilePath(folder).Combine(L"*")); found; found = search.Next()) {
@@ -168,25 +183,15 @@ runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandl
       if (first.Ok()) first = runtime::Result::Win32(ERROR_DIR_NOT_EMPTY);
       continue;
     }
-    if (DeleteFileW(search.FullPath().c_str()) == FALSE && first.Ok()) {
-      first = runtime::Result::LastErrorOr(ERROR_ACCESS_DENIED);
-    }
+    fsutil::TargetFile file = OpenTarget(search.FullPath(), DELETE);
+    runtime::Result deleted = RefusedThroughLink(session, file) ? runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME)
+                                                                : file.Delete();
+    if (!deleted.Ok() && first.Ok()) first = deleted;
   }
-  // The folder was only listed through the handle; a failed close shows in the removal below.
-  static_cast<void>(held.Close());
-  if (RemoveDirectoryW(folder.c_str()) == FALSE && first.Ok())
-    first = runtime::Result::LastErrorOr(ERROR_DIR_NOT_EMPTY);
-  fsutil::FilePath set(folder);
-  std::wstring runFolder = set.ParentFolder();
-  if (first.Ok() && runtime::SameTextLowerFolded(set.FileName(), kSetName) &&
-      fsutil::FilePath(runFolder).FileName().starts_with(kRunFolderPrefix)) {
-    // Files the write action never got to delete; a name that is a link deletes only the link.
-    for (const wchar_t* name : kWorkingFileNames) {
-      static_cast<void>(DeleteFileW(fsutil::FilePath(runFolder).Combine(name).c_str()));
-    }
-    // Left when something else is in it; it is then an empty folder of no use to anyone.
-    static_cast<void>(RemoveDirectoryW(runFolder.c_str()));
-  }
+  // The folder goes when its handle is let go: the name it was checked under cannot be swapped
+  // for another meanwhile.
+  if (first.Ok()) first = runtime::DeleteByHandle(held.Get());
+  if (!held.Close() && first.Ok()) first = runtime::Result::LastErrorOr(ERROR_DIR_NOT_EMPTY);
   return first;
 }
 
@@ -199,7 +204,7 @@ bool OpenTrustedSet(runtime::CustomActionSession& session, const std::wstring& f
                     bool& missing) {
   missing = false;
   *held.Receive() =
-      CreateFileW(folder.c_str(), READ_CONTROL | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      CreateFileW(folder.c_str(), READ_CONTROL | FILE_LIST_DIRECTORY | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (!held.Holds()) {
     DWORD error = GetLastError();
@@ -247,7 +252,7 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
       manifest && !SameAccount(session, folder, *manifest, L"Not deleting the backup set")) {
     return;
   }
-  if (runtime::Result deleted = DeleteSetFolder(folder, held); !deleted.Ok()) {
+  if (runtime::Result deleted = DeleteSetFolder(session, folder, held); !deleted.Ok()) {
     session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, deleted.Code());
     return;
   }
@@ -310,7 +315,7 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
     session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
     // A set stopped before its first manifest holds no file the write action changed.
     // One that cannot be deleted is left in the temporary folder; it restores nothing.
-    if (held.Holds()) static_cast<void>(DeleteSetFolder(folder, held));
+    if (held.Holds()) static_cast<void>(DeleteSetFolder(session, folder, held));
     return;
   }
   if (!SameAccount(session, folder, *manifest, L"Not rolling back the backup set")) return;
@@ -338,11 +343,6 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
 }
 
 }  // namespace
-
-std::wstring BackupSetFolder(const std::wstring& tempDocument) {
-  if (tempDocument.empty()) return {};
-  return fsutil::FilePath(fsutil::FilePath(tempDocument).ParentFolder()).Combine(kSetName);
-}
 
 BackupSet::BackupSet(runtime::CustomActionSession& session, std::wstring folder)
     : session_(session), folder_(std::move(folder)), account_(runtime::ActingAccount()) {}
@@ -379,8 +379,8 @@ runtime::Result BackupSet::CreateFolder() {
   if (folderState_ != FolderState::NotYet) {
     return runtime::Result::Win32(folderState_ == FolderState::Made ? ERROR_SUCCESS : folderError_);
   }
-  // Its own access list, whatever the run's folder passes on: a write action that does not
-  // impersonate keeps its set from the user whose immediate phase made the run's folder.
+  // Its own access list, whatever the temporary folder passes on: a set that anyone but this
+  // account, the system account and the administrators may change is refused by the rollback.
   runtime::PrivateAccess access;
   folderError_ = access.Status().Code();
   if (folderError_ == ERROR_SUCCESS && CreateDirectoryW(folder_.c_str(), access.Attributes()) == FALSE) {
@@ -393,8 +393,8 @@ runtime::Result BackupSet::CreateFolder() {
   return runtime::Result::Win32(folderError_);
 }
 
-// The file's bytes and access list, read through the handle the write action then changes it
-// through; a new file of the set holds the bytes.
+// The file's bytes and access list with its protection, read through the handle the write action
+// then changes it through; a new file of the set holds the bytes.
 runtime::Result BackupSet::Take(const fsutil::TargetFile& target, Entry& entry) {
   if (runtime::Result made = CreateFolder(); !made.Ok()) return made;
   entry.existed = !target.Missing();
@@ -419,7 +419,11 @@ runtime::Result BackupSet::WriteManifest() const {
 namespace {
 
 std::wstring BackupSetOfRun(runtime::CustomActionSession& session) {
-  std::wstring folder = ReadBackupSetActionData(session);
+  std::wstring runName = ReadBackupSetActionData(session);
+  std::wstring folder = RunFolder(runName);
+  if (folder.empty() && !runName.empty()) {
+    session.LogLine(L" !=> Refused the backup set %s: not the name of a run", fsutil::OnOneLine(runName));
+  }
   session.LogLine(L" => Backup set: %s", folder);
   return folder;
 }

@@ -1,6 +1,7 @@
 // The way back for the write action. Before the write action first changes a file in a run, the
 // file's bytes and access list, or the fact that it did not exist, go into the run's backup set:
-// a folder in the temporary folder beside the resolved working description. The set's manifest
+// the run's folder (local_files.h), which the write action creates new in the temporary folder of
+// the account it runs as, where the user of an immediate phase cannot reach it. The set's manifest
 // lists the files taken so far; it is written aside and put in place in one step after each
 // backup and before the file changes, so that wherever the write action is stopped, the
 // manifest names every file that may have changed, each with a whole backup.
@@ -15,10 +16,6 @@
 #include "runtime/result.h"
 
 namespace inideploy {
-
-// The backup set of the run whose resolved working description is tempDocument: "backup" in the
-// run's folder; empty without one.
-std::wstring BackupSetFolder(const std::wstring& tempDocument);
 
 class BackupSet {
  public:
@@ -36,8 +33,9 @@ class BackupSet {
     bool existed = false;
     // The copy of the file's bytes, inside the set's folder.
     std::wstring backupName;
-    // The file's access list in its binary layout; empty when it had none.
-    std::string accessList;
+    // The file's access list in its binary layout (empty when it had none), and whether it was
+    // protected from what its folder passes on.
+    fsutil::AccessList accessList;
   };
 
  private:
@@ -60,7 +58,7 @@ class BackupSet {
 
 // PlmWriteIniRollback and PlmWriteIniCommit: the end of the write action's run, as the
 // installer's rollback or commit script reaches it. Both read only CustomActionData, the run's
-// backup set.
+// name, and find its set in their own temporary folder.
 
 // The installation failed or was cancelled: every file the write action changed is put back, each
 // in one step, the files that did not exist are removed, and the set goes. A file that cannot be

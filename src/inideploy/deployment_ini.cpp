@@ -4,7 +4,6 @@
 #include "fsutil/profile_file.h"
 #include "fsutil/target_file.h"
 #include "inideploy/link_guard.h"
-#include "inideploy/local_files.h"
 #include "inideploy/trusted_source.h"
 #include "platform/win32.h"
 #include "runtime/win32_calls.h"
@@ -40,7 +39,7 @@ std::wstring OriginalDatabase(MSIHANDLE installHandle) {
 
 }  // namespace
 
-std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& copy) {
+std::optional<DeploymentIni> ReadDeploymentIni(runtime::CustomActionSession& session) {
   std::wstring vorq = session.GetProperty(L"VORQ");
   std::wstring deployIniName = session.GetProperty(L"PELMOINIDEPLOY");
   if (!vorq.empty()) {
@@ -55,27 +54,19 @@ std::optional<std::wstring> CopyDeploymentIni(runtime::CustomActionSession& sess
 
   // The media's folders are the installer's value and go in as they stand; only the name is a
   // template (formatted once: "[Site].ini"). Only its last component is kept: a folder in it, or
-  // "..\", would lead the elevated copy anywhere.
-  std::wstring deployIni =
-      DeployIniFolder(database, !vorq.empty()) + fsutil::NameAfterLastSeparator(session.FormatText(deployIniName));
-  session.LogLine(L" => sDeployIniDocument is: %s", deployIni);
-  if (copy.empty()) {
-    session.LogLine(L" !=> No temporary file for the deployment INI file %s, error %u", deployIni, GetLastError());
-    return copy;
-  }
-  std::optional<SourceFile> checked = CheckedWhenElevated(deployIni);
-  runtime::Result copied;
+  // "..\", would lead the elevated write anywhere.
+  DeploymentIni deployment{
+      DeployIniFolder(database, !vorq.empty()) + fsutil::NameAfterLastSeparator(session.FormatText(deployIniName)),
+      {}};
+  session.LogLine(L" => sDeployIniDocument is: %s", deployment.path);
+  std::optional<SourceFile> checked = CheckedWhenElevated(deployment.path);
   if (checked && checked->Refused()) {
     // Treated as missing: the generated product INI file stays.
-    LogPassingOver(session, deployIni, *checked);
-    copied = checked->read;
-  } else if (copied = CopySource(deployIni, checked, copy); !copied.Ok()) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", deployIni, copy, copied.Code());
+    LogPassingOver(session, deployment.path, *checked);
+  } else if (runtime::Result read = ReadSource(deployment.path, checked, deployment.bytes); !read.Ok()) {
+    session.LogLine(L" !=> Failed to read %s, error %u", deployment.path, read.Code());
   }
-  // An empty copy tells the write action that there is nothing to lay over; one that cannot be
-  // made either reads as missing there, which it also treats as empty.
-  if (!copied.Ok()) static_cast<void>(WriteWholeFile(copy, {}));
-  return copy;
+  return deployment;
 }
 
 namespace {
@@ -94,15 +85,15 @@ bool CopyAndLog(runtime::CustomActionSession& session, const fsutil::TargetFile&
   return false;
 }
 
-// The checked bytes of the copy replace the product INI file, in one step.
-bool LayOver(runtime::CustomActionSession& session, const std::wstring& copy, const std::string& bytes,
-             fsutil::TargetFile& productIni) {
-  runtime::Result replaced = productIni.Replace(bytes);
+// The deployment INI file's bytes replace the product INI file, in one step.
+bool LayOver(runtime::CustomActionSession& session, const DeploymentIni& deployment, fsutil::TargetFile& productIni) {
+  runtime::Result replaced = productIni.Replace(deployment.bytes);
   if (replaced.Ok()) {
-    session.LogLine(L"  => Copied %s to %s.", copy, productIni.Path());
+    session.LogLine(L"  => Copied %s to %s.", deployment.path, productIni.Path());
     return true;
   }
-  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", copy, productIni.Path(), replaced.Code());
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", deployment.path, productIni.Path(),
+                  replaced.Code());
   return false;
 }
 
@@ -123,47 +114,25 @@ void RemoveStoredUsername(runtime::CustomActionSession& session, fsutil::TargetF
   }
 }
 
-// The copy as the prepare action left it, read once through the handle checked: false, with the
-// "!=>" line that says why, otherwise.
-bool ReadVerifiedCopy(runtime::CustomActionSession& session, const fsutil::TargetFile& copy, const std::wstring& digest,
-                      std::string& bytes) {
-  if (runtime::Result read = copy.ReadContent(bytes); !read.Ok()) {
-    session.LogLine(L" !=> Failed to read %s, error %u", copy.Path(), read.Code());
-    return false;
-  }
-  if (HasDigest(session, copy.Path(), bytes, digest)) return true;
-  bytes.clear();
-  return false;
-}
-
 }  // namespace
 
-void ApplyDeploymentIni(runtime::CustomActionSession& session, const std::wstring& deployIniCopy,
-                        const std::wstring& digest, const std::wstring& productIni, BackupSet& backups) {
-  // Every file of this step is read, copied over or opened to every user: each must be the file
-  // it names, and the copy the one the prepare action made.
-  fsutil::TargetFile copy = OpenTarget(deployIniCopy, DELETE);
-  if (RefusedThroughLink(session, copy)) return;
+void ApplyDeploymentIni(runtime::CustomActionSession& session, const DeploymentIni& deployment,
+                        const std::wstring& productIni, BackupSet& backups) {
+  // Every file of this step is copied over or opened to every user: each must be the file it names.
   fsutil::TargetFile product = OpenTarget(productIni, WRITE_DAC);
   if (RefusedThroughLink(session, product)) return;
   fsutil::TargetFile generated = OpenTarget(productIni + L".gen");
-  std::string bytes;
-  if (RefusedThroughLink(session, generated) || !ReadVerifiedCopy(session, copy, digest, bytes)) return;
+  if (RefusedThroughLink(session, generated)) return;
   // A backup that fails has its own " !=> " line, and the step goes on as it always did; so does
   // a ".gen" copy that fails, which CopyAndLog logs. A path the backup set refuses is not changed.
   if (!backups.KeepFile(generated) || !backups.KeepFile(product)) return;
   static_cast<void>(CopyAndLog(session, product, generated));
-  if (fsutil::ProfileFile deployIni(copy); !deployIni.HoldsAnyKey()) {
-    session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployIniCopy, productIni);
-  } else if (LayOver(session, deployIniCopy, bytes, product)) {
+  if (!fsutil::HoldsAnyKey(deployment.bytes)) {
+    session.LogLine(L"  !=> Deploy Ini %s is empty, keeping %s", deployment.path, productIni);
+  } else if (LayOver(session, deployment, product)) {
     RemoveStoredUsername(session, product);
   }
   GrantRead(session, product);
-  // The copy holds the administrator's settings with their "Username": only this action reads
-  // it, and once laid over (or refused) nothing needs it any more.
-  if (runtime::Result deleted = copy.Delete(); !deleted.Ok() && !copy.Missing()) {
-    session.LogLine(L"  !=> Failed to delete %s, ErrorCode: %u.", deployIniCopy, deleted.Code());
-  }
 }
 
 }  // namespace inideploy

@@ -6,8 +6,8 @@
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
-#include "inideploy/local_files.h"
 #include "platform/win32.h"
+#include "runtime/printf_format.h"
 #include "runtime/win32_calls.h"
 
 namespace inideploy {
@@ -27,19 +27,15 @@ HMODULE OwnModule() {
   return module;
 }
 
-// Writes the resource's bytes unchanged into a new file of the run's folder and returns its path;
-// empty when the resource cannot be found or loaded or the file cannot be written.
-std::wstring ExtractEmbeddedDescription(WORD resourceId, const std::wstring& runFolder) {
+// The resource's bytes unchanged; nothing when the resource cannot be found or loaded.
+std::optional<std::string> CarriedDescription(WORD resourceId) {
   HMODULE module = OwnModule();
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(resourceId), kResourceType);
-  if (resource == nullptr || runFolder.empty()) return {};
-  std::wstring path = fsutil::FilePath(runFolder).Combine(kEmbeddedFileName);
+  if (resource == nullptr) return std::nullopt;
   HGLOBAL loaded = LoadResource(module, resource);
   const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (bytes == nullptr) return {};
-  DWORD size = SizeofResource(module, resource);
-  if (!WriteWholeFile(path, std::string_view(static_cast<const char*>(bytes), size)).Ok()) return {};
-  return path;
+  if (bytes == nullptr) return std::nullopt;
+  return std::string(static_cast<const char*>(bytes), SizeofResource(module, resource));
 }
 
 constexpr DescriptionKind kFullProduct{L"INI_FILE_DOCUMENT", L"SRC_INI_FILE_DOCUMENT",
@@ -90,15 +86,20 @@ std::wstring DescriptionFileName(runtime::CustomActionSession& session, const De
   return session.GetProperty(L"JQ_TLA") + kDescriptionFileName;
 }
 
+runtime::Result ReadDescription(const LocatedDescription& description, std::string& bytes) {
+  if (!description.carried) return ReadSource(description.path, description.checked, bytes);
+  bytes = *description.carried;
+  return {};
+}
+
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
-                                     const std::wstring& runFolder) {
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running) {
   if (runtime::Exists(firstPath)) {
     std::optional<SourceFile> checked = CheckedWhenElevated(firstPath);
     if (checked && checked->Refused()) {
       LogPassingOver(session, firstPath, *checked);
     } else if (PlacedForThisRun(session, firstPath, checked, running)) {
-      return {firstPath, false, false, std::move(checked)};
+      return {firstPath, false, std::move(checked), std::nullopt};
     }
   } else {
     session.LogLine(L"  => Failed to find %s.", firstPath);
@@ -112,17 +113,17 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     std::optional<SourceFile> checked = CheckedWhenElevated(candidate);
     if (!checked || !checked->Refused()) {
       session.LogLine(L"  => Loading the description %s, from the source folder", candidate);
-      return {candidate, true, false, std::move(checked)};
+      return {candidate, true, std::move(checked), std::nullopt};
     }
     LogPassingOver(session, candidate, *checked);
   }
 
-  std::wstring extracted = ExtractEmbeddedDescription(resourceId, runFolder);
-  if (!extracted.empty()) {
-    session.LogLine(L"  => Extracted from DLL %s", extracted);
-    session.LogLine(L"  => Loading the description %s, the one the library carries", extracted);
-  }
-  return {extracted, false, !extracted.empty(), std::nullopt};
+  std::optional<std::string> carried = CarriedDescription(resourceId);
+  if (!carried) return {};
+  std::wstring name = runtime::Printf(L"resource %u", static_cast<unsigned>(resourceId));
+  session.LogLine(L"  => Extracted from DLL %s", name);
+  session.LogLine(L"  => Loading the description %s, the one the library carries", name);
+  return {name, false, std::nullopt, std::move(carried)};
 }
 
 }  // namespace inideploy

@@ -25,18 +25,23 @@ const DescriptionKind& ChooseDescriptionKind(runtime::CustomActionSession& sessi
 std::wstring DescriptionFileName(runtime::CustomActionSession& session, const DescriptionKind& kind);
 
 struct LocatedDescription {
-  // Empty when there is no description anywhere.
+  // The file, or the resource the library carries it as ("resource 101"); empty when there is no
+  // description anywhere.
   std::wstring path;
   bool foundInSourceFolder = false;
-  // Extracted from the library into the run's folder: the run's own file, deleted once copied.
-  bool extracted = false;
-  // Run elevated, a description found in a folder, as read through the handle checked: its copies
-  // are made of these bytes, never of the path again.
+  // Run elevated, a description found in a folder, as read through the handle checked: what is
+  // resolved and placed is these bytes, never the path read again.
   std::optional<SourceFile> checked;
+  // The library's own description, when that is the one.
+  std::optional<std::string> carried;
 };
 
+// The description's bytes: the library's, the ones read through the checked handle, or the file's
+// read now. On failure the error of reading it (ERROR_FILE_TOO_LARGE above fsutil::kLargestFileRead).
+runtime::Result ReadDescription(const LocatedDescription& description, std::string& bytes);
+
 // Looks at the first path, then in the source folder (the formatted-text value of the kind's
-// source property), then extracts the embedded description. A description at the first path is
+// source property), then takes the description the library carries. A description at the first path is
 // taken when it carries no placement record (an administrator's own) or one of the running
 // product and version; one placed by another product or version (an earlier release's, left by
 // an upgrade or a removal) is passed over for the package's own. Run elevated, a description that
@@ -44,7 +49,6 @@ struct LocatedDescription {
 // trusted_source.h). Logs which description is loaded, from where, and why another was passed
 // over.
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
-                                     const std::wstring& runFolder);
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running);
 
 }  // namespace inideploy

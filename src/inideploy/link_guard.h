@@ -22,4 +22,10 @@ fsutil::TargetFile OpenTarget(const std::wstring& path, DWORD extraAccess = 0);
 // name (a hard link), or its handle holds something other than the path names.
 bool RefusedThroughLink(runtime::CustomActionSession& session, const fsutil::TargetFile& target);
 
+// Makes the folder and those missing above it (fsutil::CreateFolderPath), elevated one at a time
+// with the link check on each, also on one just made. True, with a " !=> " line, when a folder on
+// the way is a link or is reached through one: nothing is made there or below it. A folder that
+// cannot be made for another reason is not refused here; the next open in it fails and says so.
+bool RefusedFolderThroughLink(runtime::CustomActionSession& session, const std::wstring& folder);
+
 }  // namespace inideploy

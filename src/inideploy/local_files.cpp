@@ -1,7 +1,9 @@
 #include "inideploy/local_files.h"
 
-#include "fsutil/file_content.h"
+#include <algorithm>
+
 #include "fsutil/file_path.h"
+#include "inideploy/write_ini_action_data.h"
 #include "platform/win32.h"
 #include "runtime/text.h"
 #include "runtime/trust.h"
@@ -11,8 +13,7 @@ namespace inideploy {
 
 namespace {
 
-// How many random names a run folder may try before it gives up.
-constexpr std::size_t kRunFolderAttempts = 8;
+constexpr std::size_t kRandomDigits = 32;
 
 std::wstring RandomHex(const UUID& uuid) {
   std::wstring text;
@@ -44,58 +45,24 @@ runtime::Result WriteWholeFile(const std::wstring& path, std::string_view bytes)
   return result;
 }
 
-bool HasDigest(runtime::CustomActionSession& session, const std::wstring& path, const std::string& bytes,
-               const std::wstring& digest) {
-  if (digest.empty()) {
-    session.LogLine(L" !=> Refused %s: PlmPrepareWriteIni gave no digest of it", path);
-    return false;
-  }
-  if (std::wstring actual = runtime::Sha256Text(bytes); actual != digest) {
-    session.LogLine(L" !=> Refused %s: it is not the file PlmPrepareWriteIni left (SHA-256 %s, expected %s)", path,
-                    actual, digest);
-    return false;
-  }
-  return true;
+std::wstring NewRunName() {
+  UUID uuid{};
+  if (UuidCreate(&uuid) != RPC_S_OK) return {};
+  return kRunNamePrefix + RandomHex(uuid);
 }
 
-bool ReadVerifiedFile(runtime::CustomActionSession& session, const std::wstring& path, const std::wstring& digest,
-                      std::string& bytes) {
-  if (runtime::Result read = fsutil::ReadFileContent(path, GENERIC_READ, bytes); !read.Ok()) {
-    session.LogLine(L" !=> Failed to read %s, error %u", read.Context(), read.Code());
-    return false;
-  }
-  if (HasDigest(session, path, bytes, digest)) return true;
-  bytes.clear();
-  return false;
+bool IsRunName(std::wstring_view name) {
+  std::wstring_view prefix = kRunNamePrefix;
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + kRandomDigits) return false;
+  name.remove_prefix(prefix.size());
+  return std::all_of(name.begin(), name.end(),
+                     [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f'); });
 }
 
-std::wstring CreateRunFolder(runtime::CustomActionSession& session) {
+std::wstring RunFolder(const std::wstring& runName) {
+  if (!IsRunName(runName)) return {};
   std::wstring parent = runtime::OwnTemporaryFolder().folder;
-  if (parent.empty()) {
-    session.LogLine(L" !=> No temporary folder for this run's files, error %u", GetLastError());
-    return {};
-  }
-  runtime::PrivateAccess access;
-  if (runtime::Result status = access.Status(); !status.Ok()) {
-    session.LogLine(L" !=> No private access list for this run's files, error %u", status.Code());
-    return {};
-  }
-  DWORD error = ERROR_SUCCESS;
-  for (std::size_t attempt = 0; attempt < kRunFolderAttempts; ++attempt) {
-    UUID uuid{};
-    if (UuidCreate(&uuid) != RPC_S_OK) {
-      error = ERROR_NOT_ENOUGH_MEMORY;
-      break;
-    }
-    std::wstring folder = fsutil::FilePath(parent).Combine(kRunFolderPrefix + RandomHex(uuid));
-    if (CreateDirectoryW(folder.c_str(), access.Attributes()) != FALSE) return folder;
-    error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS) break;
-    // Only someone who could guess a random name can take it; the folder is theirs, never used.
-    session.LogLine(L" !=> %s is taken, another name is used", folder);
-  }
-  session.LogLine(L" !=> No folder for this run's files in %s, error %u", parent, error);
-  return {};
+  return parent.empty() ? std::wstring() : fsutil::FilePath(parent).Combine(runName);
 }
 
 }  // namespace inideploy

@@ -3,18 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
-#include "inideploy/backup_set.h"
 #include "inideploy/deployment_ini.h"
 #include "inideploy/description_source.h"
 #include "inideploy/local_files.h"
 #include "inideploy/package_wiring.h"
 #include "inideploy/resolution.h"
-#include "inideploy/trusted_source.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/install_type.h"
-#include "runtime/trust.h"
+#include "runtime/custom_action_data.h"
 #include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 
@@ -52,28 +49,25 @@ std::vector<std::wstring> FilesTheWriterMayChange(const xercesc::DOMDocument* do
     if (data.slpValue == L"1" && name != kProductIniName) continue;
     std::wstring path = fsutil::FilePath(GetAttribute(file, L"Path")).Combine(name);
     files.push_back(path);
-    if (data.deployIniCopy && name == kProductIniName) files.push_back(path + L".gen");
+    if (data.deployIni && name == kProductIniName) files.push_back(path + L".gen");
   }
   if (!data.targetDocument.empty()) files.push_back(data.targetDocument);
   return files;
 }
 
-// The working copy lies in the run's folder; a failure names the description the engineer wrote.
-// Returns the files the write action may change, none when the description cannot be loaded, and
-// whether the working copy now holds the resolved description.
+// The description resolved in memory, from the bytes read once. A failure names the description
+// the engineer wrote. Returns the files the write action may change, none when the description
+// cannot be loaded, and the resolved text, empty when it cannot be had.
 struct Resolution {
   std::vector<std::wstring> targets;
-  bool loaded = false;
-  bool saved = true;
+  std::wstring text;
 };
-Resolution ResolveWorkingCopy(runtime::CustomActionSession& session, const WriteIniActionData& data,
-                              const std::wstring& descriptionPath) {
-  const std::wstring& tempDocument = data.tempDocument;
+Resolution Resolve(runtime::CustomActionSession& session, const WriteIniActionData& data,
+                   const LocatedDescription& description, const std::string& bytes) {
   xmldoc::XmlDocumentFile file;
   xercesc::DOMDocument* document = nullptr;
-  if (runtime::Result loaded = xmldoc::OpenXmlDocument(file, tempDocument, document); !loaded.Ok()) {
-    session.LogLine(L" !=> Failed to open %s", tempDocument);
-    session.LogLine(L" !=> Failed to load %s: %s", descriptionPath, loaded.Message());
+  if (runtime::Result loaded = xmldoc::OpenXmlDocument(file, description.path, bytes, document); !loaded.Ok()) {
+    session.LogLine(L" !=> Failed to load %s: %s", description.path, loaded.Message());
     return {};
   }
   ResolutionContext context;
@@ -81,38 +75,12 @@ Resolution ResolveWorkingCopy(runtime::CustomActionSession& session, const Write
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
   ResolveDescription(session, document, context);
-  Resolution resolution{FilesTheWriterMayChange(document, data), true, true};
-  // The working copy on disk is still the unresolved description: applied, it would write
-  // unexpanded folders and values.
-  if (runtime::Result saved = file.Save(L"UTF-16", L"\r\n"); !saved.Ok()) {
-    session.LogLine(L" !=> Failed to save %s: %s, nothing for PlmWriteIni to write", tempDocument, saved.Message());
-    resolution.saved = false;
+  Resolution resolution{FilesTheWriterMayChange(document, data), {}};
+  if (runtime::Result saved = file.SaveToText(resolution.text); !saved.Ok()) {
+    session.LogLine(L" !=> Failed to write out %s: %s, nothing for PlmWriteIni to write", description.path,
+                    saved.Message());
   }
   return resolution;
-}
-
-// Copies the description into a new file of the run's folder.
-void CopyDescription(runtime::CustomActionSession& session, const LocatedDescription& description,
-                     const std::wstring& copy) {
-  if (description.path.empty()) {
-    session.LogLine(L" !=> No description found to copy to %s", copy);
-  } else if (copy.empty()) {
-    session.LogLine(L" !=> No temporary file for the description %s, error %u", description.path, GetLastError());
-  } else if (runtime::Result copied = CopySource(description.path, description.checked, copy); !copied.Ok()) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", description.path, copy, copied.Code());
-  }
-}
-
-// The digest of the file as the prepare action leaves it; empty when it cannot be read (the
-// write action then refuses it).
-std::wstring DigestOf(const std::wstring& path) {
-  std::string bytes;
-  if (path.empty() || !fsutil::ReadFileContent(path, GENERIC_READ, bytes).Ok()) return {};
-  return runtime::Sha256Text(bytes);
-}
-
-std::wstring InRunFolder(const std::wstring& runFolder, const wchar_t* name) {
-  return runFolder.empty() ? std::wstring() : fsutil::FilePath(runFolder).Combine(name);
 }
 
 }  // namespace
@@ -133,43 +101,46 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
 
   DescriptionPlacement running{session.GetPropertyUntraced(L"ProductCode"),
                                session.GetPropertyUntraced(L"ProductVersion")};
-  // Everything this run leaves for the write action, its rollback and its commit lies in a folder
-  // of its own that no other user can change.
-  std::wstring runFolder = CreateRunFolder(session);
-  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running, runFolder);
-  data.tempDocument = InRunFolder(runFolder, kResolvedFileName);
-  CopyDescription(session, description, data.tempDocument);
-  data.deployIniCopy = CopyDeploymentIni(session, InRunFolder(runFolder, kDeploymentFileName));
-  if (description.foundInSourceFolder) {
+  // Everything the write action, its rollback and its commit act on travels in their
+  // CustomActionData, which the installer keeps: nothing is left in a folder for them, where the
+  // user of this phase could change it before an action that runs as another account reads it.
+  // The run's name names the folder the write action makes for its backup set.
+  data.runName = NewRunName();
+  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running);
+  std::string bytes;
+  runtime::Result read = description.path.empty() ? runtime::Result::Win32(ERROR_FILE_NOT_FOUND)
+                                                   : ReadDescription(description, bytes);
+  if (description.path.empty()) {
+    session.LogLine(L" !=> No description found");
+  } else if (!read.Ok()) {
+    session.LogLine(L" !=> Failed to read %s, error %u", description.path, read.Code());
+  }
+  if (std::optional<DeploymentIni> deployment = ReadDeploymentIni(session)) {
+    data.deployIni = deployment->path;
+    data.deployment = std::move(deployment->bytes);
+  }
+  if (description.foundInSourceFolder && read.Ok()) {
     data.targetDocument = firstPath;
-    data.descriptionCopy = InRunFolder(runFolder, kUnresolvedFileName);
-    CopyDescription(session, description, data.descriptionCopy);
+    data.description = bytes;
     data.productCode = running.productCode;
     data.productVersion = running.productVersion;
   }
-  // Copied where it is needed; a copy that cannot be deleted goes with the run's folder.
-  if (description.extracted) static_cast<void>(DeleteFileW(description.path.c_str()));
+  data.hiddenValues = session.HiddenValues();
 
-  data.hiddenValues = session.HiddenValueDigests();
-  std::wstring backupSet = BackupSetFolder(data.tempDocument);
-  std::wstring commitData = ToBackupSetActionData(backupSet);
+  std::wstring commitData = ToBackupSetActionData(data.runName);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIniCommit to %s", commitData);
   // Data the installer does not take reaches the deferred actions as none, which they report.
   static_cast<void>(session.SetProperty(L"PlmWriteIniCommit", std::wstring_view{commitData}));
 
-  Resolution resolution = ResolveWorkingCopy(session, data, description.path);
-  // The write action reads each file once and uses it only when it is still what is left here.
-  // A description that did not load is not resolved: the write action gets no digest and refuses it.
-  if (resolution.loaded) data.resolvedDigest = DigestOf(data.tempDocument);
-  data.descriptionDigest = DigestOf(data.descriptionCopy);
-  if (data.deployIniCopy) data.deploymentDigest = DigestOf(*data.deployIniCopy);
-  // The write action gets its data even when the working copy could not be loaded, and says so.
-  std::wstring actionData = resolution.saved ? ToCustomActionData(data) : std::wstring();
-  if (resolution.saved) session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", actionData);
-  static_cast<void>(session.SetProperty(L"PlmWriteIni", std::wstring_view{actionData}));
+  Resolution resolution = read.Ok() ? Resolve(session, data, description, bytes) : Resolution{};
+  data.resolved = std::move(resolution.text);
+  // The write action gets its data even when the description could not be resolved, and says so.
+  std::wstring actionData = ToCustomActionData(data);
+  session.LogLine(L"  => Setting CustomActionData for PlmWriteIni to %s", runtime::DescribedActionData(actionData));
+  static_cast<void>(session.SetActionData(L"PlmWriteIni", actionData));
 
   // The rollback may put back only what the write action may change, which the resolution says.
-  std::wstring rollbackData = ToRollbackActionData(backupSet, resolution.targets);
+  std::wstring rollbackData = ToRollbackActionData(data.runName, resolution.targets);
   session.LogLine(L"  => Setting CustomActionData for PlmWriteIniRollback to %s", rollbackData);
   static_cast<void>(session.SetProperty(L"PlmWriteIniRollback", std::wstring_view{rollbackData}));
 }

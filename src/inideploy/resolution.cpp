@@ -8,6 +8,7 @@
 
 #include "fsutil/file_path.h"
 #include "fsutil/profile_file.h"
+#include "inideploy/link_guard.h"
 #include "xmldoc/dom_access.h"
 
 namespace inideploy {
@@ -135,10 +136,14 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
 }
 
 // The parent product wrote its discipline into the product INI file; conditions of the language
-// pack's keys must see it.
+// pack's keys must see it. Elevated, the file is read only as itself: one reached through a link
+// (a file of a user's choosing, whose value the "Set" line would show) is read as a missing one.
 void AdoptParentDiscipline(runtime::CustomActionSession& session, const std::wstring& productIni) {
-  fsutil::ProfileFile ini(productIni);
-  std::wstring usage = ini.ReadValue(L"InstallationSettings", L"Usage").value_or(L"All");
+  fsutil::TargetFile target = OpenTarget(productIni);
+  std::wstring usage = L"All";
+  if (!RefusedThroughLink(session, target)) {
+    usage = fsutil::ProfileFile(target).ReadValue(L"InstallationSettings", L"Usage").value_or(usage);
+  }
   // A discipline the installer does not take leaves the conditions with the one it has; the "Set"
   // line shows which was meant.
   static_cast<void>(session.SetProperty(L"PLM_DISCIPLINE", std::wstring_view{usage}));

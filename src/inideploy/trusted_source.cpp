@@ -6,7 +6,6 @@
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
-#include "inideploy/local_files.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
 
@@ -116,18 +115,10 @@ void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& p
       path, source.who, source.changeable);
 }
 
-runtime::Result CopySource(const std::wstring& path, const std::optional<SourceFile>& checked,
-                           const std::wstring& copy) {
-  if (!checked) {
-    // Refused before a byte is copied: a planted description of any size (a sparse file costs its
-    // planter nothing) would otherwise be copied whole and parsed.
-    if (fsutil::FileSize(path).value_or(0) > fsutil::kLargestFileRead) {
-      return runtime::Result::Win32(ERROR_FILE_TOO_LARGE, path);
-    }
-    return fsutil::FilePath(path).Copy(copy, false) ? runtime::Result() : runtime::Result::LastError(path);
-  }
-  if (!checked->read.Ok()) return checked->read;
-  return WriteWholeFile(copy, checked->bytes);
+runtime::Result ReadSource(const std::wstring& path, const std::optional<SourceFile>& checked, std::string& bytes) {
+  if (!checked) return fsutil::ReadFileContent(path, GENERIC_READ, bytes);
+  if (checked->read.Ok()) bytes = checked->bytes;
+  return checked->read;
 }
 
 }  // namespace inideploy

@@ -36,10 +36,9 @@ std::optional<SourceFile> CheckedWhenElevated(const std::wstring& path);
 // The " !=> " line that says why a source is passed over.
 void LogPassingOver(runtime::CustomActionSession& session, const std::wstring& path, const SourceFile& source);
 
-// Copies a source into the new file `copy`: the bytes read through the checked handle when there
-// are some, else the file at the path. On failure the error of the step that failed
-// (ERROR_FILE_TOO_LARGE for a file above fsutil::kLargestFileRead, before anything is copied).
-runtime::Result CopySource(const std::wstring& path, const std::optional<SourceFile>& checked,
-                           const std::wstring& copy);
+// A source's bytes: those read through the checked handle when there are some, else the file's,
+// read now. On failure the error of the step that failed (ERROR_FILE_TOO_LARGE for a file above
+// fsutil::kLargestFileRead, before anything is read).
+runtime::Result ReadSource(const std::wstring& path, const std::optional<SourceFile>& checked, std::string& bytes);
 
 }  // namespace inideploy

@@ -255,88 +255,64 @@ bool KeepDescription(runtime::CustomActionSession& session, const WriteIniAction
 // with the record of the product and version that placed it: a later version passes it over for
 // its own. It replaces the file there whole or not at all.
 void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActionData& data) {
-  if (data.descriptionCopy.empty()) {
+  if (!data.description) {
     session.LogLine(L" !=> No unresolved description to copy to %s", data.targetDocument);
     return;
   }
-  std::string bytes;
-  if (!ReadVerifiedFile(session, data.descriptionCopy, data.descriptionDigest, bytes)) return;
   // A folder that cannot be made shows in the replacement's error.
-  static_cast<void>(fsutil::FilePath(fsutil::FilePath(data.targetDocument).ParentFolder()).CreateFolder(L""));
+  if (RefusedFolderThroughLink(session, fsutil::FilePath(data.targetDocument).ParentFolder())) return;
   // Opened again: a folder made just now holds what the first open could not.
   fsutil::TargetFile target = OpenTarget(data.targetDocument);
   if (RefusedThroughLink(session, target)) return;
-  runtime::Result placed =
-      target.Replace(WithPlacementRecord(std::move(bytes), {data.productCode, data.productVersion}));
+  runtime::Result placed = target.Replace(WithPlacementRecord(*data.description, {data.productCode, data.productVersion}));
   if (!placed.Ok()) {
-    session.LogLine(L" !=> Failed to copy %s to %s, error %u", data.descriptionCopy, data.targetDocument,
-                    placed.Code());
+    session.LogLine(L" !=> Failed to copy the description to %s, error %u", data.targetDocument, placed.Code());
   }
 }
 
-// The resolved document as the prepare action left it, read once and parsed from those bytes with
-// nothing read beside them; null, with the lines that say why, when it cannot be used.
+// The resolved document as the prepare action handed it over, parsed with nothing read beside it;
+// null, with the lines that say why, when it cannot be used.
 xercesc::DOMDocument* LoadResolvedDocument(runtime::CustomActionSession& session, xmldoc::XmlDocumentFile& file,
                                            const WriteIniActionData& data) {
-  std::string bytes;
-  if (runtime::Result read = fsutil::ReadFileContent(data.tempDocument, GENERIC_READ, bytes); !read.Ok()) {
-    session.LogLine(L" !=> Failed to open %s", read.Context());
-    session.LogLine(L" !=> Failed to load %s: the file cannot be read, error %u", read.Context(), read.Code());
-    return nullptr;
-  }
-  if (!HasDigest(session, data.tempDocument, bytes, data.resolvedDigest)) {
-    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
-    return nullptr;
-  }
+  std::string bytes = std::string(unicode::kUtf16LeMark) + unicode::ToUtf16LeBytes(data.resolved);
   xercesc::DOMDocument* document = nullptr;
-  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.tempDocument, bytes, document);
-      !loaded.Ok()) {
-    session.LogLine(L" !=> Failed to open %s", data.tempDocument);
-    session.LogLine(L" !=> Failed to load %s: %s", data.tempDocument, loaded.Message());
+  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.runName, bytes, document); !loaded.Ok()) {
+    session.LogLine(L" !=> Failed to load the resolved description of %s: %s", data.runName, loaded.Message());
   }
   return document;
-}
-
-// The working copies hold this run's resolved values and the administrator's settings: once the
-// write is done nothing needs them, and the rollback has its own backups.
-void DeleteWorkingFiles(runtime::CustomActionSession& session, const WriteIniActionData& data) {
-  for (const std::wstring* path : {&data.tempDocument, &data.descriptionCopy}) {
-    if (!path->empty() && DeleteFileW(path->c_str()) == FALSE && runtime::Exists(*path)) {
-      session.LogLine(L" !=> Failed to delete %s, ErrorCode: %u.", *path, GetLastError());
-    }
-  }
 }
 
 }  // namespace
 
 void WriteIni(runtime::CustomActionSession& session) {
   WriteIniActionData data = ReadWriteIniActionData(session);
-  session.LogLine(L" => Inifile Temp Document: %s", data.tempDocument);
+  session.LogLine(L" => Inifile Temp Document: %s", data.resolved.empty() ? std::wstring() : data.runName);
   session.LogLine(L" => Standlone language pack: %s", data.slpValue);
   session.LogLine(L" => Target Ini File: %s", data.targetDocument);
-  session.LogLine(L" => Deploy Ini: %s", data.deployIniCopy.value_or(L""));
+  session.LogLine(L" => Deploy Ini: %s", data.deployIni.value_or(L""));
 
-  if (data.tempDocument.empty()) {
+  if (data.resolved.empty()) {
     session.LogLine(L" !=> No document provided");
-    session.LogLine(L" !=> %s", data.tempDocument);
+    session.LogLine(L" !=> %s", data.runName);
     return;
   }
   xmldoc::XmlDocumentFile file;
   xercesc::DOMDocument* document = LoadResolvedDocument(session, file, data);
-  if (document == nullptr) {
-    DeleteWorkingFiles(session, data);
-    return;
+  if (document == nullptr) return;
+  std::wstring setFolder = RunFolder(data.runName);
+  if (setFolder.empty()) {
+    session.LogLine(L" !=> No backup set for the run %s: not the name of a run, or no temporary folder",
+                    fsutil::OnOneLine(data.runName));
   }
-  BackupSet backups(session, BackupSetFolder(data.tempDocument));
+  BackupSet backups(session, setFolder);
   std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups);
-  if (data.deployIniCopy && !RefusesControlCharacters(session, *data.deployIniCopy)) {
-    ApplyDeploymentIni(session, *data.deployIniCopy, data.deploymentDigest, productIni, backups);
+  if (data.deployIni && !RefusesControlCharacters(session, *data.deployIni)) {
+    ApplyDeploymentIni(session, {*data.deployIni, data.deployment.value_or(std::string())}, productIni, backups);
   }
   if (!data.targetDocument.empty() && !RefusesControlCharacters(session, data.targetDocument) &&
       KeepDescription(session, data, backups)) {
     PlaceDescription(session, data);
   }
-  DeleteWorkingFiles(session, data);
   session.LogLine(L"PlmWriteIni complete");
 }
 

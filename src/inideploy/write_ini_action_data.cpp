@@ -3,134 +3,98 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/custom_action_data.h"
 #include "runtime/printf_format.h"
 
 namespace inideploy {
 
 namespace {
 
+using runtime::EscapedField;
+using runtime::UnescapedField;
+
 constexpr wchar_t kEmptyField[] = L" ";
 
 // The fields read by position; every later one is named.
 constexpr std::size_t kPositionalFields = 4;
-constexpr wchar_t kDescriptionCopy[] = L"DescriptionCopy";
+constexpr wchar_t kResolved[] = L"Resolved";
+constexpr wchar_t kDescription[] = L"Description";
 constexpr wchar_t kProductCode[] = L"ProductCode";
 constexpr wchar_t kProductVersion[] = L"ProductVersion";
+constexpr wchar_t kDeployment[] = L"Deployment";
 constexpr wchar_t kTarget[] = L"Target";
-constexpr wchar_t kResolvedHash[] = L"ResolvedHash";
-constexpr wchar_t kDescriptionHash[] = L"DescriptionHash";
-constexpr wchar_t kDeploymentHash[] = L"DeploymentHash";
 
-// A ";" inside a field (a temporary or install folder may hold one) would split it when the
-// session splits the data, and shift every later field. It travels as "|s", and "|" itself as
-// "|p"; no Windows path holds "|", so a path without ";" travels unchanged and data written by
-// an older prepare action reads as it always did.
-constexpr wchar_t kEscape = L'|';
-constexpr wchar_t kEscapedSeparator = L's';
-constexpr wchar_t kEscapedEscape = L'p';
-
-std::wstring Encoded(const std::wstring& field) {
-  std::wstring text;
-  for (wchar_t c : field) {
-    if (c == L';') {
-      text += {kEscape, kEscapedSeparator};
-    } else if (c == kEscape) {
-      text += {kEscape, kEscapedEscape};
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
-std::wstring Decoded(const std::wstring& text) {
-  std::wstring field;
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    wchar_t next = index + 1 < text.size() ? text[index + 1] : L'\0';
-    if (text[index] == kEscape && (next == kEscapedSeparator || next == kEscapedEscape)) {
-      field += next == kEscapedSeparator ? L';' : kEscape;
-      ++index;
-    } else {
-      field += text[index];
-    }
-  }
-  return field;
-}
-
-std::wstring Written(const std::wstring& field) { return field.empty() ? kEmptyField : Encoded(field); }
+std::wstring Written(const std::wstring& field) { return field.empty() ? kEmptyField : EscapedField(field); }
 
 std::wstring Read(const runtime::CustomActionSession& session, std::size_t index) {
   const std::wstring* field = session.CustomActionDataField(index);
   if (field == nullptr || *field == kEmptyField) return {};
-  return Decoded(*field);
+  return UnescapedField(*field);
 }
 
-// The named fields from this index on, their values decoded; a field without "=" is passed over.
+// The named fields from this index on, their values unescaped; a field without "=" is passed over.
 std::vector<std::pair<std::wstring, std::wstring>> NamedFields(const runtime::CustomActionSession& session,
                                                                std::size_t first) {
   std::vector<std::pair<std::wstring, std::wstring>> fields;
   for (std::size_t index = first; const std::wstring* field = session.CustomActionDataField(index); ++index) {
     std::size_t equals = field->find(L'=');
-    if (equals != std::wstring::npos) fields.emplace_back(field->substr(0, equals), Decoded(field->substr(equals + 1)));
+    if (equals != std::wstring::npos) {
+      fields.emplace_back(field->substr(0, equals), UnescapedField(std::wstring_view(*field).substr(equals + 1)));
+    }
   }
   return fields;
 }
 
 std::wstring NamedField(const wchar_t* name, const std::wstring& value) {
-  return runtime::Printf(L"%s=%s;", std::wstring(name), Encoded(value));
+  return runtime::Printf(L"%s=%s;", std::wstring(name), EscapedField(value));
 }
 
 }  // namespace
 
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
-  const std::pair<const wchar_t*, const std::wstring*> named[] = {
-      {kDescriptionCopy, &data.descriptionCopy}, {kProductCode, &data.productCode},
-      {kProductVersion, &data.productVersion},   {runtime::kHiddenValuesField, &data.hiddenValues},
-      {kResolvedHash, &data.resolvedDigest},     {kDescriptionHash, &data.descriptionDigest},
-      {kDeploymentHash, &data.deploymentDigest},
-  };
-  std::wstring namedFields;
-  for (const auto& [name, value] : named) {
-    if (!value->empty()) namedFields += NamedField(name, *value);
-  }
+  std::wstring named;
+  if (!data.resolved.empty()) named += NamedField(kResolved, data.resolved);
+  if (data.description) named += NamedField(kDescription, runtime::BytesAsField(*data.description));
+  if (!data.productCode.empty()) named += NamedField(kProductCode, data.productCode);
+  if (!data.productVersion.empty()) named += NamedField(kProductVersion, data.productVersion);
+  if (data.deployment) named += NamedField(kDeployment, runtime::BytesAsField(*data.deployment));
+  for (const std::wstring& value : data.hiddenValues) named += NamedField(runtime::kHiddenValueField, value);
   std::wstring text =
-      runtime::Printf(L"%s;%s;%s;", Written(data.tempDocument), Written(data.slpValue), Written(data.targetDocument));
-  if (data.deployIniCopy || !namedFields.empty()) text += Written(data.deployIniCopy.value_or(L"")) + L";";
-  return text + namedFields;
+      runtime::Printf(L"%s;%s;%s;", Written(data.runName), Written(data.slpValue), Written(data.targetDocument));
+  if (data.deployIni || !named.empty()) text += Written(data.deployIni.value_or(L"")) + L";";
+  return text + named;
 }
 
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session) {
   WriteIniActionData data;
-  data.tempDocument = Read(session, 0);
+  data.runName = Read(session, 0);
   data.slpValue = Read(session, 1);
   data.targetDocument = Read(session, 2);
-  if (std::wstring deployIniCopy = Read(session, 3); !deployIniCopy.empty()) data.deployIniCopy = deployIniCopy;
+  if (std::wstring deployIni = Read(session, 3); !deployIni.empty()) data.deployIni = deployIni;
   for (auto& [name, value] : NamedFields(session, kPositionalFields)) {
-    if (name == kDescriptionCopy) {
-      data.descriptionCopy = std::move(value);
+    if (name == kResolved) {
+      data.resolved = std::move(value);
+    } else if (name == kDescription) {
+      data.description = runtime::FieldAsBytes(value);
     } else if (name == kProductCode) {
       data.productCode = std::move(value);
     } else if (name == kProductVersion) {
       data.productVersion = std::move(value);
-    } else if (name == runtime::kHiddenValuesField) {
-      data.hiddenValues = std::move(value);
-    } else if (name == kResolvedHash) {
-      data.resolvedDigest = std::move(value);
-    } else if (name == kDescriptionHash) {
-      data.descriptionDigest = std::move(value);
-    } else if (name == kDeploymentHash) {
-      data.deploymentDigest = std::move(value);
+    } else if (name == kDeployment) {
+      data.deployment = runtime::FieldAsBytes(value);
+    } else if (name == runtime::kHiddenValueField) {
+      data.hiddenValues.push_back(std::move(value));
     }
   }
   return data;
 }
 
-std::wstring ToBackupSetActionData(const std::wstring& backupSet) { return Encoded(backupSet); }
+std::wstring ToBackupSetActionData(const std::wstring& runName) { return EscapedField(runName); }
 
 std::wstring ReadBackupSetActionData(const runtime::CustomActionSession& session) { return Read(session, 0); }
 
-std::wstring ToRollbackActionData(const std::wstring& backupSet, const std::vector<std::wstring>& targets) {
-  std::wstring text = Written(backupSet) + L";";
+std::wstring ToRollbackActionData(const std::wstring& runName, const std::vector<std::wstring>& targets) {
+  std::wstring text = Written(runName) + L";";
   for (const std::wstring& target : targets) text += NamedField(kTarget, target);
   return text;
 }

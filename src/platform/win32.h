@@ -61,10 +61,6 @@ using HGLOBAL = void*;
 using HRSRC = void*;
 using LPCSTR = const char*;
 using FARPROC = std::intptr_t (*)();
-using HCRYPTPROV = ULONG_PTR;
-using HCRYPTHASH = ULONG_PTR;
-using HCRYPTKEY = ULONG_PTR;
-using ALG_ID = unsigned int;
 using MSIHANDLE = std::uint32_t;
 
 constexpr BOOL TRUE = 1;
@@ -577,18 +573,6 @@ LPVOID LockResource(HGLOBAL hResData);
 // where they are missing.
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
-
-// Hashes (advapi32's cryptographic service provider): SHA-256 only.
-constexpr DWORD PROV_RSA_AES = 24;
-constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000u;
-constexpr ALG_ID CALG_SHA_256 = 0x800C;
-constexpr DWORD HP_HASHVAL = 2;
-BOOL CryptAcquireContextW(HCRYPTPROV* phProv, LPCWSTR szContainer, LPCWSTR szProvider, DWORD dwProvType, DWORD dwFlags);
-BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
-BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
-BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
-BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
-BOOL CryptDestroyHash(HCRYPTHASH hHash);
 
 // Security (advapi32).
 DWORD GetNamedSecurityInfoW(LPCWSTR pObjectName, SE_OBJECT_TYPE ObjectType, SECURITY_INFORMATION SecurityInfo,

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "runtime/action_log.h"
+#include "runtime/custom_action_data.h"
 #include "runtime/install_type.h"
 #include "runtime/library_version.h"
 #include "runtime/trust.h"
@@ -131,20 +132,6 @@ std::wstring EscapedForFormatting(std::wstring_view text) {
   return escaped;
 }
 
-std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
-  std::vector<std::wstring> fields;
-  std::wstring_view rest = value;
-  while (!rest.empty()) {
-    std::size_t end = rest.find(L';');
-    std::wstring_view field = rest.substr(0, end);
-    fields.emplace_back(field);
-    rest.remove_prefix(field.size());
-    while (!rest.empty() && rest.front() == L';') rest.remove_prefix(1);
-    while (!rest.empty() && rest.back() == L';') rest.remove_suffix(1);
-  }
-  return fields;
-}
-
 void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName) {
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
   conditionAnswers_.clear();
@@ -183,14 +170,17 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
             logPath_.empty() ? std::wstring(L"no file, no other name is free") : logPath_);
   }
   if (temp.withoutTempPath2 && RunsAsSystemAccount()) {
-    LogLine(L"  => This system has no GetTempPath2W: the log and the working files go to %s, which GetTempPathW gives",
+    LogLine(L"  => This system has no GetTempPath2W: the log and the backup sets go to %s, which GetTempPathW gives",
             temp.folder);
   }
 
   active_ = true;
   if (MsiGetMode(hInstall, MSIRUNMODE_SCHEDULED) != TRUE) ComputeInstallType();
 
-  std::wstring data = GetProperty(L"CustomActionData");
+  // The data may carry a whole description and the values the log masks: the line says what it
+  // carries, not what it holds.
+  std::wstring data = GetPropertyUntraced(L"CustomActionData");
+  LogLine(L"    => Get: CustomActionData: %s", DescribedActionData(data));
   customActionData_ = SplitCustomActionData(data);
 }
 
@@ -219,43 +209,27 @@ void CustomActionSession::SendPendingInstallerLines() {
 void CustomActionSession::TakeHiddenValues(MSIHANDLE hInstall) {
   hiddenValues_.clear();
   shortHiddenValues_.clear();
-  auto take = [this](std::wstring_view value) {
-    if (value.size() < kShortestMaskedEverywhere) {
-      if (!value.empty()) shortHiddenValues_.emplace_back(value);
+  hiddenValueTexts_.clear();
+  auto take = [this](std::wstring value) {
+    if (value.empty() || std::find(hiddenValueTexts_.begin(), hiddenValueTexts_.end(), value) != hiddenValueTexts_.end()) {
       return;
     }
-    HiddenValueDigest digest{value.size(), RollingHash(value)};
-    if (std::find(hiddenValues_.begin(), hiddenValues_.end(), digest) == hiddenValues_.end()) {
+    if (value.size() < kShortestMaskedEverywhere) {
+      shortHiddenValues_.push_back(value);
+    } else if (HiddenValueDigest digest{value.size(), RollingHash(value)};
+               std::find(hiddenValues_.begin(), hiddenValues_.end(), digest) == hiddenValues_.end()) {
       hiddenValues_.push_back(digest);
     }
+    hiddenValueTexts_.push_back(std::move(value));
   };
   for (const std::wstring& name : hiddenProperties_) take(ReadPropertyUnlogged(hInstall, name).value_or(L""));
   // A deferred action reads no property but its data; the immediate action that wrote the data
-  // put the digests of its hidden values there.
+  // put its hidden values there, in a field no log shows.
   std::wstring data = ReadPropertyUnlogged(hInstall, L"CustomActionData").value_or(L"");
-  const std::wstring prefix = std::wstring(kHiddenValuesField) + L"=";
+  const std::wstring prefix = std::wstring(kHiddenValueField) + L"=";
   for (const std::wstring& field : SplitCustomActionData(data)) {
-    if (!field.starts_with(prefix)) continue;
-    std::wstring_view list = std::wstring_view(field).substr(prefix.size());
-    while (!list.empty()) {
-      std::wstring_view entry = list.substr(0, list.find(L','));
-      list.remove_prefix(std::min(list.size(), entry.size() + 1));
-      std::size_t colon = entry.find(L':');
-      if (colon == std::wstring_view::npos) continue;
-      HiddenValueDigest digest{std::wcstoull(std::wstring(entry.substr(0, colon)).c_str(), nullptr, 10),
-                               std::wcstoull(std::wstring(entry.substr(colon + 1)).c_str(), nullptr, 16)};
-      if (digest.length >= kShortestMaskedEverywhere) hiddenValues_.push_back(digest);
-    }
+    if (field.starts_with(prefix)) take(UnescapedField(std::wstring_view(field).substr(prefix.size())));
   }
-}
-
-std::wstring CustomActionSession::HiddenValueDigests() const {
-  std::wstring digests;
-  for (const HiddenValueDigest& digest : hiddenValues_) {
-    if (!digests.empty()) digests += L',';
-    digests += Printf(L"%zu:%llx", digest.length, static_cast<unsigned long long>(digest.hash));
-  }
-  return digests;
 }
 
 // Every stretch of the line that hashes as a hidden value of its length is masked: one rolling
@@ -348,10 +322,29 @@ std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
 }
 
 Result CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view value) {
+  return SetPropertyShown(name, value, IsHidden(name) ? std::wstring(kHiddenValue) : std::wstring(value));
+}
+
+Result CustomActionSession::SetActionData(std::wstring_view action, std::wstring_view data) {
+  // The installer logs every property change with its value unless the property is hidden; the
+  // data carries this action's hidden values and an administrator's settings, so it is hidden
+  // before it is set.
+  if (!IsHidden(action)) {
+    std::wstring list = GetPropertyUntraced(L"MsiHiddenProperties");
+    if (!list.empty() && list.back() != L';') list += L';';
+    list += action;
+    if (Result hidden = SetProperty(L"MsiHiddenProperties", std::wstring_view{list}); !hidden.Ok()) return hidden;
+    hiddenProperties_.emplace_back(action);
+  }
+  return SetPropertyShown(action, data, DescribedActionData(data));
+}
+
+Result CustomActionSession::SetPropertyShown(std::wstring_view name, std::wstring_view value,
+                                             const std::wstring& shown) {
   if (!active_) return Result::Win32(kNoSession, std::wstring(name));
   std::wstring key(name);
   std::wstring text(value);
-  LogLine(L"    => Set: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : text);
+  LogLine(L"    => Set: %s: %s", key, shown);
   // The installer logs the change itself; the "Set" line comes first there too.
   SendPendingInstallerLines();
   conditionAnswers_.clear();

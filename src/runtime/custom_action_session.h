@@ -12,13 +12,11 @@
 
 #include "platform/win32.h"
 #include "runtime/action_log.h"
+#include "runtime/custom_action_data.h"
 #include "runtime/printf_format.h"
 #include "runtime/result.h"
 
 namespace runtime {
-
-// The CustomActionData field ("HiddenValues=digests") that carries HiddenValueDigests.
-inline constexpr wchar_t kHiddenValuesField[] = L"HiddenValues";
 
 class CustomActionSession {
  public:
@@ -57,6 +55,11 @@ class CustomActionSession {
     return SetProperty(name, std::wstring_view{Printf(format, args...)});
   }
 
+  // Sets a deferred action's CustomActionData. The "Set" line describes the data instead of
+  // showing it (runtime/custom_action_data.h), and the property joins MsiHiddenProperties first,
+  // so that the installer's own log leaves it out too.
+  Result SetActionData(std::wstring_view action, std::wstring_view data);
+
   // Evaluates a finished condition (used verbatim), or one built from a format: TRUE only when the
   // installer says true; a false, bad or unevaluable condition, or no session, is FALSE.
   BOOL EvaluateCondition(std::wstring_view condition);
@@ -94,11 +97,10 @@ class CustomActionSession {
   // The field at a zero-based index of CustomActionData, or nothing past the end.
   const std::wstring* CustomActionDataField(std::size_t index) const;
 
-  // The digests of this action's hidden values, for a deferred action, which cannot read
-  // MsiHiddenProperties: handed in a CustomActionData field named kHiddenValuesField, its Begin
-  // takes them and masks those values in its lines too, and no value travels in clear. Empty when
-  // this action knows no hidden value to pass on.
-  std::wstring HiddenValueDigests() const;
+  // This action's hidden values, for the CustomActionData of a deferred action, which cannot read
+  // MsiHiddenProperties: its Begin takes them from the kHiddenValueField fields and masks them in
+  // its lines too. Empty when this action knows none.
+  const std::vector<std::wstring>& HiddenValues() const { return hiddenValueTexts_; }
 
  private:
   // What one action leaves for the next that runs in the same process: the installer runs a
@@ -116,6 +118,7 @@ class CustomActionSession {
   std::vector<std::wstring> customActionData_;
   bool active_ = false;
 
+  Result SetPropertyShown(std::wstring_view name, std::wstring_view value, const std::wstring& shown);
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
   // Sends the line to the installer's log, or, while the log is held, keeps it for the next
@@ -145,6 +148,8 @@ class CustomActionSession {
   std::vector<HiddenValueDigest> hiddenValues_;
   // Shorter values are masked only where they stand whole (a formatted text that expands to one).
   std::vector<std::wstring> shortHiddenValues_;
+  // Every hidden value, whole, to hand on.
+  std::vector<std::wstring> hiddenValueTexts_;
   void TakeHiddenValues(MSIHANDLE hInstall);
   std::wstring Masked(std::wstring line) const;
   // Whether this action already told the installer's log that the action log cannot be written.
@@ -170,9 +175,5 @@ CustomActionSession& TheSession();
 // it stands as the installer inserts a value, never formatted again; text without brackets or
 // braces comes back as it is.
 std::wstring EscapedForFormatting(std::wstring_view text);
-
-// Splits CustomActionData at ";": runs of ";" count as one separator, trailing ones add nothing,
-// and only a leading ";" yields an (empty) first field.
-std::vector<std::wstring> SplitCustomActionData(std::wstring_view value);
 
 }  // namespace runtime

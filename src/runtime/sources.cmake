@@ -3,6 +3,7 @@ target_sources(custom_lib PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/action_log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/install_type.cpp
   ${CMAKE_CURRENT_LIST_DIR}/custom_action_session.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/custom_action_data.cpp
   ${CMAKE_CURRENT_LIST_DIR}/win32_calls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/trust.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text.cpp

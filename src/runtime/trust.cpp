@@ -163,33 +163,6 @@ Result OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing)
   return {};
 }
 
-std::wstring Sha256Text(std::string_view bytes) {
-  HCRYPTPROV provider = 0;
-  if (!CryptAcquireContextW(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return {};
-  HCRYPTHASH hash = 0;
-  std::array<BYTE, 32> value{};
-  DWORD size = static_cast<DWORD>(value.size());
-  bool hashed = CryptCreateHash(provider, CALG_SHA_256, 0, 0, &hash) != FALSE;
-  // Hashed in pieces a DWORD can count, so that any size the caller could read is covered.
-  constexpr std::size_t kPiece = std::size_t{1} << 30;
-  for (std::size_t at = 0; hashed && at < bytes.size(); at += kPiece) {
-    std::size_t piece = std::min(kPiece, bytes.size() - at);
-    hashed =
-        CryptHashData(hash, reinterpret_cast<const BYTE*>(bytes.data() + at), static_cast<DWORD>(piece), 0) != FALSE;
-  }
-  hashed = hashed && CryptGetHashParam(hash, HP_HASHVAL, value.data(), &size, 0) != FALSE && size == value.size();
-  // The value is read or the hash failed; releasing what the provider holds changes neither.
-  if (hash != 0) static_cast<void>(CryptDestroyHash(hash));
-  static_cast<void>(CryptReleaseContext(provider, 0));
-  if (!hashed) return {};
-  std::wstring text;
-  for (BYTE byte : value) {
-    text += L"0123456789abcdef"[byte >> 4];
-    text += L"0123456789abcdef"[byte & 0xF];
-  }
-  return text;
-}
-
 PrivateAccess::PrivateAccess() {
   std::vector<BYTE> acting = ActingAccountSid();
   SidBuffer system{};

@@ -55,11 +55,6 @@ enum class Changing {
 // error of reading its security.
 Result OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing = Changing::kOwnObject);
 
-// The SHA-256 of the bytes in lowercase hexadecimal: what the prepare action hands the write
-// action for each file it leaves it, and what the write action checks each against. Empty when
-// the system's hash provider fails.
-std::wstring Sha256Text(std::string_view bytes);
-
 // A security descriptor that gives full control to the system account, the administrators and
 // the acting account, protected from what the folder above passes on, for a new file or folder
 // (the SECURITY_ATTRIBUTES of CreateDirectoryW and CreateFileW).

@@ -6,7 +6,6 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-#include "fsutil/file_content.h"
 
 namespace xmldoc {
 
@@ -22,8 +21,7 @@ xercesc::MemoryManager* BoundedMemory::getExceptionMemoryManager() {
   return xercesc::XMLPlatformUtils::fgMemoryManager->getExceptionMemoryManager();
 }
 
-void BoundedMemory::LimitForFile(const std::wstring& path) {
-  std::uint64_t fileBytes = fsutil::FileSize(path).value_or(0);
+void BoundedMemory::LimitForDocument(std::uint64_t fileBytes) {
   std::uint64_t room = (std::numeric_limits<std::size_t>::max() - kBaseLimitBytes) / kLimitPerFileByte;
   limit_ = kBaseLimitBytes + static_cast<std::size_t>(std::min(fileBytes, room)) * kLimitPerFileByte;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <xercesc/framework/MemoryManager.hpp>
 
@@ -20,8 +21,8 @@ class BoundedMemory : public xercesc::MemoryManager {
 
   BoundedMemory() = default;
 
-  // The limit for the document read from this file.
-  void LimitForFile(const std::wstring& path);
+  // The limit for a document of this many bytes.
+  void LimitForDocument(std::uint64_t documentBytes);
   std::size_t LimitBytes() const { return limit_; }
 
   xercesc::MemoryManager* getExceptionMemoryManager() override;

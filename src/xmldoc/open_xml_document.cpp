@@ -25,6 +25,34 @@ runtime::Result Parsed(const XmlDocumentFile& file, xercesc::DOMDocument*& docum
   if (document != nullptr) return {};
   return runtime::Result::Described(file.Problem().empty() ? file.LastErrorText() : file.Problem());
 }
+
+XmlDocumentFile::ParameterNames ValidatingParameters() {
+  return {
+      L"namespaces",
+      ToWide(xercesc::XMLUni::fgXercesSchema),
+      L"datatype-normalization",
+      L"validate-if-schema",
+      ToWide(xercesc::XMLUni::fgXercesSchemaFullChecking),
+  };
+}
+
+// A validating parse, its failure and a grammar it could not fetch told on standard output.
+template <typename Parse>
+runtime::Result Validated(XmlDocumentFile& file, const std::wstring& name, xercesc::DOMDocument*& document,
+                          Parse parse) {
+  runtime::Result loaded = Parsed(file, document, parse);
+  if (!loaded.Ok()) {
+    WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", name));
+    WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.LastErrorText()));
+    return loaded;
+  }
+  if (schemaUnresolved != 0) {
+    WriteToStandardOutput(
+        runtime::Printf(L" !=> Unresolved Schema! Schema validation disabled when loading %s\n", name));
+  }
+  return loaded;
+}
+
 }  // namespace
 
 runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document) {
@@ -47,24 +75,12 @@ runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path,
   // Only opened to learn why a load would fail: nothing was written through it.
   static_cast<void>(probe.Close());
 
-  const XmlDocumentFile::ParameterNames parameters = {
-      L"namespaces",
-      ToWide(xercesc::XMLUni::fgXercesSchema),
-      L"datatype-normalization",
-      L"validate-if-schema",
-      ToWide(xercesc::XMLUni::fgXercesSchemaFullChecking),
-  };
-  runtime::Result loaded = Parsed(file, document, [&] { return file.Parse(path, parameters); });
-  if (!loaded.Ok()) {
-    WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", path));
-    WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.LastErrorText()));
-    return loaded;
-  }
-  if (schemaUnresolved != 0) {
-    WriteToStandardOutput(
-        runtime::Printf(L" !=> Unresolved Schema! Schema validation disabled when loading %s\n", path));
-  }
-  return loaded;
+  return Validated(file, path, document, [&] { return file.Parse(path, ValidatingParameters()); });
+}
+
+runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
+                                xercesc::DOMDocument*& document) {
+  return Validated(file, name, document, [&] { return file.Parse(name, bytes, ValidatingParameters()); });
 }
 
 runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,

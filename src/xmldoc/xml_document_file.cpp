@@ -16,6 +16,7 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 #include <xercesc/validators/DTD/DTDElementDecl.hpp>
 
+#include "fsutil/file_content.h"
 #include "runtime/printf_format.h"
 #include "xmldoc/nesting_limit.h"
 #include "xmldoc/platform_file_manager.h"
@@ -87,16 +88,21 @@ void XmlDocumentFile::ReleaseParser() {
 }
 
 xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNames& parameters) {
-  return ParseFrom(path, nullptr, std::vector<std::wstring>(parameters.begin(), parameters.end()));
+  return ParseFrom(path, nullptr, std::vector<std::wstring>(parameters.begin(), parameters.end()), false);
+}
+
+xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& name, const std::string& bytes,
+                                             const ParameterNames& parameters) {
+  return ParseFrom(name, &bytes, std::vector<std::wstring>(parameters.begin(), parameters.end()), false);
 }
 
 xercesc::DOMDocument* XmlDocumentFile::ParseSelfContained(const std::wstring& name, const std::string& bytes) {
   localEntities_.RefuseEverything();
-  return ParseFrom(name, &bytes, {L"namespaces", L"datatype-normalization"});
+  return ParseFrom(name, &bytes, {L"namespaces", L"datatype-normalization"}, true);
 }
 
 xercesc::DOMDocument* XmlDocumentFile::ParseFrom(const std::wstring& path, const std::string* bytes,
-                                                 const std::vector<std::wstring>& parameters) {
+                                                 const std::vector<std::wstring>& parameters, bool selfContained) {
   if (initialised_ == 0) return nullptr;
   path_ = path;
   problem_.clear();
@@ -117,7 +123,7 @@ xercesc::DOMDocument* XmlDocumentFile::ParseFrom(const std::wstring& path, const
   nestingLimit_ = new NestingLimit(*errorHandler_);
   parser_->setFilter(nestingLimit_);
   // Bytes already read and checked hold all there is: no grammar or entity is read beside them.
-  if (bytes != nullptr) config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
+  if (selfContained) config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
   SetParsedDocument(bytes != nullptr ? std::wstring() : path);
 
   // Some builds of the parser join a relative reference (an external DTD beside the document) to
@@ -131,7 +137,7 @@ xercesc::DOMDocument* XmlDocumentFile::ParseFrom(const std::wstring& path, const
     errorHandler_->ClearFailed();
     nestingLimit_->Reset();
     memory_.Reset();
-    memory_.LimitForFile(path);
+    memory_.LimitForDocument(bytes != nullptr ? bytes->size() : fsutil::FileSize(path).value_or(0));
     parser_->resetDocumentPool();
     try {
       if (bytes != nullptr) {

@@ -40,6 +40,9 @@ class XmlDocumentFile {
   // Parses and validates the file; null on failure (LastErrorText then tells why). The document
   // stays valid as long as this object.
   xercesc::DOMDocument* Parse(const std::wstring& path, const ParameterNames& parameters);
+  // The same for bytes already read, as if from the file named: its grammar and entities are found
+  // beside that name, and the name itself is never opened.
+  xercesc::DOMDocument* Parse(const std::wstring& name, const std::string& bytes, const ParameterNames& parameters);
   // Parses bytes already read (named for messages) as a document that needs nothing else: no
   // external DTD, entity or schema is read and nothing is validated, so that what was checked
   // is all that is used.
@@ -50,16 +53,17 @@ class XmlDocumentFile {
   // message, or an exception's message. Empty while nothing failed (and when the parser itself
   // gave no words, which LastErrorText may then have).
   const std::wstring& Problem() const { return problem_; }
-  // Writes the document back over the parsed file; an empty encoding or line end keeps the
-  // serializer's default. On failure the words say why and the file keeps its content.
-  runtime::Result Save(const std::wstring& encoding, const std::wstring& lineEnd);
+  // The document as UTF-16 text, with its XML declaration, every attribute spelled out (its
+  // default too, so that it reads the same without the DTD that gave it) and CR LF line ends. On
+  // failure the words say why.
+  runtime::Result SaveToText(std::wstring& text) const;
 
   xercesc::DOMDocument* Document() const { return document_; }
   const std::wstring& Path() const { return path_; }
 
  private:
   xercesc::DOMDocument* ParseFrom(const std::wstring& path, const std::string* bytes,
-                                  const std::vector<std::wstring>& parameters);
+                                  const std::vector<std::wstring>& parameters, bool selfContained);
   void ReleaseParser();
 
   std::uint32_t initialised_ = 0;
@@ -81,6 +85,10 @@ class XmlDocumentFile {
 // the failure messages to standard output and answers with the reason in words for the log. The
 // caller sets document to null first.
 runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document);
+
+// The same for bytes already read, as if from the file named (XmlDocumentFile::Parse).
+runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
+                                xercesc::DOMDocument*& document);
 
 // Parses bytes already read and checked (ParseSelfContained); on failure the reason in words for
 // the log, and document stays null.

@@ -1,6 +1,9 @@
 // The standalone language pack actions driven through installer sessions of the stand-in, with the
 // parent product installed or not.
 #include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "actions/exports.h"
 #include "property_action_test.h"
@@ -138,6 +141,33 @@ TEST_F(LanguagePackTest, UninstallLeavesAMissingProductIniMissing) {
   MSIHANDLE session = Immediate({{L"UserDataCacheFolder", kCacheFolder}, {L"PELMOLANGUAGE", L"DEU"}});
   EXPECT_EQ(PelmoSLPUninstall(session), 0u);
   EXPECT_FALSE(Exists(kProductIni));
+}
+
+// Removed as the system account, the language pack changes nothing a user's link leads to: a user
+// who may change the user data folder's parent (their own profile, or a folder they made in
+// C:\ProgramData before the product came) put a junction of the folder's name there, to a folder
+// only administrators may write. The file there is not rewritten, nor a missing one created.
+TEST_F(LanguagePackTest, UninstallAsTheSystemAccountChangesNothingALinkLeadsTo) {
+  const std::optional<std::string> victims[] = {"[DirectoriesDEU]\r\nTemplates=C:\\T\\DEU\r\n", std::nullopt};
+  for (const std::optional<std::string>& victim : victims) {
+    SCOPED_TRACE(victim ? "FileThere" : "NoFileThere");
+    setup_.systemAccount = true;
+    NextCase();
+    std::filesystem::remove_all(Host(L"C:\\Program Files\\Vendor"));
+    std::filesystem::remove_all(Host(L"C:\\Users\\ann\\AppData\\Roaming\\Pelmo"));
+    std::filesystem::create_directories(Host(L"C:\\Program Files\\Vendor"));
+    if (victim) WriteBytes(L"C:\\Program Files\\Vendor\\Pelmo.ini", *victim);
+    std::filesystem::create_directories(Host(L"C:\\Users\\ann\\AppData\\Roaming"));
+    std::filesystem::create_directory_symlink(Host(L"C:\\Program Files\\Vendor"),
+                                              Host(L"C:\\Users\\ann\\AppData\\Roaming\\Pelmo"));
+    MSIHANDLE session = Immediate({{L"UserDataCacheFolder", kCacheFolder}, {L"PELMOLANGUAGE", L"DEU"}});
+
+    EXPECT_EQ(PelmoSLPUninstall(session), 0u);
+    EXPECT_EQ(Exists(L"C:\\Program Files\\Vendor\\Pelmo.ini"), victim.has_value());
+    EXPECT_EQ(ReadBytes(L"C:\\Program Files\\Vendor\\Pelmo.ini"), victim.value_or(""));
+    EXPECT_THAT(ActionLogLines(), testing::Contains(std::wstring(L"  !=> Refused ") + kProductIni +
+                                                    L": it is a link or is reached through one"));
+  }
 }
 
 }  // namespace

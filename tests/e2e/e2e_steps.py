@@ -97,8 +97,8 @@ class Context:
             self.prefix.place(self.packages[f"reader-{action}"], rf"C:\media\readers\{action}.msi")
         for version in LIFECYCLE_VERSIONS:
             self.prefix.place(self.packages[f"lifecycle-{version}"], lifecycle_msi(version))
-            description = self.prefix.host(lifecycle_msi(version).rsplit("\\", 1)[0] + r"\inifile.xml")
-            description.write_text(lifecycle_description(version), encoding="utf-8")
+            description = lifecycle_msi(version).rsplit("\\", 1)[0] + r"\inifile.xml"
+            self.prefix.stage(description, lifecycle_description(version).encode("utf-8"))
 
     def user_data(self, product_folder="Pelmo") -> str:
         return self.prefix.user_folder("AppData") + f"\\{product_folder}\\2021\\"
@@ -159,43 +159,35 @@ def assert_equal(actual, expected, what):
     assert actual == expected, f"{what}: {actual!r}, expected {expected!r}"
 
 
-def assert_extracted(c, log_text, resource):
-    """The prepare action took the description out of the DLL into its run's own folder, and
-    nothing of the run stays behind. (That the extraction is the resource file byte for byte, the
-    host tests show: the file is gone once the run is over.)"""
-    extracted = line_value(log_text, r"  => Extracted from DLL (.*\.xml)")
-    assert re.search(r"\\PlmIni-[0-9a-f]{32}\\embedded\.xml$", extracted), f"{extracted} is not in a run folder"
-    assert not c.exists(extracted), f"{extracted} of resources/{resource} stayed behind"
+def assert_extracted(c, log_text, resource_id):
+    """The prepare action took the description the library carries from its resource, in memory:
+    no file of the run is left in the temporary folder."""
+    assert_equal(line_value(log_text, r"  => Extracted from DLL (.*)"), f"resource {resource_id}", "the description")
+    temp = c.prefix.host(c.prefix.user_folder("Temp"))
+    leftovers = [p.name for p in temp.iterdir() if p.name != "PelmoCustom.log" and p.name.startswith(("PlmIni-", "bex"))]
+    assert not leftovers, f"the run left {leftovers} in the temporary folder"
 
 
-def hidden_values_field(*values):
-    """The writer's data field that hands it the digests of the hidden values it must mask: each
-    value's length and its rolling hash over its UTF-16 code units."""
-    digests = []
-    for value in values:
-        digest = 0
-        for unit in value:
-            digest = (digest * 0x100000001B3 + ord(unit)) % 2**64
-        digests.append(f"{len(value)}:{digest:x}")
-    return "HiddenValues=" + ",".join(digests)
-
-
-# The product package hides PLM_LINEWEIGHTSNAME ("lineweights.txt").
-PRODUCT_HIDDEN_VALUES = hidden_values_field("lineweights.txt")
+# The writer's data as the logs describe it: the run's name, three blank positional fields, the
+# resolved description by its size, and the hidden value of the product package
+# (PLM_LINEWEIGHTSNAME) by its field's name only.
+RUN_NAME = r"PlmIni-[0-9a-f]{32}"
+RESOLVED = r"Resolved=\(\d+ characters\)"
+PRODUCT_HIDDEN_VALUES = "HiddenValue"
 
 
 def assert_custom_action_data_reaches_writer(log_text, fields):
-    """The prepare action's data arrives as the writer's CustomActionData, field for field. Beside
-    the expected fields it carries the SHA-256 of each working file it hands over, the resolved
-    description always."""
+    """The prepare action's data arrives as the writer's CustomActionData, field for field, as both
+    describe it: the content fields by their size, never their content."""
     data = line_value(log_text, r"  => Setting CustomActionData for PlmWriteIni to (.*)")
     sent = data.split(";")[:-1]
-    digests = [f for f in sent if re.fullmatch(r"(Resolved|Description|Deployment)Hash=[0-9a-f]{64}", f)]
-    assert_equal([f for f in sent if f not in digests], fields(data), "CustomActionData fields")
-    assert any(d.startswith("ResolvedHash=") for d in digests), f"no digest of the resolved description in {data}"
+    expected = fields(data)
+    assert_equal(len(sent), len(expected), f"CustomActionData fields of {data}")
+    for field, pattern in zip(sent, expected):
+        assert re.fullmatch(pattern, field), f"field {field!r} is not {pattern!r} in {data}"
     writer = log_text[log_text.index("WriteIni()") :]
     assert_lines(writer, [r"    => Get: CustomActionData: " + esc(data)])
-    return data.split(";")
+    return sent
 
 
 def first_installation(c: Context):
@@ -214,15 +206,12 @@ def first_installation(c: Context):
             r"    => Set: PLM_PELINI_GUID: " + GUID,
             r"    => Set: PLM_PELINI_RE_GUID: " + GUID,
             r"  => Writing ini files for Pelmo",
-            r"  => Extracted from DLL .*\.xml",
+            r"  => Extracted from DLL resource 10[12]",
             r"PlmWriteIni complete",
         ],
     )
-    assert_extracted(c, log, "inifile_full.xml")
-    temp_document, slp, target, *_ = assert_custom_action_data_reaches_writer(
-        log, lambda data: [data.split(";")[0], " ", " ", " ", PRODUCT_HIDDEN_VALUES]
-    )
-    assert temp_document.endswith(".xml"), temp_document
+    assert_extracted(c, log, 101)
+    assert_custom_action_data_reaches_writer(log, lambda data: [RUN_NAME, " ", " ", " ", RESOLVED, PRODUCT_HIDDEN_VALUES])
 
     ini = c.ini(c.product_ini())
     assert ini.unicode, "Pelmo.ini is not UTF-16"
@@ -287,7 +276,7 @@ def repair(c: Context):
             r"    => dwInstallType: IT_REINSTALL \| IT_REPAIRREG",
             r"    => Set: Reinstalled: TRUE",
             r'    => Condition "Reinstalled" evaluates as TRUE',
-            r"  => Extracted from DLL .*\.xml",
+            r"  => Extracted from DLL resource 10[12]",
             r"PlmWriteIni complete",
         ],
     )
@@ -343,7 +332,7 @@ def installer_log_text(c: Context, name) -> str:
 def field_logs(c: Context):
     """A machine in the field: the temporary folder holds ".ini" files of earlier runs under every
     temporary number, and the run names a deployment INI file that is not there. No stale file may
-    stand in for this run's deployment copy, so Pelmo.ini keeps what was generated. Every line also
+    stand in for it, so Pelmo.ini keeps what was generated. Every line also
     reaches the verbose installer log, and the value of the hidden PLM_LINEWEIGHTSNAME (the
     package's MsiHiddenProperties) reaches neither log."""
     temp = c.prefix.host(c.prefix.user_folder("Temp"))
@@ -368,7 +357,7 @@ def check_field_logs(c: Context, log, temp):
         [
             r"-> PlmSetCustomProperties Start: .*",
             r"  => \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z, library \d+\.\d+\.\d+, ProductCode " + esc(PRODUCT_CODE),
-            r" !=> Failed to copy .*missing\.ini to .*\\deployment\.ini, error \d+",
+            r" !=> Failed to read .*missing\.ini, error \d+",
             r"PlmWriteIni complete",
         ],
     )
@@ -391,9 +380,7 @@ def check_field_logs(c: Context, log, temp):
 
 
 def deployment_ini(c: Context):
-    deploy = c.prefix.host(DEPLOY_INI)
-    deploy.parent.mkdir(parents=True, exist_ok=True)
-    deploy.write_bytes(DEPLOYMENT.encode("cp1252"))
+    c.prefix.stage(DEPLOY_INI, DEPLOYMENT.encode("cp1252"))
 
     log = c.run("deployment", "/i", PRODUCT_MSI, "PELMOINIDEPLOY=deploy.ini")
     assert_lines(
@@ -405,10 +392,10 @@ def deployment_ini(c: Context):
         ],
     )
     fields = assert_custom_action_data_reaches_writer(
-        log, lambda data: [data.split(";")[0], " ", " ", data.split(";")[3], PRODUCT_HIDDEN_VALUES]
+        log,
+        lambda data: [RUN_NAME, " ", " ", esc(DEPLOY_INI), RESOLVED, r"Deployment=\(\d+ characters\)", PRODUCT_HIDDEN_VALUES],
     )
     copy = fields[3]
-    assert copy.endswith(".ini"), copy
     product_ini = c.product_ini()
     assert_lines(
         log,
@@ -454,8 +441,8 @@ def language_pack(c: Context):
     )
     assert_custom_action_data_reaches_writer(
         log,
-        lambda data: [data.split(";")[0], "1", PARENT_FOLDER + "inifile.xml", " ", data.split(";")[4]]
-        + [f"ProductCode={LANGPACK_CODE}", "ProductVersion=21.0.0"],
+        lambda data: [RUN_NAME, "1", esc(PARENT_FOLDER + "inifile.xml"), " ", RESOLVED]
+        + [r"Description=\(\d+ characters\)", esc(f"ProductCode={LANGPACK_CODE}"), esc("ProductVersion=21.0.0")],
     )
 
     after = c.ini(c.product_ini()).sections
@@ -546,11 +533,11 @@ def engine_edition(c: Context):
             r"    => Set: INSTALLDIR: " + esc(folder),
             r"  => Writing ini files for Pelmo Engine",
             r"  => Failed to find " + esc(folder + "JQinifile.xml."),
-            r"  => Extracted from DLL .*\.xml",
+            r"  => Extracted from DLL resource 10[12]",
             r"PlmWriteIni complete",
         ],
     )
-    assert_extracted(c, log, "inifile_engine.xml")
+    assert_extracted(c, log, 102)
     assert c.exists(folder + "engine.txt"), "the engine is not in the companion's Loaders folder"
     ini = c.ini(c.user_data("Pelmo Engine") + "Pelmo.ini")
     assert ini.unicode, "the engine's Pelmo.ini is not UTF-16"
@@ -573,8 +560,11 @@ def failed_run(c: Context, name, *arguments):
     backup set. Returns the log."""
     log = c.run(name, "/i", ROLLBACK_MSI, *arguments, "FAIL_AFTER_WRITE=1", fails=True)
     assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
-    # The rollback's data is the set followed by the files it may put back.
-    backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniRollback to ([^;]*);.*")
+    # The rollback's data is the run's name followed by the files it may put back; the set lies in
+    # the rollback's own temporary folder.
+    run_name = line_value(log, r"  => Setting CustomActionData for PlmWriteIniRollback to ([^;]*);.*")
+    backup_set = line_value(log, r" => Backup set: (.*)")
+    assert backup_set.endswith("\\" + run_name), backup_set
     assert_lines(log, [r"PlmWriteIni complete", r" => Rolling back the backup set " + esc(backup_set)])
     assert_lines(log, [r" => Deleted the backup set " + esc(backup_set), r"PlmWriteIniRollback complete"])
     assert not c.exists(backup_set), f"the backup set {backup_set} stayed in the temporary folder"
@@ -602,7 +592,7 @@ def rollback(c: Context):
 
         log = c.run("rollback-installation", "/i", ROLLBACK_MSI)
         assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniCommit"], "actions")
-        backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniCommit to (.*)")
+        backup_set = line_value(log, r" => Backup set: (.*)")
         assert_lines(log, [r"PlmWriteIni complete", r" => Deleted the backup set " + esc(backup_set)])
         assert not c.exists(backup_set), f"the commit left the backup set {backup_set}"
         written = pelmo_ini.read_bytes()
@@ -716,9 +706,7 @@ def grammar_on_a_share(c: Context):
     Wine's mapping of \\pelmohost\share to the prefix, so a parser that followed the reference
     would find the DTD there and write its entity's value."""
     subset = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("[", 1)[1].split("]>", 1)[0]
-    share = c.prefix.path / "dosdevices" / "unc" / SHARE_HOST / "share"
-    share.mkdir(parents=True, exist_ok=True)
-    (share / "inifile.dtd").write_text(subset + '<!ENTITY where "the share">\n', encoding="utf-8")
+    c.prefix.stage(rf"\\{SHARE_HOST}\share\inifile.dtd", (subset + '<!ENTITY where "the share">\n').encode("utf-8"))
     references = {
         "three-slashes": rf"file:///\\{SHARE_HOST}\share\inifile.dtd",
         "escaped": f"file:///%5C%5C{SHARE_HOST}%5Cshare%5Cinifile.dtd",
@@ -727,9 +715,7 @@ def grammar_on_a_share(c: Context):
         package = rf"C:\media\hostile\{name}\rollback.msi"
         c.prefix.place(c.packages["rollback"], package)
         description = package.rsplit("\\", 1)[0] + r"\inifile.xml"
-        c.prefix.host(description).write_text(
-            hostile_description(f'<!DOCTYPE IniFile SYSTEM "{reference}">'), encoding="utf-8"
-        )
+        c.prefix.stage(description, hostile_description(f'<!DOCTYPE IniFile SYSTEM "{reference}">').encode("utf-8"))
         try:
             log = c.run(f"grammar-on-a-share-{name}", "/i", package)
             assert_lines(log, [esc(f" !=> Failed to load {description}") + ".*"])
@@ -750,17 +736,19 @@ def injected_path(c: Context):
     package = r"C:\media\hostile\injected\rollback.msi"
     c.prefix.place(c.packages["rollback"], package)
     prologue = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("]>", 1)[0] + "]>\n"
-    c.prefix.host(package.rsplit("\\", 1)[0] + r"\inifile.xml").write_text(
-        prologue
-        + "<IniFile>\n"
-        + '  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">\n'
-        + '    <Section Name="Written"><Data Key="By">the installation</Data></Section>\n  </File>\n'
-        + '  <File Name="Identity.ini" Path="[INSTALLDIR]">\n'
-        + '    <Section Name="Folders"><Data Key="CommonAppData">D:\\New\\</Data></Section>\n  </File>\n'
-        + '  <File Name="inject.ini" Path="[%PELMO_INJECT]">\n'
-        + '    <Section Name="Injected"><Data Key="Key">1</Data></Section>\n  </File>\n'
-        + "</IniFile>\n",
-        encoding="utf-8",
+    c.prefix.stage(
+        package.rsplit("\\", 1)[0] + r"\inifile.xml",
+        (
+            prologue
+            + "<IniFile>\n"
+            + '  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">\n'
+            + '    <Section Name="Written"><Data Key="By">the installation</Data></Section>\n  </File>\n'
+            + '  <File Name="Identity.ini" Path="[INSTALLDIR]">\n'
+            + '    <Section Name="Folders"><Data Key="CommonAppData">D:\\New\\</Data></Section>\n  </File>\n'
+            + '  <File Name="inject.ini" Path="[%PELMO_INJECT]">\n'
+            + '    <Section Name="Injected"><Data Key="Key">1</Data></Section>\n  </File>\n'
+            + "</IniFile>\n"
+        ).encode("utf-8"),
     )
     pelmo_ini = c.prefix.host(c.product_ini())
     identity_ini = c.prefix.host(ROLLBACK_FOLDER + "Identity.ini")

@@ -4,13 +4,14 @@ msisim's JSON form (actions with the properties they logged as set, files create
 the log they wrote).
 
 The scenario becomes real installer state: its machine's files in a fresh prefix (C: and D:
-drives, \\\\server\\share paths through Wine's UNC folders), its temporary folder and environment
-in the user's registry environment, each installed product as a package installed first, and the
-installation as a package whose Property table holds the scenario's properties and whose
-sequence calls the scenario's actions (immediate ones after costing, deferred ones in the
-script). What the installer itself owns comes from the run: the package lies at the scenario's
-OriginalDatabase, an "Installed" scenario installs the package first and then runs the
-maintenance (REINSTALL, or a removal for REMOVE=ALL).
+drives, \\\\server\\share paths through Wine's UNC folders, each share a drive of its own), staged
+where no other user may change them wherever the prefix lies (WinePrefix.stage); its temporary
+folder and environment in the user's registry environment, each installed product as a package
+installed first, and the installation as a package whose Property table holds the scenario's
+properties and whose sequence calls the scenario's actions (immediate ones after costing,
+deferred ones in the script). What the installer itself owns comes from the run: the package lies
+at the scenario's OriginalDatabase, an "Installed" scenario installs the package first and then
+runs the maintenance (REINSTALL, or a removal for REMOVE=ALL).
 
 What a real installer decides and a scenario cannot: run modes, the clock, new GUIDs, UserSID.
 
@@ -29,7 +30,7 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from wine_installer import WinePrefix  # noqa: E402
+from wine_installer import SHARE, StagingError, WinePrefix  # noqa: E402
 
 REPO = Path(__file__).resolve().parents[2]
 LOG_NAME = "PelmoCustom.log"
@@ -66,9 +67,9 @@ class ScenarioMachine(WinePrefix):
     """A prefix that maps every drive letter and share a scenario names to folders of its own."""
 
     def host(self, windows_path: str) -> Path:
-        match = re.match(r"^\\\\([^\\]+)\\([^\\]+)(.*)$", windows_path)
+        match = SHARE.match(windows_path)
         if match:
-            base = self.path / "dosdevices" / "unc" / match.group(1) / match.group(2)
+            base = self.share(match.group(1), match.group(2))
             rest = match.group(3)
         else:
             match = re.match(r"^([A-Za-z]):(.*)$", windows_path)
@@ -80,6 +81,8 @@ class ScenarioMachine(WinePrefix):
             if not link.exists():
                 base.mkdir(parents=True, exist_ok=True)
                 link.symlink_to(f"../drive_{letter}")
+            elif link.resolve() != base.resolve():
+                raise ValueError(f"drive {letter.upper()}: leads elsewhere in the prefix: {windows_path}")
             rest = match.group(2)
         base.mkdir(parents=True, exist_ok=True)
         # Wine finds names without regard to case; so does this mapping, for the names that exist.
@@ -238,9 +241,9 @@ def run_scenario(scenario_file: Path, dll: Path, work: Path, template: Path = No
     environment = dict(machine_spec.get("environment", {}))
     environment.update(TEMP=temp.rstrip("\\"), TMP=temp.rstrip("\\"))
     machine.registry_environment(environment)
-    machine.host(temp).mkdir(parents=True, exist_ok=True)
+    machine.stage(temp)
     for folder in machine_spec.get("folders", []):
-        machine.host(folder).mkdir(parents=True, exist_ok=True)
+        machine.stage(folder)
 
     stage = work / "packages"
     for index, (code, product_properties) in enumerate(scenario.get("products", {}).items()):
@@ -250,7 +253,9 @@ def run_scenario(scenario_file: Path, dll: Path, work: Path, template: Path = No
         msi = build_package(
             stage, f"product{index}", product_source(code, name, manufacturer, own, [], f"msisim-product{index}"), dll
         )
-        machine.msiexec(f"product{index}", "/i", "Z:" + str(msi).replace("/", "\\"))
+        package = f"C:\\msisim-media\\product{index}.msi"
+        machine.place(msi, package)
+        machine.msiexec(f"product{index}", "/i", package)
 
     code = properties.get("ProductCode", "{%s}" % str(uuid.uuid4()).upper())
     own = {k: v for k, v in properties.items() if k not in INSTALLER_OWNED}
@@ -264,10 +269,8 @@ def run_scenario(scenario_file: Path, dll: Path, work: Path, template: Path = No
     if properties.get("Installed"):
         machine.msiexec("scenario-installed-first", "/i", database)
     for path, content in machine_spec.get("files", {}).items():
-        target = machine.host(path)
-        target.parent.mkdir(parents=True, exist_ok=True)
         text = content["text"] if "text" in content else "".join(line + "\r\n" for line in content["lines"])
-        target.write_bytes(ENCODINGS[content["encoding"]](text))
+        machine.stage(path, ENCODINGS[content["encoding"]](text))
 
     roots = [p for p in machine.path.iterdir() if p.name.startswith("drive_") and p.name != "drive_c"]
     roots += [machine.path / "dosdevices" / "unc"]
@@ -322,7 +325,11 @@ def main():
     parser.add_argument("--dll", type=Path, default=REPO / "build/windows/bin/custom.dll")
     parser.add_argument("--work", type=Path, default=REPO / "build/e2e-wine-engine", help="the machine's folder, kept")
     args = parser.parse_args()
-    report = run_scenario(args.scenario, args.dll, args.work)
+    try:
+        report = run_scenario(args.scenario, args.dll, args.work)
+    except StagingError as error:
+        ScenarioMachine(args.work).shutdown()
+        sys.exit(f"wine_engine: {error}")
     print(json.dumps(report, indent=2, ensure_ascii=False))
 
 

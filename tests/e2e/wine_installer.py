@@ -5,6 +5,7 @@ import os
 import pwd
 import re
 import shutil
+import stat
 import subprocess
 from pathlib import Path, PureWindowsPath
 
@@ -13,6 +14,17 @@ PACKAGE_SOURCES = Path(__file__).resolve().parent / "packages"
 
 class InstallerError(AssertionError):
     pass
+
+
+class StagingError(Exception):
+    """What a test stages would lie where, as Wine shows it, another user may change it. An elevated
+    installation rightly passes such a file over, so a run would say nothing about the actions:
+    the harness says why in one line instead of reporting a failure."""
+
+
+SHARE = re.compile(r"^\\\\([^\\]+)\\([^\\]+)(.*)$")
+# Letters a share's drive may take, from the end: scenarios name drives from C: on.
+SHARE_LETTERS = "yxwvutsrqponmlkjihgfe"
 
 
 class WinePrefix:
@@ -78,6 +90,9 @@ class WinePrefix:
 
     # Paths: Windows paths inside the prefix and their host files.
     def host(self, windows_path: str) -> Path:
+        share = SHARE.match(windows_path)
+        if share:
+            return self.share(share.group(1), share.group(2)).joinpath(*[p for p in share.group(3).split("\\") if p])
         path = PureWindowsPath(windows_path)
         drive = path.drive.rstrip(":").lower()
         if drive != "c":
@@ -92,10 +107,78 @@ class WinePrefix:
         }
         return folders[kind]
 
-    def place(self, source: Path, windows_path: str):
+    def share(self, server: str, name: str) -> Path:
+        """The folder of \\\\SERVER\\NAME: Wine's UNC folder in the prefix, made a drive of its own.
+        Wine names an open file after the deepest drive root above it; with none but Z: above the
+        share's folder, the library's walk up from a file on the share would pass every folder that
+        holds the prefix, the clone's among them (a world-writable temporary folder's too). On a
+        drive of its own the walk ends at the share's root, as it does on Windows."""
+        folder = self.path / "dosdevices" / "unc"
+        for part in (server, name):
+            # Wine finds the server and the share without regard to case.
+            existing = [e for e in folder.iterdir() if e.name.lower() == part.lower()] if folder.is_dir() else []
+            folder = existing[0] if existing else folder / part
+        folder.mkdir(parents=True, exist_ok=True)
+        drives = self.path / "dosdevices"
+        if not any(link.resolve() == folder.resolve() for link in drives.glob("?:")):
+            free = [letter for letter in SHARE_LETTERS if not os.path.lexists(drives / f"{letter}:")]
+            if not free:
+                raise StagingError(
+                    f"no drive letter is left for \\\\{server}\\{name}: {len(SHARE_LETTERS)} shares at most"
+                )
+            (drives / f"{free[0]}:").symlink_to(folder.relative_to(drives))
+        self.check_private(folder)
+        return folder
+
+    def stage(self, windows_path: str, data: bytes = None) -> Path:
+        """Makes the folder `windows_path`, or with `data` the file, for an installation to read,
+        and checks that no other user may change it (check_private). Returns its host path."""
         target = self.host(windows_path)
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(source, target)
+        if data is None:
+            target.mkdir(parents=True, exist_ok=True)
+        else:
+            target.parent.mkdir(parents=True, exist_ok=True)
+            target.write_bytes(data)
+        self.check_private(target)
+        return target
+
+    def place(self, source: Path, windows_path: str):
+        self.stage(windows_path, source.read_bytes())
+
+    def check_private(self, path: Path):
+        """Raises StagingError unless the library, walking up from `path` to its drive's root as
+        Wine shows them, finds each owned by a trusted account and changeable by no other user.
+        Wine shows as owner the acting account when the file is the user's who runs Wine, and the
+        anonymous logon (S-1-5-7, which the library does not trust) when it is anyone else's; it
+        grants everyone (S-1-1-0) the rights to change and replace when others may write, whatever
+        the sticky bit says (so the system's temporary folder, 1777, is refused), and it shows
+        nothing of the group's bits."""
+        real = Path(os.path.realpath(path))
+        roots = set()
+        for link in (self.path / "dosdevices").glob("?:"):
+            if link.exists():
+                found = link.stat()
+                roots.add((found.st_dev, found.st_ino))
+        for folder in [real, *real.parents]:
+            found = folder.stat()
+            shown = None
+            if found.st_uid != os.getuid():
+                shown = (
+                    f"the anonymous logon (S-1-5-7) as the owner of {folder} (uid {found.st_uid}, not the user "
+                    "running Wine)"
+                )
+            elif found.st_mode & stat.S_IWOTH:
+                mode = stat.S_IMODE(found.st_mode)
+                shown = f"that everyone (S-1-1-0) may change {folder} (mode {mode:o}; it shows no sticky bit)"
+            if shown:
+                raise StagingError(
+                    f"{path} cannot be staged where no other user may change it: Wine shows {shown}, and an elevated "
+                    "installation reads only what no other user may change; keep build/ on a file system with Unix "
+                    "owners and modes, owned by the user running the tests, under a umask that gives others no "
+                    "write (022)"
+                )
+            if (found.st_dev, found.st_ino) in roots:
+                return
 
     def msiexec(self, name: str, *arguments: str, fails=False, timeout: float = 120):
         """Runs `msiexec ARGUMENTS /qn` with a verbose installer log (msi-logs/NAME.log); the

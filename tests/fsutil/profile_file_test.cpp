@@ -78,7 +78,8 @@ class ProfileFileTest : public testing_support::MachineTest {
       if (initial) WriteBytes(file, *initial);
     }
     std::vector<std::wstring> platform, memory;
-    fsutil::ProfileFile held(kMemoryFile);
+    fsutil::TargetFile heldTarget(kMemoryFile, false);
+    fsutil::ProfileFile held(heldTarget);
     for (const Call& call : calls) {
       std::vector<wchar_t> buffer(kBuffer, L'\0');
       switch (call.kind) {
@@ -282,7 +283,8 @@ TEST_F(ProfileFileTest, ReadsAnswerByTheSystemsRules) {
       {L"S", L"Cut", w2079},
       {L"S", L"QuotedCut", w2079.substr(1)},  // the closing quote is cut off, and a character with it
   };
-  fsutil::ProfileFile file(L"C:\\ini\\rules.ini");
+  fsutil::TargetFile fileTarget(L"C:\\ini\\rules.ini", false);
+  fsutil::ProfileFile file(fileTarget);
   for (const Case& c : cases) {
     EXPECT_EQ(file.ReadValue(c.section, c.key), c.value) << c.section << L"/" << c.key;
     EXPECT_EQ(file.HasKey(c.section, c.key), c.value.has_value()) << c.section << L"/" << c.key;
@@ -294,14 +296,16 @@ TEST_F(ProfileFileTest, ReadsAnswerByTheSystemsRules) {
 TEST_F(ProfileFileTest, AFileThePlatformWouldNotWriteIsLeftAsItIs) {
   WriteBytes(L"C:\\ini\\ro.ini", "[S]\r\nk=1\r\n");
   fs::permissions(Host(L"C:\\ini\\ro.ini"), fs::perms::owner_write, fs::perm_options::remove);
-  fsutil::ProfileFile readOnly(L"C:\\ini\\ro.ini");
+  fsutil::TargetFile readOnlyTarget(L"C:\\ini\\ro.ini", false);
+  fsutil::ProfileFile readOnly(readOnlyTarget);
   EXPECT_EQ(readOnly.ReadValue(L"S", L"k"), L"1");
   EXPECT_FALSE(readOnly.SetValue(L"S", L"k", L"2"));
   EXPECT_EQ(readOnly.WriteError(), ERROR_ACCESS_DENIED);
   EXPECT_FALSE(readOnly.Pending());
   EXPECT_EQ(ReadBytes(L"C:\\ini\\ro.ini"), "[S]\r\nk=1\r\n");
 
-  fsutil::ProfileFile noFolder(L"C:\\none\\x.ini");
+  fsutil::TargetFile noFolderTarget(L"C:\\none\\x.ini", false);
+  fsutil::ProfileFile noFolder(noFolderTarget);
   EXPECT_EQ(noFolder.ReadValue(L"S", L"k"), std::nullopt);
   EXPECT_FALSE(noFolder.SetValue(L"S", L"k", L"2"));
   EXPECT_EQ(noFolder.WriteError(), ERROR_PATH_NOT_FOUND);
@@ -320,7 +324,8 @@ TEST_F(ProfileFileTest, AWriteKilledAtAnyPointLeavesTheOldFileOrTheNewOneWhole) 
     EXPECT_EQ(::pipe(ready), 0);
     pid_t child = ::fork();
     if (child == 0) {
-      fsutil::ProfileFile held(file);
+      fsutil::TargetFile heldTarget(file, false);
+      fsutil::ProfileFile held(heldTarget);
       for (int key = 0; key < 30000; ++key) {
         held.SetValue(L"Section" + std::to_wstring(key / 10), L"Key" + std::to_wstring(key % 10),
                       L"a value long enough to take its time");

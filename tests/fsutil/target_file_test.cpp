@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +75,40 @@ class TargetFileTest : public testing_support::MachineTest {
     LocalFree(descriptor);
   }
 
+  // The list an administrator sets on a file no user may read: the system account and the
+  // administrators alone, protected from what the folder passes on.
+  static void KeepFromEveryUser(const std::wstring& path) {
+    std::vector<EXPLICIT_ACCESS_W> entries;
+    std::vector<std::vector<BYTE>> sids;
+    for (WELL_KNOWN_SID_TYPE group : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+      std::vector<BYTE>& sid = sids.emplace_back(SECURITY_MAX_SID_SIZE);
+      DWORD size = SECURITY_MAX_SID_SIZE;
+      ASSERT_TRUE(CreateWellKnownSid(group, nullptr, sid.data(), &size));
+      EXPLICIT_ACCESS_W& entry = entries.emplace_back();
+      entry.grfAccessPermissions = GENERIC_ALL;
+      entry.grfAccessMode = GRANT_ACCESS;
+      entry.grfInheritance = NO_INHERITANCE;
+      entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+      entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
+    }
+    PACL dacl = nullptr;
+    ASSERT_EQ(SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl), ERROR_SUCCESS);
+    std::wstring name = path;
+    EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    dacl, nullptr),
+              ERROR_SUCCESS);
+    LocalFree(dacl);
+  }
+
+  // The names in the folder, sorted: what a write leaves beside its target.
+  std::vector<std::string> Names(const std::wstring& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Host(folder))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   static bool Protected(const std::wstring& path) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -128,7 +165,7 @@ TEST_P(KeptIdentityTest, ARewrittenFileKeepsItsOwnerAndAccessList) {
   EXPECT_EQ(Protected(kFile), c.protect);
   EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_NORMAL);
   // Nothing is left beside it.
-  EXPECT_FALSE(Exists(L"C:\\Data\\ini0001.tmp"));
+  EXPECT_EQ(Names(kFolder), (std::vector<std::string>{"app.ini", "fresh.ini"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, KeptIdentityTest,
@@ -151,7 +188,7 @@ TEST_F(TargetFileTest, OnlyARestoreGoesOverAReadOnlyFileWhichStaysReadOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_READONLY));
-    std::string accessList;
+    fsutil::AccessList accessList;
     {
       fsutil::TargetFile target(kFile, true, FILE_WRITE_ATTRIBUTES);
       ASSERT_TRUE(target.ReadAccessList(accessList).Ok());
@@ -161,10 +198,132 @@ TEST_F(TargetFileTest, OnlyARestoreGoesOverAReadOnlyFileWhichStaysReadOnly) {
     }
     EXPECT_EQ(ReadBytes(kFile), c.bytes);
     EXPECT_EQ(GetFileAttributesW(kFile), FILE_ATTRIBUTE_READONLY);
-    EXPECT_FALSE(Exists(L"C:\\Data\\ini0001.tmp"));
+    EXPECT_EQ(Names(kFolder), std::vector<std::string>{"app.ini"});
     ASSERT_TRUE(SetFileAttributesW(kFile, FILE_ATTRIBUTE_NORMAL));
     ASSERT_TRUE(DeleteFileW(kFile));
     PutFile(kFile, "[S]\r\nK=old\r\n");
+  }
+}
+
+// A file put back from its backup has the list it had, protected as it was: one that took what its
+// folder passes on would let every user read a file an administrator kept from them.
+TEST_F(TargetFileTest, ARestoredFileHasItsAccessListWithItsProtection) {
+  for (bool protect : {false, true}) {
+    SCOPED_TRACE(protect ? "Protected" : "TakingTheFolders");
+    if (protect) KeepFromEveryUser(kFile);
+    std::vector<testing_support::AccessEntry> entries = AccessEntries(kFile);
+    fsutil::AccessList backedUp;
+    {
+      fsutil::TargetFile target(kFile, true);
+      ASSERT_TRUE(target.ReadAccessList(backedUp).Ok());
+    }
+    EXPECT_EQ(backedUp.isProtected, protect);
+    // What the installation left in its place: a new file with what the folder passes on.
+    ASSERT_TRUE(DeleteFileW(kFile));
+    PutFile(kFile, "[S]\r\nK=new\r\n");
+    {
+      fsutil::TargetFile target(kFile, true, FILE_WRITE_ATTRIBUTES);
+      ASSERT_TRUE(target.Restore("[S]\r\nK=old\r\n", backedUp).Ok());
+    }
+    EXPECT_EQ(ReadBytes(kFile), "[S]\r\nK=old\r\n");
+    EXPECT_EQ(AccessEntries(kFile), entries);
+    EXPECT_EQ(Protected(kFile), protect);
+    EXPECT_EQ(standin::AccessAllowed(L"pat", kFile, GENERIC_READ), !protect);
+  }
+}
+
+// The new content has the target's list from its creation: a user the target keeps out cannot open
+// it before it takes the target's place (a handle opened then would read on), whether it replaces
+// the file or puts it back.
+TEST_F(TargetFileTest, NoUserTheTargetKeepsOutOpensItsNewContent) {
+  KeepFromEveryUser(kFile);
+  fsutil::AccessList kept;
+  {
+    fsutil::TargetFile target(kFile, true);
+    ASSERT_TRUE(target.ReadAccessList(kept).Ok());
+  }
+  struct Put {
+    const char* name;
+    std::function<runtime::Result(fsutil::TargetFile&)> put;
+  };
+  const Put puts[] = {
+      {"Replace", [](fsutil::TargetFile& target) { return target.Replace("[S]\r\nK=new\r\n"); }},
+      {"Restore", [&](fsutil::TargetFile& target) { return target.Restore("[S]\r\nK=old\r\n", kept); }}};
+  for (const Put& put : puts) {
+    SCOPED_TRACE(put.name);
+    // What pat's open of each new file beside the target answered, the moment it was created.
+    std::vector<DWORD> opens;
+    standin::SetFileEventHook([&](standin::FileEvent event, const std::wstring& path) {
+      if (event != standin::FileEvent::kCreated || !path.starts_with(L"C:\\Data\\")) return;
+      ASSERT_TRUE(standin::Impersonate(std::wstring(L"pat")));
+      HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+      opens.push_back(file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS);
+      if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+      ASSERT_TRUE(standin::Impersonate(std::nullopt));
+    });
+    {
+      fsutil::TargetFile target(kFile, true, FILE_WRITE_ATTRIBUTES);
+      EXPECT_TRUE(put.put(target).Ok());
+    }
+    standin::SetFileEventHook(nullptr);
+    EXPECT_EQ(opens, std::vector<DWORD>{ERROR_ACCESS_DENIED});
+    EXPECT_TRUE(Protected(kFile));
+  }
+}
+
+// The new content's name is random: a user who may create files in the folder (every one may, in
+// a folder at a drive's root) and took every name of a fixed sequence beforehand, as many as
+// GetTempFileNameW tries, does not stop the write.
+TEST_F(TargetFileTest, NamesTakenBeforehandDoNotStopAWrite) {
+  for (unsigned number = 1; number <= 0xFFFF; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ini%04X.tmp", number);
+    std::ofstream(Host(kFolder) / name).put('x');
+  }
+  fsutil::TargetFile target(kFile, true);
+  EXPECT_TRUE(target.Replace("[S]\r\nK=new\r\n").Ok());
+  EXPECT_EQ(ReadBytes(kFile), "[S]\r\nK=new\r\n");
+}
+
+// A folder is made one at a time from its drive's root, each checked before anything is made in
+// it: checked for links, nothing is made where a link on the way leads, also when a folder is
+// swapped for one the moment it is made; followed, a link leads on as CreateDirectoryW would.
+TEST_F(TargetFileTest, AFolderPathIsMadeOneFolderAtATime) {
+  enum class Link { None, Planted, SwappedOnceMade };
+  struct Case {
+    const char* name;
+    Link link;
+    bool refuseLinks;
+    DWORD result;
+    std::wstring refused;
+  };
+  const Case cases[] = {
+      {"NoLink", Link::None, true, ERROR_SUCCESS, L""},
+      {"PlantedLinkChecked", Link::Planted, true, ERROR_CANT_RESOLVE_FILENAME, L"C:\\Data\\Made"},
+      {"SwappedLinkChecked", Link::SwappedOnceMade, true, ERROR_CANT_RESOLVE_FILENAME, L"C:\\Data\\Made"},
+      {"PlantedLinkFollowed", Link::Planted, false, ERROR_SUCCESS, L""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Host(L"C:\\Data\\Made"));
+    fs::remove_all(Host(L"C:\\Victim"));
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\Victim", nullptr));
+    if (c.link == Link::Planted) {
+      ASSERT_EQ(standin::CreateJunction(L"C:\\Data\\Made", L"C:\\Victim"), ERROR_SUCCESS);
+    }
+    standin::SetFileEventHook([&](standin::FileEvent event, const std::wstring& path) {
+      if (c.link != Link::SwappedOnceMade || event != standin::FileEvent::kCreated || path != L"C:\\Data\\Made") return;
+      fs::remove(Host(path));
+      ASSERT_EQ(standin::CreateJunction(path, L"C:\\Victim"), ERROR_SUCCESS);
+    });
+    runtime::Result made = fsutil::CreateFolderPath(L"C:\\Data\\Made\\Sub\\Last\\", c.refuseLinks);
+    standin::SetFileEventHook(nullptr);
+    EXPECT_EQ(made.Code(), c.result);
+    EXPECT_EQ(made.Context(), c.refused);
+    bool followed = c.link != Link::None && !c.refuseLinks;
+    EXPECT_EQ(Exists(L"C:\\Victim\\Sub\\Last"), followed);
+    EXPECT_EQ(Exists(L"C:\\Victim\\Sub"), followed);
+    EXPECT_EQ(Exists(L"C:\\Data\\Made\\Sub\\Last"), c.result == ERROR_SUCCESS);
   }
 }
 

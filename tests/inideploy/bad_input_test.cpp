@@ -26,17 +26,16 @@ TEST_P(BadDescriptionTest, IsReportedAndWritesNothing) {
   WriteBytes(std::wstring(kDocumentFolder) + L"inifile.xml", GetParam().document);
   WriteBytes(kProductIni, kExisting);
   std::wstring actionData = Prepare(FirstInstall());
-  std::wstring tempDocument = Fields(actionData).at(0);
   Write(actionData);
 
   std::wstring log = Log();
-  EXPECT_THAT(log, HasSubstr(L"  => Setting CustomActionData for PlmWriteIni to " + actionData + L"\r\n"));
-  // The working copy failed to load; the engineer learns why, and about the file they wrote.
-  EXPECT_THAT(log, HasSubstr(L" !=> Failed to open " + tempDocument +
-                             L"\r\n !=> Failed to load C:\\Docs\\inifile.xml: " + GetParam().reason));
+  // The description failed to load; the engineer learns why, and about the file they wrote.
+  EXPECT_THAT(log, HasSubstr(L" !=> Failed to load C:\\Docs\\inifile.xml: " + GetParam().reason));
+  EXPECT_THAT(log, HasSubstr(L"  => Setting CustomActionData for PlmWriteIni to " + Fields(actionData).at(0) +
+                             L"; ; ;\r\n"));
   EXPECT_THAT(log, HasSubstr(L"\r\n-> WriteIni"));
-  EXPECT_THAT(log, HasSubstr(L" => Inifile Temp Document: " + tempDocument + L"\r\n"));
-  EXPECT_THAT(log.substr(log.find(L"WriteIni()")), HasSubstr(L" !=> Failed to open " + tempDocument));
+  EXPECT_THAT(log, HasSubstr(L" => Inifile Temp Document: \r\n"));
+  EXPECT_THAT(log.substr(log.find(L"WriteIni()")), HasSubstr(L" !=> No document provided"));
   EXPECT_THAT(log, Not(HasSubstr(L"PlmWriteIni complete")));
   EXPECT_EQ(ReadBytes(kProductIni), kExisting);
 }
@@ -77,10 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
         ActionDataCase{"Empty", L"", L" => Deploy Ini: \r\n !=> No document provided\r\n !=> \r\n"},
         ActionDataCase{"Blanks", L" ; ; ; ;", L" => Deploy Ini: \r\n !=> No document provided\r\n !=> \r\n"},
         ActionDataCase{"LeadingSeparators", L";;;C:\\x.ini;", L" !=> No document provided\r\n"},
-        ActionDataCase{"Garbled", L"garbage\x1F;\u00e9;;", L" !=> Failed to open garbage\x1F\r\n"},
-        ActionDataCase{"MissingDocument", L"C:\\Temp\\gone.xml; ; ;",
-                       L" => Inifile Temp Document: C:\\Temp\\gone.xml\r\n => Standlone language pack: \r\n"
-                       L" => Target Ini File: \r\n => Deploy Ini: \r\n !=> Failed to open C:\\Temp\\gone.xml\r\n"}),
+        ActionDataCase{"Garbled", L"garbage\x1F;\u00e9;;", L" !=> No document provided\r\n !=> garbage\x1F\r\n"},
+        // An older prepare action's data names a working file: the writer reads no file the
+        // immediate phase left, and says it has nothing to write.
+        ActionDataCase{"OlderPath", L"C:\\Temp\\gone.xml; ; ;",
+                       L" => Inifile Temp Document: \r\n => Standlone language pack: \r\n"
+                       L" => Target Ini File: \r\n => Deploy Ini: \r\n !=> No document provided\r\n"},
+        ActionDataCase{"NotXml", L"PlmIni-0123456789abcdef0123456789abcdef; ; ; ;Resolved=<IniFile",
+                       L" !=> Failed to load the resolved description of PlmIni-0123456789abcdef0123456789abcdef: "}),
     CaseName<ActionDataCase>);
 
 constexpr char kTwoFiles[] = R"(

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "ini_deployment_test.h"
+#include "runtime/custom_action_data.h"
 
 namespace inideploy_test {
 namespace {
 
-using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -51,9 +51,12 @@ TEST_P(DeployIniPathTest, FindsTheDeploymentFileNextToTheMedia) {
   }
   ASSERT_GE(fields.size(), 4u) << actionData;
   EXPECT_THAT(log, HasSubstr(L" => sDeployIniDocument is: " + c.expectedPath + L"\r\n"));
-  EXPECT_THAT(fields[3], StartsWith(L"C:\\Temp\\PlmIni-"));
-  EXPECT_THAT(fields[3], EndsWith(L".ini"));
-  EXPECT_EQ(ReadBytes(fields[3]), kDeployIni);
+  // The file's bytes travel in the data itself, as read.
+  EXPECT_EQ(fields[3], c.expectedPath);
+  auto deployment = std::find_if(fields.begin(), fields.end(),
+                                 [](const std::wstring& field) { return field.starts_with(L"Deployment="); });
+  ASSERT_NE(deployment, fields.end()) << actionData;
+  EXPECT_EQ(runtime::FieldAsBytes(runtime::UnescapedField(deployment->substr(11))), kDeployIni);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,7 +101,7 @@ TEST_P(DeployIniNameTest, TheNameNamesAFileOfItsFolderOnly) {
   EXPECT_THAT(Log(), HasSubstr(L" => sDeployIniDocument is: " + c.expectedPath + L"\r\n"));
   std::vector<std::wstring> fields = Fields(actionData);
   ASSERT_GE(fields.size(), 4u) << actionData;
-  EXPECT_EQ(ReadBytes(fields[3]), kDeployIni);
+  EXPECT_EQ(fields[3], c.expectedPath);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,10 +131,9 @@ TEST_P(DeployIniApplyTest, ReplacesTheProductIniAndKeepsTheGeneratedOneBeside) {
   WriteBytes(L"D:\\Media\\CustomSettings\\deploy.ini", c.deployIni);
   std::wstring actionData =
       Prepare(FirstInstall({{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"D:\\Media\\A\\B\\x.msi"}}));
-  // The copy starts readable by its owner only, so that what every user may read of the product
-  // INI file laid over from it was granted.
-  std::wstring deployCopy = Fields(actionData).at(3);
-  std::filesystem::permissions(Host(deployCopy),
+  // The file is readable by its owner only, so that what every user may read of the product INI
+  // file laid over from it was granted.
+  std::filesystem::permissions(Host(L"D:\\Media\\CustomSettings\\deploy.ini"),
                                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   Write(actionData);
 
@@ -140,8 +142,6 @@ TEST_P(DeployIniApplyTest, ReplacesTheProductIniAndKeepsTheGeneratedOneBeside) {
   EXPECT_EQ(IniText(generated), L"[Directories]\nP=generated\n");
   EXPECT_THAT(Log(), HasSubstr(L"  => Copied " + std::wstring(kProductIni) + L" to " + generated + L".\r\n"));
   EXPECT_TRUE(EveryUserMay(kProductIni, GENERIC_READ));
-  // The copy, with the administrator's "Username", is gone.
-  EXPECT_FALSE(Exists(deployCopy));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 L"[Partitions]\nUsername=\nServer=s1\n"}),
     CaseName<ApplyCase>);
 
-// A named deployment file that is missing leaves an empty copy: laying it over the product INI
+// A named deployment file that is missing hands over no bytes: laying them over the product INI
 // file would throw away everything this installation generated.
 TEST_F(IniDeploymentTest, MissingDeploymentFileKeepsTheGeneratedProductIni) {
   PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kGeneratingDescription);
@@ -169,26 +169,24 @@ TEST_F(IniDeploymentTest, MissingDeploymentFileKeepsTheGeneratedProductIni) {
   EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));
 }
 
-// The copy holds the administrator's settings: it is read by the writer alone and never opened
-// to every user, also when it cannot be deleted afterwards (another process holds it).
-TEST_F(IniDeploymentTest, TheDeploymentCopyIsNeverOpenedToEveryUser) {
+// The administrator's file holds their settings: only the product INI file laid over from it is
+// opened to every user, and no copy of it is left anywhere.
+TEST_F(IniDeploymentTest, TheDeploymentFileIsNeverOpenedToEveryUserNorCopied) {
   PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kGeneratingDescription);
-  WriteBytes(L"D:\\Media\\CustomSettings\\deploy.ini", "[Partitions]\r\nUsername=admin\r\nPassword=pw\r\n");
-  std::wstring actionData =
-      Prepare(FirstInstall({{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"D:\\Media\\A\\B\\x.msi"}}));
-  std::wstring deployCopy = Fields(actionData).at(3);
-  // Readable by its owner only, as a copy in a private place would be.
-  std::filesystem::permissions(Host(deployCopy),
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-  HANDLE held = CreateFileW(deployCopy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  Write(actionData);
-  CloseHandle(held);
+  const std::wstring deployIni = L"D:\\Media\\CustomSettings\\deploy.ini";
+  WriteBytes(deployIni, "[Partitions]\r\nUsername=admin\r\nPassword=pw\r\n");
+  std::filesystem::permissions(Host(deployIni), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  Install(FirstInstall({{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"D:\\Media\\A\\B\\x.msi"}}));
 
-  EXPECT_THAT(Log(), HasSubstr(L"  !=> Failed to delete " + deployCopy));
-  EXPECT_FALSE(EveryUserMay(deployCopy, GENERIC_READ));
+  EXPECT_THAT(Log(), HasSubstr(L"  => Copied " + deployIni + L" to " + kProductIni + L".\r\n"));
+  EXPECT_FALSE(EveryUserMay(deployIni, GENERIC_READ));
   EXPECT_TRUE(EveryUserMay(kProductIni, GENERIC_READ));
+  // The writer's backup set, the run's own, lies there until a commit.
+  for (const auto& entry : std::filesystem::directory_iterator(Host(L"C:\\Temp"))) {
+    if (!entry.path().filename().string().starts_with("PlmIni-")) {
+      EXPECT_EQ(entry.path().filename(), "PelmoCustom.log");
+    }
+  }
 }
 
 }  // namespace

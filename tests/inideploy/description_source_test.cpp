@@ -40,9 +40,9 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
 
   std::wstring actionData = Prepare(properties);
   std::vector<std::wstring> fields = Fields(actionData);
-  // The copy of a description to be placed at its first place travels as a named field.
+  // A description to be placed at its first place travels as a named field.
   ASSERT_GE(fields.size(), 4u) << actionData;
-  EXPECT_EQ(actionData.find(L"DescriptionCopy=") != std::wstring::npos, c.targetField != L" ") << actionData;
+  EXPECT_EQ(actionData.find(L";Description=") != std::wstring::npos, c.targetField != L" ") << actionData;
   EXPECT_EQ(fields[2], c.targetField);
   Write(actionData);
 
@@ -82,27 +82,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  L"C:\\Docs\\inifile.xml"}),
     CaseName<SourceCase>);
 
-// The unresolved copy that goes to the document folder lies in the run's folder between the phases;
-// one changed there is not placed, and the INI files are written as resolved.
-TEST_F(IniDeploymentTest, ADescriptionCopyChangedBetweenThePhasesIsNotPlaced) {
+// The description placed in the document folder is the one the prepare action read and resolved:
+// one changed at its source between the phases changes nothing that is written.
+TEST_F(IniDeploymentTest, TheDescriptionPlacedIsTheOneRead) {
   PutDescription(L"D:\\Media\\Support\\inifile.xml", OriginDescription("source"));
+  std::string read = ReadBytes(L"D:\\Media\\Support\\inifile.xml");
   Properties properties = FirstInstall({});
   properties[L"SRC_INI_FILE_DOCUMENT"] = L"[SourceDir]Support\\";
   properties[L"SourceDir"] = L"D:\\Media\\";
   std::wstring actionData = Prepare(properties);
-  std::size_t start = actionData.find(L"DescriptionCopy=") + std::wstring(L"DescriptionCopy=").size();
-  std::wstring copy = actionData.substr(start, actionData.find(L';', start) - start);
-  WriteBytes(copy, ReadBytes(copy) + "<!-- changed -->");
+  PutDescription(L"D:\\Media\\Support\\inifile.xml", OriginDescription("changed"));
 
   Write(actionData);
-  EXPECT_FALSE(Exists(L"C:\\Docs\\inifile.xml"));
-  EXPECT_THAT(Log(), HasSubstr(L" !=> Refused " + copy + L": it is not the file PlmPrepareWriteIni left"));
+  EXPECT_EQ(ReadBytes(L"C:\\Docs\\inifile.xml").rfind(read, 0), 0u);
   EXPECT_EQ(Value(kProductIni, L"Origin", L"From"), L"source");
 }
 
 // A description larger than any the actions read (a sparse file costs its planter no disk space)
-// is neither copied nor parsed; the run says why and writes nothing from it.
-TEST_F(IniDeploymentTest, AnOversizedDescriptionIsRefusedBeforeItIsCopied) {
+// is neither read nor parsed; the run says why and writes nothing from it.
+TEST_F(IniDeploymentTest, AnOversizedDescriptionIsRefusedBeforeItIsRead) {
   const std::wstring description = L"D:\\Media\\Support\\inifile.xml";
   PutDescription(description, OriginDescription("source"));
   std::filesystem::resize_file(Host(description), std::uintmax_t{1} << 30);
@@ -111,8 +109,8 @@ TEST_F(IniDeploymentTest, AnOversizedDescriptionIsRefusedBeforeItIsCopied) {
   properties[L"SourceDir"] = L"D:\\Media\\";
   Write(Prepare(properties));
 
-  EXPECT_THAT(Log(), HasSubstr(L" !=> Failed to copy " + description + L" to "));
-  EXPECT_THAT(Log(), HasSubstr(L", error " + std::to_wstring(ERROR_FILE_TOO_LARGE) + L"\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L" !=> Failed to read " + description + L", error " +
+                               std::to_wstring(ERROR_FILE_TOO_LARGE) + L"\r\n"));
   EXPECT_FALSE(Exists(kProductIni));
 }
 

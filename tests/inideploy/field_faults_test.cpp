@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kOldIni},
         FaultCase{"DescriptionUnreadable",
                   [](FieldFaultTest& t) { t.Hold(L"C:\\Docs\\inifile.xml", 0); },
-                  {L" !=> Failed to copy C:\\Docs\\inifile.xml to C:\\Temp\\PlmIni-", L".xml, error 32\r\n"},
+                  {L" !=> Failed to read C:\\Docs\\inifile.xml, error 32\r\n"},
                   kOldIni},
         FaultCase{"GrantRefused",
                   [](FieldFaultTest&) { standin::RefuseAccessChanges(kIni); },

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <sstream>
+
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
 #include "inideploy/description_record.h"
@@ -25,7 +28,7 @@ using FieldRunTest = IniDeploymentTest;
 
 // The temporary names of this machine's clock (12:00:00.000) start at 2E00. An earlier run left
 // its description and deployment copies under the first numbers; this run names a deployment
-// INI file that is missing, so its own copy must stay empty and Pelmo.ini keep what was generated.
+// INI file that is missing, so Pelmo.ini must keep what was generated.
 TEST_F(FieldRunTest, FilesOfEarlierRunsInTheTemporaryFolderAreNeverTakenForThisRunsOwn) {
   const std::map<std::wstring, std::string> stale = {
       {L"C:\\Temp\\bex2E00.xml", "<IniFile/>"},
@@ -39,7 +42,7 @@ TEST_F(FieldRunTest, FilesOfEarlierRunsInTheTemporaryFolderAreNeverTakenForThisR
 
   EXPECT_EQ(Value(kProductIni, L"Directories", L"Home"), kUserFolder);
   EXPECT_EQ(Value(kProductIni, L"Partitions", L"Server"), L"<missing>");
-  EXPECT_THAT(Log(), HasSubstr(L"!=> Failed to copy D:\\Media\\CustomSettings\\deploy.ini to C:\\Temp\\PlmIni-"));
+  EXPECT_THAT(Log(), HasSubstr(L"!=> Failed to read D:\\Media\\CustomSettings\\deploy.ini, error 3"));
   EXPECT_THAT(Log(), HasSubstr(L".ini is empty, keeping " + std::wstring(kProductIni)));
   for (const auto& [path, bytes] : stale) EXPECT_EQ(ReadBytes(path), bytes) << testing::PrintToString(path);
   for (const auto& entry : std::filesystem::directory_iterator(Host(L"C:\\Temp"))) {
@@ -92,7 +95,7 @@ TEST_F(FieldRunTest, HiddenPropertiesAreMaskedInEveryLog) {
 
 // A hidden value reached another way than by its own name ("[[NAME]]" names the property whose
 // name NAME holds) is masked wherever it stands, in the deferred writer's lines too, which learn
-// it from the prepare action without the value travelling in clear. A short one is masked where
+// it from the prepare action through a field of the data that no log shows. A short one is masked where
 // it is the whole expansion, not inside other words.
 TEST_F(FieldRunTest, HiddenValuesAreMaskedHoweverTheyAreReached) {
   PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", R"(
@@ -111,12 +114,27 @@ TEST_F(FieldRunTest, HiddenValuesAreMaskedHoweverTheyAreReached) {
                                               {L"PINREF", L"PIN"}}));
   EXPECT_EQ(PlmPrepareWriteIni(session), 0u);
   std::wstring data = standin::Property(session, L"PlmWriteIni").value_or(L"");
-  EXPECT_THAT(data, HasSubstr(L";HiddenValues="));
+  // The values travel in the installer's script, which no user reads, and the property that holds
+  // them joins the installer's list of those it keeps out of its own log.
+  EXPECT_THAT(data, HasSubstr(L";HiddenValue=AB12-CD34-EF56;"));
+  EXPECT_EQ(standin::Property(session, L"MsiHiddenProperties"), L"LICENSEKEY;TENANT;PIN;PlmWriteIni");
   Write(data);
 
   std::wstring installerLog;
   for (const std::wstring& line : standin::InstallerLogMessages(session)) installerLog += line + L"\n";
-  for (const std::wstring& log : {Log(), installerLog, data}) {
+  // Nor anything derived from a value: the data once carried each value's length and a rolling
+  // hash of it, which a search of a few seconds turns back into a short value.
+  auto oldDigest = [](std::wstring_view value) {
+    std::uint64_t hash = 0;
+    for (wchar_t c : value) hash = hash * 0x100000001B3ULL + static_cast<std::uint64_t>(c);
+    std::wostringstream text;
+    text << value.size() << L':' << std::hex << hash;
+    return text.str();
+  };
+  for (const std::wstring& log : {Log(), installerLog}) {
+    EXPECT_THAT(log, Not(HasSubstr(L"HiddenValues=")));
+    EXPECT_THAT(log, Not(HasSubstr(oldDigest(L"AB12-CD34-EF56"))));
+    EXPECT_THAT(log, Not(HasSubstr(oldDigest(L"contoso-east"))));
     EXPECT_THAT(log, Not(HasSubstr(L"AB12-CD34-EF56")));
     EXPECT_THAT(log, Not(HasSubstr(L"contoso-east")));
   }

@@ -175,15 +175,13 @@ struct DeployCopyCase {
 
 class DeployCopyTest : public IniDeploymentTest, public ::testing::WithParamInterface<DeployCopyCase> {};
 
-// The copy carries the administrator's "Username" and is readable by every user.
-TEST_P(DeployCopyTest, IsDeletedAfterTheDeploymentStep) {
+// The administrator's file carries their "Username": no copy of it is made anywhere, whatever the
+// deployment step finds.
+TEST_P(DeployCopyTest, LeavesNoCopyBehind) {
   const DeployCopyCase& c = GetParam();
   PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kGeneratingDescription);
   if (c.deployIni != nullptr) WriteBytes(kDeployIni, c.deployIni);
   std::wstring actionData = Prepare(WithDeployIni(FirstInstall()));
-  std::wstring deployCopy = Fields(actionData).at(3);
-  ASSERT_TRUE(Exists(deployCopy));
-  ASSERT_TRUE(Exists(Fields(actionData).at(0)));
   HANDLE held = INVALID_HANDLE_VALUE;
   if (c.holdProductIni) {
     WriteBytes(kProductIni, "[Directories]\r\nP=old\r\n");
@@ -193,8 +191,12 @@ TEST_P(DeployCopyTest, IsDeletedAfterTheDeploymentStep) {
   Write(actionData);
   if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
-  EXPECT_FALSE(Exists(deployCopy));
-  EXPECT_THAT(Log(), Not(HasSubstr(L"Failed to delete")));
+  // The writer's backup set, the run's own, lies there until a commit.
+  for (const auto& entry : std::filesystem::directory_iterator(Host(L"C:\\Temp"))) {
+    if (!entry.path().filename().string().starts_with("PlmIni-")) {
+      EXPECT_EQ(entry.path().filename(), "PelmoCustom.log");
+    }
+  }
   EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));
 }
 
@@ -248,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SeparatorCase{"Both", L"C:\\Temp\\a;;b;\\", L"C:\\Program Files\\Maker;Pelmo\\"}),
     CaseName<SeparatorCase>);
 
-// An older prepare action wrote the fields as they were; they still read the same, but without
-// the digest of the resolved document the write action does not trust it and writes nothing.
+// An older prepare action named working files in a folder; the write action reads no file the
+// immediate phase left, reads the fields as they were and writes nothing.
 struct OlderDataCase {
   const char* name;
   std::wstring customActionData;
@@ -258,7 +260,7 @@ struct OlderDataCase {
 
 class OlderActionDataTest : public IniDeploymentTest, public ::testing::WithParamInterface<OlderDataCase> {};
 
-TEST_P(OlderActionDataTest, ReadsAsItAlwaysDidAndRefusesTheUnverifiedDocument) {
+TEST_P(OlderActionDataTest, ReadsAsItAlwaysDidAndUsesNoWorkingFile) {
   PutDescription(L"C:\\Temp\\resolved.xml", R"(
   <File Name="Pelmo.ini" Path="C:\Users\pat\Pelmo\">
     <Section Name="S"><Data Key="K">v</Data></Section>
@@ -266,17 +268,18 @@ TEST_P(OlderActionDataTest, ReadsAsItAlwaysDidAndRefusesTheUnverifiedDocument) {
   Write(GetParam().customActionData);
   EXPECT_FALSE(Exists(kProductIni));
   EXPECT_THAT(Log(), HasSubstr(GetParam().fields));
-  EXPECT_THAT(Log(), HasSubstr(L" !=> Refused C:\\Temp\\resolved.xml: PlmPrepareWriteIni gave no digest of it"));
+  EXPECT_THAT(Log(), HasSubstr(L" !=> No document provided\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Data, OlderActionDataTest,
     ::testing::Values(OlderDataCase{"ThreeFields", L"C:\\Temp\\resolved.xml; ;C:\\Docs\\inifile.xml;",
-                                    L" => Inifile Temp Document: C:\\Temp\\resolved.xml\r\n"
+                                    L" => Inifile Temp Document: \r\n"
                                     L" => Standlone language pack: \r\n"
                                     L" => Target Ini File: C:\\Docs\\inifile.xml\r\n => Deploy Ini: \r\n"},
-                      OlderDataCase{"FourFields", L"C:\\Temp\\resolved.xml;0; ;C:\\Temp\\bex2.ini;",
-                                    L" => Inifile Temp Document: C:\\Temp\\resolved.xml\r\n"
+                      OlderDataCase{"FourFields",
+                                    L"C:\\Temp\\resolved.xml;0; ;C:\\Temp\\bex2.ini;ResolvedHash=00;",
+                                    L" => Inifile Temp Document: \r\n"
                                     L" => Standlone language pack: 0\r\n => Target Ini File: \r\n"
                                     L" => Deploy Ini: C:\\Temp\\bex2.ini\r\n"}),
     CaseName<OlderDataCase>);
@@ -301,7 +304,7 @@ TEST_P(UnsavedWorkingCopyTest, IsNeverApplied) {
   std::optional<std::wstring> actionData = standin::Property(session, L"PlmWriteIni");
   Write(actionData.value_or(L""));
 
-  EXPECT_EQ(actionData, std::nullopt);
+  EXPECT_THAT(actionData.value_or(L""), Not(HasSubstr(L"Resolved=")));
   EXPECT_EQ(ReadBytes(kProductIni), "[S]\r\nK=old\r\n");
   EXPECT_THAT(Log(), HasSubstr(L", nothing for PlmWriteIni to write\r\n"));
   EXPECT_THAT(Log(), HasSubstr(L" !=> No document provided\r\n"));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "actions/exports.h"
+#include "platform/unicode.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy_test {
@@ -36,6 +37,13 @@ std::wstring Trimmed(const std::wstring& text) {
 
 std::string DescriptionDocument(const std::string& files) {
   return "\xEF\xBB\xBF" + WithCrLf(kGrammar + ("<IniFile>\n" + files + "\n</IniFile>\n"));
+}
+
+std::wstring ResolvedText(const std::string& document) {
+  std::string text = document.starts_with("\xEF\xBB\xBF") ? document.substr(3) : document;
+  const std::string declared = R"(encoding="utf-8")";
+  if (std::size_t at = text.find(declared); at != std::string::npos) text.replace(at, declared.size(), R"(encoding="UTF-16")");
+  return unicode::FromUtf8(text);
 }
 
 void IniDeploymentTest::SetUp() {

@@ -74,4 +74,8 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 // An IniFile description document (UTF-8 with byte-order mark, CR LF) around these File elements.
 std::string DescriptionDocument(const std::string& files);
 
+// A description document as the prepare action hands it to the write action: resolved text that
+// declares itself UTF-16.
+std::wstring ResolvedText(const std::string& document);
+
 }  // namespace inideploy_test

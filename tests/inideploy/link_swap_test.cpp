@@ -100,7 +100,8 @@ TEST_P(LinkSwapTest, NothingLandsOutsideTheTarget) {
   } else {
     standin::SetFileEventHook([&](standin::FileEvent event, const std::wstring& path) {
       bool now = c.moment == Moment::FirstOpen ? event == standin::FileEvent::kOpened && path == c.target
-                                               : event == standin::FileEvent::kCreated && path.ends_with(L"\\backup");
+                                               : event == standin::FileEvent::kCreated &&
+                                                     path.substr(path.rfind(L'\\') + 1).starts_with(L"PlmIni-");
       if (now && !swapped) {
         swapped = true;
         Swap(c);
@@ -138,6 +139,29 @@ INSTANTIATE_TEST_SUITE_P(Swaps, LinkSwapTest,
                                                     L"  !=> Refused " + std::wstring(kDescriptionTarget) +
                                                         L": it is a link or is reached through one\r\n"}),
                          CaseName<SwapCase>);
+
+// The description's place may lie in folders that are not there yet. Made as the system account,
+// they are made one at a time and none through a link: a junction on the way (in a folder the user
+// made before the product came) leads nowhere the installation makes a folder.
+TEST_F(IniDeploymentTest, TheDescriptionsFolderIsMadeThroughNoLink) {
+  standin::MachineSetup setup = setup_;
+  setup.systemAccount = true;
+  ResetMachine(setup);
+  MakeFolder(kUserFolder);
+  MakeFolder(kVictimFolder);
+  PutDescription(std::wstring(kSourceFolder) + L"inifile.xml", R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
+    <Section Name="S"><Data Key="K">new</Data></Section>
+  </File>)");
+  ASSERT_EQ(standin::CreateJunction(L"C:\\Docs", kVictimFolder), ERROR_SUCCESS);
+  Install(
+      FirstInstall({{L"SRC_INI_FILE_DOCUMENT", kSourceFolder}, {L"INI_FILE_DOCUMENT", L"C:\\Docs\\Pelmo\\Setup\\"}}));
+
+  EXPECT_FALSE(Exists(std::wstring(kVictimFolder) + L"\\Pelmo"));
+  EXPECT_THAT(Log(), HasSubstr(L"  !=> Refused C:\\Docs: it is a link or is reached through one\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));
+  EXPECT_EQ(Value(kTargetIni, L"S", L"K"), L"new");
+}
 
 }  // namespace
 }  // namespace inideploy_test

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
+#include "inideploy/local_files.h"
 #include "platform/unicode.h"
 
 namespace inideploy_test {
@@ -71,6 +74,8 @@ class RollbackTest : public IniDeploymentTest {
 
   void RollBack(const RunData& run) { EXPECT_EQ(PlmWriteIniRollback(Deferred(run.rollback)), 0u); }
   void CommitRun(const RunData& run) { EXPECT_EQ(PlmWriteIniCommit(Deferred(run.commit)), 0u); }
+  // The run's backup set, in the temporary folder of the account the deferred actions run as.
+  static std::wstring SetOf(const RunData& run) { return inideploy::RunFolder(run.commit); }
 
   // The machine is as it was before the run: the user's file byte for byte with its access list,
   // no file the run created, no backup left.
@@ -78,7 +83,7 @@ class RollbackTest : public IniDeploymentTest {
     EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
     EXPECT_FALSE(EveryUserMay(kProductIni, GENERIC_WRITE));
     EXPECT_FALSE(Exists(kOtherIni));
-    EXPECT_FALSE(Exists(run.commit));
+    EXPECT_FALSE(Exists(SetOf(run)));
   }
 };
 
@@ -152,7 +157,7 @@ TEST_F(RollbackTest, ARollbackWithoutABackupOrRunTwiceChangesNothing) {
   RunData never = PrepareRun(Repair());
   RollBack(never);
   EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
-  EXPECT_THAT(Log(), HasSubstr(L" => No backup set in " + never.commit + L", nothing to roll back\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L" => No backup set in " + SetOf(never) + L", nothing to roll back\r\n"));
 
   RunData run = PrepareRun(Repair());
   Write(run.write);
@@ -167,13 +172,13 @@ TEST_F(RollbackTest, ARollbackWithoutABackupOrRunTwiceChangesNothing) {
 TEST_F(RollbackTest, ACommitKeepsTheWrittenFilesAndDeletesTheBackup) {
   RunData run = PrepareRun(Repair());
   Write(run.write);
-  EXPECT_TRUE(Exists(run.commit));
+  EXPECT_TRUE(Exists(SetOf(run)));
   std::string written = ReadBytes(kProductIni);
   CommitRun(run);
-  EXPECT_FALSE(Exists(run.commit));
+  EXPECT_FALSE(Exists(SetOf(run)));
   EXPECT_EQ(ReadBytes(kProductIni), written);
   EXPECT_TRUE(Exists(kOtherIni));
-  EXPECT_THAT(Log(), HasSubstr(L" => Deleted the backup set " + run.commit + L"\r\n"));
+  EXPECT_THAT(Log(), HasSubstr(L" => Deleted the backup set " + SetOf(run) + L"\r\n"));
   // After the commit there is nothing to roll back.
   RollBack(run);
   EXPECT_EQ(ReadBytes(kProductIni), written);
@@ -185,10 +190,8 @@ TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAn
   setup.tempFolder = temp;
   ResetMachine(setup);
   auto backupSet = [&](const RunData& run) {
-    std::wstring folder = run.commit;
-    std::size_t escape = folder.find(L"|s");
-    if (escape != std::wstring::npos) folder.replace(escape, 2, L";");
-    EXPECT_EQ(folder.rfind(temp, 0), 0u) << testing::PrintToString(run.commit);
+    std::wstring folder = SetOf(run);
+    EXPECT_EQ(folder.rfind(temp, 0), 0u) << testing::PrintToString(folder);
     return folder;
   };
 
@@ -213,7 +216,7 @@ TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAn
 TEST_F(RollbackTest, AFileWhoseBackupCannotBeTakenIsStillWrittenInPlace) {
   RunData run = PrepareRun(Repair());
   // A file holding the backup set's name leaves no room for the set.
-  WriteBytes(run.commit, "in the way");
+  WriteBytes(SetOf(run), "in the way");
   Write(run.write);
   EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Failed to back up ") + kProductIni));
   // The user's own keys and sections stay; the description's keys are written over them.
@@ -253,7 +256,7 @@ TEST_P(TamperedSetTest, ChangesNothingOutsideTheTargets) {
   RunData run = PrepareRun({});
   Write(run.write);
   std::string written = ReadBytes(kProductIni);
-  c.tamper(*this, run.commit);
+  c.tamper(*this, SetOf(run));
 
   if (c.commit) {
     CommitRun(run);
@@ -305,12 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
                      std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\9.bak"));
                      std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
                    },
-                   true, L"\\backup, ErrorCode: 145."},
+                   true, L"!=> Failed to delete the backup set "},
         TamperCase{"LinkInTheSetAtRollback",
                    [](TamperedSetTest& test, const std::wstring& set) {
                      std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
                    },
-                   false, L"\\backup, ErrorCode: 145."}),
+                   false, L"!=> Failed to delete the backup set "}),
     CaseName<TamperCase>);
 
 // Entries the write action never recorded: the lines a path with line breaks and tabs once carried
@@ -390,7 +393,7 @@ TEST_P(ForgedEntryTest, PutsBackOnlyWhatTheRunRecorded) {
   std::string writtenProgramIni = ReadBytes(kOtherIni);
   ASSERT_NE(writtenProgramIni, kProgramIni);
   if (!c.addedLine.empty()) {
-    EditManifest(*this, run.commit, [&](std::wstring& text) { text += c.addedLine + L"\r\n"; });
+    EditManifest(*this, SetOf(run), [&](std::wstring& text) { text += c.addedLine + L"\r\n"; });
   }
 
   RollBack(run);
@@ -398,12 +401,12 @@ TEST_P(ForgedEntryTest, PutsBackOnlyWhatTheRunRecorded) {
   EXPECT_EQ(ReadBytes(kPlanted), kPlantedBytes);
   EXPECT_FALSE(Exists(kExtraIni));
   EXPECT_FALSE(EveryUserMay(kOtherIni, FILE_ALL_ACCESS));
-  EXPECT_EQ(Exists(run.commit), c.sharesABackup);
+  EXPECT_EQ(Exists(SetOf(run)), c.sharesABackup);
   if (c.sharesABackup) {
     EXPECT_EQ(ReadBytes(kProductIni), writtenUserIni);
     EXPECT_EQ(ReadBytes(kOtherIni), writtenProgramIni);
-    EXPECT_EQ(ReadBytes(run.commit + L"\\1.bak"), kUserIni);
-    EXPECT_EQ(ReadBytes(run.commit + L"\\2.bak"), kProgramIni);
+    EXPECT_EQ(ReadBytes(SetOf(run) + L"\\1.bak"), kUserIni);
+    EXPECT_EQ(ReadBytes(SetOf(run) + L"\\2.bak"), kProgramIni);
     return;
   }
   EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
@@ -413,7 +416,7 @@ TEST_P(ForgedEntryTest, PutsBackOnlyWhatTheRunRecorded) {
 }
 
 // Names the program file with the backup of the user's file (1.bak), with these backup name and
-// access list fields.
+// access list fields, as an earlier version wrote an entry (without its protection).
 std::wstring AddedEntry(const std::wstring& backupName, const std::wstring& accessList) {
   return L"existed\t" + backupName + L"\t" + accessList + L"\t" + kOtherIni;
 }
@@ -440,38 +443,15 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedEntryCase{"InvalidAccessList", kUserData,
                         AddedEntry(L"1.bak", L"02001c0002" + std::wstring(kUsersAcl).substr(10)),
                         L"  !=> Unreadable backup entry: existed\\t1.bak\\t02001c0002"},
+        // The protection is one of the two words the writer records.
+        ForgedEntryCase{
+            "UnknownProtection", kUserData, L"existed\t1.bak\t" + std::wstring(kUsersAcl) + L"\tshared\t" + kOtherIni,
+            L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"\\tshared\\t"},
         ForgedEntryCase{"BackupNamedTwice", kUserData, AddedEntry(L"1.bak", kUsersAcl),
                         L"  !=> Not using the backup entry of C:\\Program Files\\Pelmo\\Other.ini: another entry names "
                         L"the same file or the same backup\r\n",
                         true}),
     CaseName<ForgedEntryCase>);
-
-// A run folder's name is random; one that is there already (someone took it beforehand) is never
-// opened, and the run takes another.
-TEST_F(RollbackTest, ARunFolderNameTakenBeforehandIsPassedOver) {
-  standin::SetGuidSeed(7);
-  RunData first = PrepareRun({});
-  std::wstring taken = first.commit.substr(0, first.commit.rfind(L'\\'));
-  standin::SetGuidSeed(7);
-  RunData second = PrepareRun({});
-  EXPECT_NE(second.commit, first.commit);
-  EXPECT_THAT(Log(), HasSubstr(L" !=> " + taken + L" is taken, another name is used\r\n"));
-  Write(second.write);
-  EXPECT_THAT(Log(), HasSubstr(L"PlmWriteIni complete"));
-}
-
-// The working copy lies in a folder the writer cannot vouch for in every packaging (a writer that
-// does not impersonate after the user's own immediate phase): one changed between the phases is
-// refused, and nothing is written.
-TEST_F(RollbackTest, AWorkingCopyChangedBetweenThePhasesIsRefused) {
-  RunData run = PrepareRun({});
-  std::wstring resolved = run.write.substr(0, run.write.find(L';'));
-  WriteBytes(resolved, ReadBytes(resolved) + "\xFF");
-  Write(run.write);
-  EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
-  EXPECT_THAT(Log(), HasSubstr(L" !=> Refused " + resolved + L": it is not the file PlmPrepareWriteIni left"));
-  EXPECT_THAT(Log(), Not(HasSubstr(L"PlmWriteIni complete")));
-}
 
 // Run as the system account, the rollback puts back nothing through a link: the user swapped
 // their folder for a junction to a folder of the system's after the write.
@@ -491,6 +471,64 @@ TEST_F(RollbackTest, ARollbackAsTheSystemAccountFollowsNoLinkToItsTargets) {
   EXPECT_EQ(ReadBytes(L"C:\\Victim\\Pelmo.ini"), kVictimBytes);
   EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Refused ") + kProductIni +
                                L": it is a link or is reached through one\r\n"));
+}
+
+// A failed repair by an administrator puts a file an administrator kept from every user back as it
+// was: with its protected list, not with what its folder passes on (every user may read below
+// Program Files).
+TEST_F(RollbackTest, ARollbackPutsAProtectedAccessListBackProtected) {
+  standin::MachineSetup setup = setup_;
+  setup.accounts = {{L"ann", standin::AccountKind::Administrator}, {L"pat", standin::AccountKind::StandardUser}};
+  setup.processAccount = L"ann";
+  ResetMachine(setup);
+  // Read only from a folder only administrators may change, as an elevated run reads it.
+  const std::wstring documents = std::wstring(kInstallFolder) + L"Docs\\";
+  PutDescription(documents + L"inifile.xml", kDescription);
+  WriteBytes(kProductIni, kUserIni);
+  WriteBytes(kOtherIni, kProgramIni);
+  // The list an administrator sets on a file no user may read.
+  const std::array<WELL_KNOWN_SID_TYPE, 2> groups{WinLocalSystemSid, WinBuiltinAdministratorsSid};
+  std::array<std::vector<BYTE>, 2> sids;
+  std::array<EXPLICIT_ACCESS_W, 2> entries{};
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    sids[i].resize(SECURITY_MAX_SID_SIZE);
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    ASSERT_TRUE(CreateWellKnownSid(groups[i], nullptr, sids[i].data(), &size));
+    entries[i].grfAccessPermissions = GENERIC_ALL;
+    entries[i].grfAccessMode = GRANT_ACCESS;
+    entries[i].grfInheritance = NO_INHERITANCE;
+    entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entries[i].Trustee.ptstrName = reinterpret_cast<LPWSTR>(sids[i].data());
+  }
+  PACL dacl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(2, entries.data(), nullptr, &dacl), ERROR_SUCCESS);
+  std::wstring name = kOtherIni;
+  ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  dacl, nullptr),
+            ERROR_SUCCESS);
+  LocalFree(dacl);
+  ASSERT_FALSE(standin::AccessAllowed(L"pat", kOtherIni, GENERIC_READ));
+
+  Properties repair = Repair();
+  repair[L"INI_FILE_DOCUMENT"] = documents;
+  RunData run = PrepareRun(repair);
+  Write(run.write);
+  ASSERT_NE(ReadBytes(kOtherIni), kProgramIni);
+  RollBack(run);
+
+  EXPECT_EQ(ReadBytes(kOtherIni), kProgramIni);
+  EXPECT_FALSE(standin::AccessAllowed(L"pat", kOtherIni, GENERIC_READ));
+  PACL restored = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(GetNamedSecurityInfoW(kOtherIni, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &restored,
+                                  nullptr, &descriptor),
+            ERROR_SUCCESS);
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  EXPECT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  LocalFree(descriptor);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "../standin/access_entries.h"
 #include "fsutil/file_content.h"
 #include "ini_deployment_test.h"
+#include "inideploy/local_files.h"
 #include "inideploy/backup_set.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/trust.h"
@@ -49,15 +50,15 @@ std::map<fs::path, std::string> Snapshot(const fs::path& folder) {
 class TargetRefusalTest : public IniDeploymentTest {
  protected:
   // The paths the run's backup manifest names, in order; one with a line break shows as more.
-  std::vector<std::wstring> ManifestPaths(const std::wstring& tempDocument) const {
-    std::string bytes = ReadBytes(inideploy::BackupSetFolder(tempDocument) + L"\\manifest");
+  std::vector<std::wstring> ManifestPaths(const std::wstring& runName) const {
+    std::string bytes = ReadBytes(inideploy::RunFolder(runName) + L"\\manifest");
     std::wstring text = testing_support::FromUtf16(bytes.substr(std::min<std::size_t>(bytes.size(), 2)));
     std::vector<std::wstring> paths;
     for (std::size_t start = text.find(L"\r\n"); start != std::wstring::npos && start + 2 < text.size();) {
       std::size_t end = text.find(L"\r\n", start + 2);
       std::wstring line = text.substr(start + 2, end == std::wstring::npos ? std::wstring::npos : end - start - 2);
-      std::size_t field = 0;
-      for (int tab = 0; tab < 3 && field != std::wstring::npos; ++tab) field = line.find(L'\t', field + (tab > 0));
+      // The path follows the last tab; a line of fewer fields than any the writer writes is no entry.
+      std::size_t field = std::count(line.begin(), line.end(), L'\t') >= 3 ? line.rfind(L'\t') : std::wstring::npos;
       paths.push_back(field == std::wstring::npos ? L"<unreadable> " + line : line.substr(field + 1));
       start = end;
     }
@@ -260,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
 // CustomActionData, is refused before it is opened, backed up or recorded: the manifest names the
 // legitimate targets only.
 
+constexpr wchar_t kRunName[] = L"PlmIni-00000000000000000000000000000000";
 constexpr wchar_t kRunFolder[] = L"C:\\Temp\\PlmIni-00000000000000000000000000000000\\";
 
 struct ControlCase {
@@ -267,7 +269,7 @@ struct ControlCase {
   // A File beside the legitimate one (its attributes with character references), or empty.
   std::string file;
   std::wstring targetDocument;
-  std::wstring deployIniCopy;
+  std::wstring deployIni;
   // The refused path, as the log shows it (each control character as "?").
   std::wstring shown;
   // A file the refused path names, there beforehand.
@@ -283,28 +285,27 @@ TEST_P(ControlCharacterTest, PathIsRefusedAndNeverRecorded) {
     <Section Name="S"><Data Key="K">v</Data></Section>
   </File>)") + c.file);
   inideploy::WriteIniActionData data;
-  data.tempDocument = std::wstring(kRunFolder) + L"resolved.xml";
-  data.resolvedDigest = runtime::Sha256Text(document);
+  data.runName = kRunName;
+  data.resolved = ResolvedText(document);
   data.targetDocument = c.targetDocument;
-  WriteBytes(data.tempDocument, document);
-  if (!c.deployIniCopy.empty()) {
-    data.deployIniCopy = c.deployIniCopy;
-    data.deploymentDigest = runtime::Sha256Text("[Custom]\r\nK=V\r\n");
+  if (!c.deployIni.empty()) {
+    data.deployIni = c.deployIni;
+    data.deployment = "[Custom]\r\nK=V\r\n";
   }
   if (!c.planted.empty()) WriteBytes(c.planted, "[Custom]\r\nK=V\r\n");
   // Every file but the legitimate target and the run's own: the log, the working copy, the backups.
   auto others = [&] {
     std::map<fs::path, std::string> files = Snapshot(Host(L"C:\\"));
     std::erase_if(files, [&](const auto& file) {
-      return file.first == Host(kProductIni) || file.first == Host(kLog) || file.first == Host(data.tempDocument) ||
-             file.first.parent_path() == Host(std::wstring(kRunFolder) + L"backup");
+      return file.first == Host(kProductIni) || file.first == Host(kLog) ||
+             file.first.parent_path().filename() == std::filesystem::path(kRunName);
     });
     return files;
   };
   std::map<fs::path, std::string> before = others();
   Write(inideploy::ToCustomActionData(data));
 
-  EXPECT_EQ(ManifestPaths(data.tempDocument), std::vector<std::wstring>{kProductIni});
+  EXPECT_EQ(ManifestPaths(data.runName), std::vector<std::wstring>{kProductIni});
   EXPECT_EQ(IniText(kProductIni), L"[S]\nK=v\n");
   EXPECT_EQ(others(), before);
   if (!c.planted.empty()) {
@@ -328,9 +329,8 @@ INSTANTIATE_TEST_SUITE_P(
                     L"", L"", L"C:\\Users\\pat\\Pel\\tmo\\tab.ini", L"C:\\Users\\pat\\Pel\tmo\\tab.ini"},
         ControlCase{"LineBreakInTheDescriptionsPlace", "", L"C:\\Docs\\inifile.xml\r\nabsent\t\t\tC:\\Windows\\a.ini",
                     L"", L"C:\\Docs\\inifile.xml\\r\\nabsent\\t\\t\\tC:\\Windows\\a.ini", L""},
-        ControlCase{"LineBreakInTheDeploymentCopy", "", L"", std::wstring(kRunFolder) + L"deploy\r\nment.ini",
-                    std::wstring(kRunFolder) + L"deploy\\r\\nment.ini",
-                    std::wstring(kRunFolder) + L"deploy\r\nment.ini"}),
+        ControlCase{"LineBreakInTheDeploymentFile", "", L"", L"C:\\Img\\deploy\r\nment.ini",
+                    L"C:\\Img\\deploy\\r\\nment.ini", L"C:\\Img\\deploy\r\nment.ini"}),
     CaseName<ControlCase>);
 
 // An INI file larger than any file the actions read (a sparse one costs its planter no disk space):

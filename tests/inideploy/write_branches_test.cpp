@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ini_deployment_test.h"
 
 namespace inideploy_test {
@@ -108,6 +110,29 @@ TEST_F(IniDeploymentTest, LanguagePackWithoutParentFileTakesEveryDisciplineAndSt
       IniText(kProductIni),
       L"[DirectoriesFRA]\nLib=fr\n[DirectoriesDEU]\nLib=de\n[DirectoriesITA]\nTemplate=every discipline\nLib=it\n");
   EXPECT_THAT(ReadBytes(kProductIni), Not(StartsWith("\xFF\xFE")));
+}
+
+// Elevated, the discipline a language pack adopts is read from the parent's file only as itself:
+// through a user's link it would come from a file of their choosing, and the log's "Set" line would
+// show what it holds. The file reached through one reads as a missing one.
+TEST_F(IniDeploymentTest, LanguagePackAsTheSystemAccountReadsNoDisciplineThroughALink) {
+  standin::MachineSetup setup = setup_;
+  setup.systemAccount = true;
+  ResetMachine(setup);
+  MakeFolder(kInstallFolder);
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kLanguagePackDescription);
+  WriteBytes(L"C:\\Windows\\Pelmo.ini", "[InstallationSettings]\r\nUsage=only the system's\r\n");
+  // The user's folder, swapped for a junction to a folder of the system's.
+  std::filesystem::remove_all(Host(kUserFolder));
+  std::filesystem::create_directory_symlink(Host(L"C:\\Windows"), Host(L"C:\\Users\\pat\\Pelmo"));
+  Install(FirstInstall({{L"SLP_PROP", L"1"}}));
+
+  std::wstring log = Log();
+  EXPECT_THAT(log,
+              HasSubstr(L"  !=> Refused " + std::wstring(kProductIni) + L": it is a link or is reached through one"));
+  EXPECT_THAT(log, HasSubstr(L"    => Set: PLM_DISCIPLINE: All\r\n"));
+  EXPECT_THAT(log, Not(HasSubstr(L"only the system's")));
+  EXPECT_EQ(ReadBytes(L"C:\\Windows\\Pelmo.ini"), "[InstallationSettings]\r\nUsage=only the system's\r\n");
 }
 
 }  // namespace

@@ -26,15 +26,18 @@ TEST_F(ProfileKeyExistsTest, TellsAPresentKeyFromAMissingOne) {
       {L"Nope", L"Full", false},  // missing section
       {L"S", L"Sentinel", true},  // a value like any other
   };
-  fsutil::ProfileFile file(L"C:\\cfg\\app.ini");
+  fsutil::TargetFile fileTarget(L"C:\\cfg\\app.ini", false);
+  fsutil::ProfileFile file(fileTarget);
   for (const Case& c : cases) {
     EXPECT_EQ(file.HasKey(c.section, c.key), c.exists) << c.key;
   }
 }
 
 TEST_F(ProfileKeyExistsTest, AMissingFileOrFolderHoldsNoKeys) {
-  fsutil::ProfileFile absent(L"C:\\cfg\\absent.ini");
-  fsutil::ProfileFile noFolder(L"C:\\no\\such\\folder\\app.ini");
+  fsutil::TargetFile absentTarget(L"C:\\cfg\\absent.ini", false);
+  fsutil::ProfileFile absent(absentTarget);
+  fsutil::TargetFile noFolderTarget(L"C:\\no\\such\\folder\\app.ini", false);
+  fsutil::ProfileFile noFolder(noFolderTarget);
   EXPECT_FALSE(absent.HasKey(L"S", L"K"));
   EXPECT_FALSE(noFolder.HasKey(L"S", L"K"));
   EXPECT_FALSE(Exists(L"C:\\cfg\\absent.ini"));
@@ -42,7 +45,8 @@ TEST_F(ProfileKeyExistsTest, AMissingFileOrFolderHoldsNoKeys) {
 
 TEST_F(ProfileKeyExistsTest, SeesAKeyJustWrittenInAUnicodeFile) {
   WriteBytes(L"C:\\cfg\\wide.ini", "\xFF\xFE");
-  fsutil::ProfileFile file(L"C:\\cfg\\wide.ini");
+  fsutil::TargetFile fileTarget(L"C:\\cfg\\wide.ini", false);
+  fsutil::ProfileFile file(fileTarget);
   EXPECT_FALSE(file.HasKey(L"Directories", L"ProjectPath"));
   ASSERT_TRUE(file.SetValue(L"Directories", L"ProjectPath", L""));
   EXPECT_TRUE(file.HasKey(L"Directories", L"ProjectPath"));

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PassedOverCase>& info) { return std::string(info.param.name); });
 
 // Where the system has no GetTempPath2W (Wine 8, Windows before 2022) the system account's log and
-// working files go to the shared temporary folder, and its log says so.
+// backup sets go to the shared temporary folder, and its log says so.
 TEST_F(ActionLogTest, AsTheSystemAccountALogWithoutGetTempPath2WSaysWhereItGoes) {
   standin::MachineSetup setup = setup_;
   setup.systemAccount = true;
@@ -135,7 +135,7 @@ TEST_F(ActionLogTest, AsTheSystemAccountALogWithoutGetTempPath2WSaysWhereItGoes)
     ResetMachine(setup);
     session.Begin(Deferred(L""), L"WriteIni", L"PelmoCustom.log");
     std::wstring note =
-        L"  => This system has no GetTempPath2W: the log and the working files go to C:\\Temp\\, which "
+        L"  => This system has no GetTempPath2W: the log and the backup sets go to C:\\Temp\\, which "
         L"GetTempPathW gives";
     std::vector<std::wstring> lines = Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), note), withoutTempPath2 ? 1 : 0);

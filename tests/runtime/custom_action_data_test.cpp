@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "runtime/custom_action_data.h"
 #include "runtime/custom_action_session.h"
 #include "test_machine.h"
 
@@ -28,6 +29,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitCustomActionData,
                                          SplitCase{L"a; ;b", {L"a", L" ", L"b"}},  //
                                          SplitCase{L";;;", {L""}},                 //
                                          SplitCase{L"C:\\t\\x.xml; ; ;", {L"C:\\t\\x.xml", L" ", L" "}}));
+
+// Bytes that must arrive exactly travel as base64: every length's padding, every byte value, and
+// text that is not base64 is refused rather than read as something else.
+TEST(ActionDataBytes, TravelExactlyAndNothingElseReadsAsBytes) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
+  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), every}) {
+    EXPECT_EQ(runtime::FieldAsBytes(runtime::BytesAsField(bytes)), bytes);
+  }
+  EXPECT_EQ(runtime::BytesAsField(std::string("\xFF\xFE<\0", 4)), L"//48AA==");
+  for (const wchar_t* text : {L"abc", L"ab=c", L"=abc", L"a;bc", L"ab==abcd"}) {
+    EXPECT_EQ(runtime::FieldAsBytes(text), std::nullopt) << testing::PrintToString(std::wstring(text));
+  }
+}
+
+// What the logs show of CustomActionData: names and paths as they are, content by its size, and a
+// hidden value not at all.
+TEST(ActionDataDescription, ShowsNoContentAndNoSecret) {
+  EXPECT_EQ(runtime::DescribedActionData(L"PlmIni-1; ;C:\\a|sb; ;Resolved=<x/>;Description=QUJD;ProductCode={P};"
+                                         L"Deployment=;HiddenValue=hunter22;HiddenValue=x"),
+            L"PlmIni-1; ;C:\\a|sb; ;Resolved=(4 characters);Description=(4 characters);ProductCode={P};"
+            L"Deployment=(0 characters);HiddenValue;HiddenValue");
+  EXPECT_EQ(runtime::EscapedField(L"a;b|c"), L"a|sb|pc");
+  EXPECT_EQ(runtime::UnescapedField(L"a|sb|pc|x|"), L"a;b|c|x|");
+}
 
 class CustomActionDataTest : public testing_support::MachineTest {};
 

@@ -22,7 +22,7 @@ const Description kDescriptions[] = {{101, "inifile_full.xml"}, {102, "inifile_e
 HMODULE LibraryModule() {
   HMODULE module = nullptr;
   EXPECT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                 reinterpret_cast<LPCWSTR>(&xmldoc::OpenXmlDocument), &module));
+                                 reinterpret_cast<LPCWSTR>(&xmldoc::OpenSelfContainedDocument), &module));
   return module;
 }
 

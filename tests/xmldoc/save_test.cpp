@@ -1,8 +1,12 @@
-// Writing a loaded document back over its file.
+// Writing a loaded document out as text.
 #include <gtest/gtest.h>
 
+#include "platform/unicode.h"
 #include "platform/win32.h"
 #include "xml_test_support.h"
+#include "xmldoc/xml_text.h"
+
+#include <xercesc/dom/DOMNodeList.hpp>
 
 namespace xmldoc_test {
 namespace {
@@ -20,11 +24,14 @@ class SaveTest : public XmlTest {
  protected:
   void Load(xmldoc::XmlDocumentFile& file) { ASSERT_TRUE(OpenText(file, kPath, IniFileDocument(kFiles)).loaded); }
 
+  // Writes the text out as a UTF-16 file with its byte-order mark, as the write action reads it.
   bool Save(xmldoc::XmlDocumentFile& file, std::string* output = nullptr) {
     testing::internal::CaptureStdout();
-    bool saved = file.Save(L"UTF-16", L"\r\n").Ok();
+    std::wstring text;
+    bool saved = file.SaveToText(text).Ok();
     std::string printed = testing::internal::GetCapturedStdout();
     if (output != nullptr) *output = printed;
+    if (saved) WriteBytes(kPath, "\xFF\xFE" + unicode::ToUtf16LeBytes(text));
     return saved;
   }
 };
@@ -76,38 +83,6 @@ TEST_F(SaveTest, SavingTwiceWritesTheSameBytes) {
   EXPECT_EQ(ReadBytes(kPath), first);
 }
 
-TEST_F(SaveTest, ReadOnlyTargetIsMadeWritable) {
-  xmldoc::XmlDocumentFile file;
-  Load(file);
-  ASSERT_TRUE(SetFileAttributesW(kPath.c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_TRUE(Save(file));
-  EXPECT_EQ(GetFileAttributesW(kPath.c_str()), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(ReadBytes(kPath).substr(0, 2), "\xFF\xFE");
-}
-
-TEST_F(SaveTest, DeletedTargetIsNotCreated) {
-  xmldoc::XmlDocumentFile file;
-  Load(file);
-  ASSERT_TRUE(DeleteFileW(kPath.c_str()));
-  std::string output;
-  EXPECT_FALSE(Save(file, &output));
-  EXPECT_EQ(output, "C:\\Temp\\bex1.xml is is not writable\n");
-  EXPECT_FALSE(Exists(kPath));
-}
-
-TEST_F(SaveTest, TargetHeldWithoutSharingIsReportedAndLeftAlone) {
-  xmldoc::XmlDocumentFile file;
-  Load(file);
-  std::string before = ReadBytes(kPath);
-  HANDLE holder = CreateFileW(kPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  std::string output;
-  EXPECT_FALSE(Save(file, &output));
-  CloseHandle(holder);
-  EXPECT_EQ(output.rfind("Exception message is: \n", 0), 0u) << output;
-  EXPECT_EQ(ReadBytes(kPath), before);
-}
-
 TEST_F(SaveTest, NothingIsWrittenWithoutAParsedDocument) {
   WriteBytes(kPath, "<broken");
   xmldoc::XmlDocumentFile file;
@@ -116,13 +91,16 @@ TEST_F(SaveTest, NothingIsWrittenWithoutAParsedDocument) {
   EXPECT_EQ(ReadBytes(kPath), "<broken");
 }
 
-// The serializer gives up on an encoding it does not know; that must not read as a saved file.
-TEST_F(SaveTest, UnknownEncodingIsAFailedSave) {
+// Text that XML cannot hold (a value with a control character) is a failed save, not a document
+// that reads otherwise.
+TEST_F(SaveTest, TextXmlCannotHoldIsAFailedSave) {
   xmldoc::XmlDocumentFile file;
   Load(file);
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(file.Save(L"NO-SUCH-ENCODING", L"\r\n").Ok());
-  testing::internal::GetCapturedStdout();
+  auto* data = static_cast<xercesc::DOMElement*>(file.Document()->getElementsByTagName(xmldoc::ToXml(L"Data").c_str())->item(0));
+  data->setAttribute(xmldoc::ToXml(L"Key").c_str(), xmldoc::ToXml(L"a\x01z").c_str());
+  std::string before = ReadBytes(kPath);
+  EXPECT_FALSE(Save(file));
+  EXPECT_EQ(ReadBytes(kPath), before);
 }
 
 }  // namespace

@@ -43,8 +43,8 @@ class Attacker {
   using VictimState = std::map<std::wstring, Entry>;
 
   void RunWhere(AttackerStep::When when, const std::string& action, const std::wstring& path);
-  void Run(const AttackerStep& step, const std::string& moment);
-  DWORD Do(const AttackerStep& step);
+  void Run(const AttackerStep& step, const std::string& moment, const std::wstring& triggered);
+  DWORD Do(const AttackerStep& step, const std::wstring& path);
 
   VictimState VictimsNow() const;
   static std::string ChangeOf(const Entry* then, const Entry* now);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/host/control.h"
+#include "platform/unicode.h"
 #include "windows_path.h"
 
 namespace msisim {
@@ -33,5 +34,40 @@ void WriteMachineFile(const std::wstring& windowsPath, const std::string& bytes)
 }
 
 void MakeMachineFolder(const std::wstring& windowsPath) { fs::create_directories(standin::HostPath(windowsPath)); }
+
+void ProtectMachineEntry(const std::wstring& windowsPath, const std::vector<Grant>& grants) {
+  std::vector<EXPLICIT_ACCESS_W> entries;
+  std::vector<std::vector<BYTE>> sids;
+  for (const Grant& grant : grants) {
+    std::vector<BYTE>& sid = sids.emplace_back(SECURITY_MAX_SID_SIZE);
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    if (!CreateWellKnownSid(grant.group, nullptr, sid.data(), &size)) throw std::runtime_error("no well-known SID");
+    EXPLICIT_ACCESS_W& entry = entries.emplace_back();
+    entry.grfAccessPermissions = grant.rights;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
+  }
+  PACL dacl = nullptr;
+  DWORD error = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl);
+  std::wstring name = windowsPath;
+  // The administrators own what the machine's setup put there; the system account, one of them,
+  // may set its list.
+  if (error == ERROR_SUCCESS) {
+    error = standin::Impersonate(std::wstring(L"SYSTEM"))
+                ? SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                        nullptr, dacl, nullptr)
+                : ERROR_NO_TOKEN;
+  }
+  // Back to the process's own account, which the machine always has.
+  static_cast<void>(standin::Impersonate(std::nullopt));
+  LocalFree(dacl);
+  if (error != ERROR_SUCCESS) {
+    throw std::runtime_error(unicode::ToUtf8(windowsPath) + " cannot be given its access list, error " +
+                             std::to_string(error));
+  }
+}
 
 }  // namespace msisim

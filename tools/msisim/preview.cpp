@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "installer_properties.h"
+#include "machine_files.h"
 #include "platform/host/control.h"
 #include "platform/unicode.h"
 #include "windows_path.h"
@@ -89,38 +90,9 @@ void PlaceDescription(Scenario& scenario, std::string bytes) {
 
 void SecureDescriptionFolder() {
   if (GetFileAttributesW(kDescriptionFolder) == INVALID_FILE_ATTRIBUTES) return;
-  std::vector<EXPLICIT_ACCESS_W> entries;
-  std::vector<std::vector<BYTE>> sids;
-  for (auto [group, rights] :
-       {std::pair{WinLocalSystemSid, GENERIC_ALL}, std::pair{WinBuiltinAdministratorsSid, GENERIC_ALL},
-        std::pair{WinBuiltinUsersSid, GENERIC_READ | GENERIC_EXECUTE}}) {
-    std::vector<BYTE>& sid = sids.emplace_back(SECURITY_MAX_SID_SIZE);
-    DWORD size = SECURITY_MAX_SID_SIZE;
-    if (!CreateWellKnownSid(group, nullptr, sid.data(), &size)) throw std::runtime_error("no well-known SID");
-    EXPLICIT_ACCESS_W& entry = entries.emplace_back();
-    entry.grfAccessPermissions = rights;
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
-  }
-  PACL dacl = nullptr;
-  DWORD error = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl);
-  std::wstring name = kDescriptionFolder;
-  // The administrators own what the machine's setup put there; the system account, one of them,
-  // may set its list.
-  if (error == ERROR_SUCCESS) {
-    error = standin::Impersonate(std::wstring(L"SYSTEM"))
-                ? SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                        DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                        nullptr, dacl, nullptr)
-                : ERROR_NO_TOKEN;
-  }
-  // Back to the process's own account, which the machine always has.
-  static_cast<void>(standin::Impersonate(std::nullopt));
-  LocalFree(dacl);
-  if (error != ERROR_SUCCESS)
-    throw std::runtime_error("the description's folder cannot be secured, error " + std::to_string(error));
+  ProtectMachineEntry(kDescriptionFolder, {{WinLocalSystemSid, GENERIC_ALL},
+                                           {WinBuiltinAdministratorsSid, GENERIC_ALL},
+                                           {WinBuiltinUsersSid, GENERIC_READ | GENERIC_EXECUTE}});
 }
 
 void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& propertyAssignments,

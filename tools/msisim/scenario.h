@@ -97,6 +97,9 @@ struct Scenario {
   std::vector<std::wstring> folders;
   // Files present before the run, by Windows path, as bytes.
   std::map<std::wstring, std::string> files;
+  // Those of them an administrator kept from every user: a protected access list that names only
+  // the system account and the administrators, nothing passed on from the folder.
+  std::vector<std::wstring> administratorsOnly;
   // Installed products: product code to its properties.
   std::map<std::wstring, std::map<std::wstring, std::wstring>> products;
   std::map<std::wstring, std::wstring> properties;

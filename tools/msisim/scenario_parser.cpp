@@ -166,7 +166,7 @@ void ReadMachine(const json& value, const Place& place, Scenario& scenario) {
       if (path.back() == L'\\') Refuse(filePlace, "a file path must not end with a backslash");
       RefuseSecondSpelling(seen, path, filePlace);
       seen.push_back(path);
-      Object(file, filePlace, {"encoding", "text", "lines"});
+      Object(file, filePlace, {"encoding", "text", "lines", "access"});
       if (!file.contains("encoding")) Refuse(filePlace, "\"encoding\" is missing (one of " + EncodingNames() + ")");
       if (file.contains("text") == file.contains("lines")) Refuse(filePlace, "give either \"text\" or \"lines\"");
       std::string encodingName = unicode::ToUtf8(Text(file["encoding"], filePlace.Key("encoding")));
@@ -178,6 +178,12 @@ void ReadMachine(const json& value, const Place& place, Scenario& scenario) {
       auto bytes = EncodeText(text, *encoding);
       if (!bytes) Refuse(textPlace, "holds characters that " + encodingName + " cannot store");
       scenario.files[path] = *bytes;
+      if (file.contains("access")) {
+        std::string access = unicode::ToUtf8(Text(file["access"], filePlace.Key("access")));
+        if (access != "administrators_only")
+          Refuse(filePlace.Key("access"), "\"" + access + "\" is not \"administrators_only\"");
+        scenario.administratorsOnly.push_back(path);
+      }
     }
   }
 }
@@ -567,6 +573,10 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   } else {
     for (const char* key : {"runs_as", "attacker", "victims", "repair_by"}) {
       if (document.contains(key)) Refuse(top.Key(key), "needs \"accounts\": a machine without them has one account");
+    }
+    if (!scenario.administratorsOnly.empty()) {
+      Refuse(top.Key("machine").Key("files").Key(unicode::ToUtf8(scenario.administratorsOnly.front())).Key("access"),
+             "needs \"accounts\": a machine without them has no access lists");
     }
   }
   if (document.contains("repair_by")) StageRepair(document, top, scenario);

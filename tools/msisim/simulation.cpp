@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include <algorithm>
+#include <string_view>
 #include <chrono>
 #include <stdexcept>
 
@@ -71,6 +72,9 @@ void BuildMachine(const Scenario& scenario, const std::filesystem::path& root) {
   for (const std::wstring& folder : scenario.folders) MakeMachineFolder(folder);
   for (const auto& [path, bytes] : scenario.files) WriteMachineFile(path, bytes);
   if (scenario.accounts) SecureDescriptionFolder();
+  for (const std::wstring& path : scenario.administratorsOnly) {
+    ProtectMachineEntry(path, {{WinLocalSystemSid, GENERIC_ALL}, {WinBuiltinAdministratorsSid, GENERIC_ALL}});
+  }
   for (const auto& [code, properties] : scenario.products) standin::InstallProduct(code, properties);
 }
 
@@ -134,12 +138,24 @@ std::vector<std::string> StagedLines(const FieldStaging& field) {
   return lines;
 }
 
+// The properties an action changed, as the installer's log shows them: the value of one that
+// MsiHiddenProperties names (a deferred action's data with its secrets) as asterisks.
 std::map<std::wstring, std::optional<std::wstring>> ChangedProperties(
     const std::map<std::wstring, std::wstring>& before, const std::map<std::wstring, std::wstring>& after) {
+  std::vector<std::wstring> hidden;
+  if (auto list = after.find(L"MsiHiddenProperties"); list != after.end()) {
+    for (std::wstring_view rest = list->second; !rest.empty();) {
+      std::wstring_view name = rest.substr(0, rest.find(L';'));
+      if (!name.empty()) hidden.emplace_back(name);
+      rest.remove_prefix(std::min(rest.size(), name.size() + 1));
+    }
+  }
   std::map<std::wstring, std::optional<std::wstring>> changed;
   for (const auto& [name, value] : after) {
     auto old = before.find(name);
-    if (old == before.end() || old->second != value) changed[name] = value;
+    if (old != before.end() && old->second == value) continue;
+    bool isHidden = std::find(hidden.begin(), hidden.end(), name) != hidden.end();
+    changed[name] = isHidden ? std::wstring(L"**********") : value;
   }
   for (const auto& [name, value] : before) {
     if (!after.contains(name)) changed[name] = std::nullopt;

@@ -88,7 +88,10 @@ bool MayOwn(const standin::SidBytes& owner) {
   return owner == token->user || owner == token->owner;
 }
 
-DWORD Write(const fs::path& host, SECURITY_INFORMATION given, PSID owner, PACL dacl) {
+// By name the caller's token must be granted write-owner or write-DAC now; by handle the rights the
+// handle was granted when it was opened decide (`checked`), as they do on Windows: the creator of a
+// new file holds what it asked for, whatever list the file was created with.
+DWORD Write(const fs::path& host, SECURITY_INFORMATION given, PSID owner, PACL dacl, bool checked) {
   SECURITY_INFORMATION asked = given & ~kDaclProtection;
   if (!Offered(asked, true)) return ERROR_NOT_SUPPORTED;
   std::optional<standin::SidBytes> newOwner;
@@ -105,7 +108,9 @@ DWORD Write(const fs::path& host, SECURITY_INFORMATION given, PSID owner, PACL d
     if (!entries) return standin::kErrorInvalidAcl;
   }
   ACCESS_MASK rights = (newOwner ? WRITE_OWNER : 0) | (entries ? WRITE_DAC : 0);
-  if (DWORD refused = standin::CheckAccess(host, rights); refused != ERROR_SUCCESS) return refused;
+  if (!checked) {
+    if (DWORD refused = standin::CheckAccess(host, rights); refused != ERROR_SUCCESS) return refused;
+  }
   if (newOwner) {
     if (DWORD error = standin::StoreOwner(host, *newOwner); error != ERROR_SUCCESS) return error;
   }
@@ -154,7 +159,7 @@ extern "C" DWORD SetNamedSecurityInfoW(LPWSTR pObjectName, SE_OBJECT_TYPE Object
   if (pObjectName == nullptr || ObjectType != SE_FILE_OBJECT) return ERROR_INVALID_PARAMETER;
   if (*pObjectName == L'\0') return ERROR_PATH_NOT_FOUND;
   if (standin::AccessChangeRefused(pObjectName)) return ERROR_ACCESS_DENIED;
-  return Write(standin::FollowLink(standin::MapToHost(pObjectName)), SecurityInfo, psidOwner, pDacl);
+  return Write(standin::FollowLink(standin::MapToHost(pObjectName)), SecurityInfo, psidOwner, pDacl, false);
 }
 
 // By handle: the handle must have been opened with read-control (to read) or write-DAC and
@@ -181,7 +186,7 @@ extern "C" DWORD SetSecurityInfo(HANDLE handle, SE_OBJECT_TYPE ObjectType, SECUR
                        ((SecurityInfo & OWNER_SECURITY_INFORMATION) != 0 ? WRITE_OWNER : 0);
   if (MachineHasAccounts() && (standin::MapFileRights(file->Access()) & needed) != needed) return ERROR_ACCESS_DENIED;
   if (standin::AccessChangeRefused(standin::WindowsPathOf(file->Host()))) return ERROR_ACCESS_DENIED;
-  return Write(file->Host(), SecurityInfo, psidOwner, pDacl);
+  return Write(file->Host(), SecurityInfo, psidOwner, pDacl, true);
 }
 
 extern "C" BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision) {

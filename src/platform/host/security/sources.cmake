@@ -8,5 +8,4 @@ target_sources(winstandin PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/access_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shipped_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/token_api.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/hash_api.cpp
 )

@@ -1,0 +1,134 @@
+#include "runtime/custom_action_data.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "runtime/printf_format.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr wchar_t kEscape = L'|';
+constexpr wchar_t kEscapedSeparator = L's';
+constexpr wchar_t kEscapedEscape = L'p';
+
+constexpr std::wstring_view kBase64Digits = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr wchar_t kBase64Pad = L'=';
+
+// The named fields whose value is content, not a name or a path: the logs show their size.
+constexpr std::array<std::wstring_view, 3> kContentFields{L"Resolved", L"Description", L"Deployment"};
+
+int Base64Value(wchar_t c) {
+  std::size_t at = kBase64Digits.find(c);
+  return at == std::wstring_view::npos ? -1 : static_cast<int>(at);
+}
+
+}  // namespace
+
+std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
+  std::vector<std::wstring> fields;
+  std::wstring_view rest = value;
+  while (!rest.empty()) {
+    std::size_t end = rest.find(L';');
+    std::wstring_view field = rest.substr(0, end);
+    fields.emplace_back(field);
+    rest.remove_prefix(field.size());
+    while (!rest.empty() && rest.front() == L';') rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == L';') rest.remove_suffix(1);
+  }
+  return fields;
+}
+
+std::wstring EscapedField(std::wstring_view field) {
+  std::wstring text;
+  text.reserve(field.size());
+  for (wchar_t c : field) {
+    if (c == L';') {
+      text += {kEscape, kEscapedSeparator};
+    } else if (c == kEscape) {
+      text += {kEscape, kEscapedEscape};
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+std::wstring UnescapedField(std::wstring_view text) {
+  std::wstring field;
+  field.reserve(text.size());
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    wchar_t next = index + 1 < text.size() ? text[index + 1] : L'\0';
+    if (text[index] == kEscape && (next == kEscapedSeparator || next == kEscapedEscape)) {
+      field += next == kEscapedSeparator ? L';' : kEscape;
+      ++index;
+    } else {
+      field += text[index];
+    }
+  }
+  return field;
+}
+
+std::wstring BytesAsField(std::string_view bytes) {
+  std::wstring text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+      group = (group << 8) | (i < count ? static_cast<std::uint8_t>(bytes[at + i]) : 0U);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      text += i <= count ? kBase64Digits[(group >> (18 - 6 * i)) & 0x3F] : kBase64Pad;
+    }
+  }
+  return text;
+}
+
+std::optional<std::string> FieldAsBytes(std::wstring_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::string bytes;
+  bytes.reserve(text.size() / 4 * 3);
+  for (std::size_t at = 0; at < text.size(); at += 4) {
+    std::uint32_t group = 0;
+    std::size_t padding = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      wchar_t c = text[at + i];
+      // Padding only closes the last group, and at most its last two digits.
+      if (c == kBase64Pad && at + 4 == text.size() && i >= 2) {
+        ++padding;
+        group <<= 6;
+        continue;
+      }
+      int value = Base64Value(c);
+      if (value < 0 || padding != 0) return std::nullopt;
+      group = (group << 6) | static_cast<std::uint32_t>(value);
+    }
+    for (std::size_t i = 0; i < 3 - padding; ++i) bytes += static_cast<char>((group >> (16 - 8 * i)) & 0xFF);
+  }
+  return bytes;
+}
+
+std::wstring DescribedActionData(std::wstring_view data) {
+  std::wstring described;
+  for (const std::wstring& field : SplitCustomActionData(data)) {
+    std::wstring_view name = std::wstring_view(field).substr(0, field.find(L'='));
+    if (name.size() == field.size()) {
+      described += field;
+    } else if (name == kHiddenValueField) {
+      described += name;
+    } else if (std::find(kContentFields.begin(), kContentFields.end(), name) != kContentFields.end()) {
+      described += Printf(L"%s=(%zu characters)", std::wstring(name), field.size() - name.size() - 1);
+    } else {
+      described += field;
+    }
+    described += L';';
+  }
+  // The separators as given, as far as the fields show them: the last one only when there was one.
+  if (!described.empty() && !data.ends_with(L';')) described.pop_back();
+  return described;
+}
+
+}  // namespace runtime
