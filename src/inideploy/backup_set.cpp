@@ -184,8 +184,8 @@ runtime::Result DeleteSetFolder(runtime::CustomActionSession& session, const std
       continue;
     }
     fsutil::TargetFile file = OpenTarget(search.FullPath(), DELETE);
-    runtime::Result deleted = RefusedThroughLink(session, file) ? runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME)
-                                                                : file.Delete();
+    runtime::Result deleted =
+        RefusedThroughLink(session, file) ? runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME) : file.Delete();
     if (!deleted.Ok() && first.Ok()) first = deleted;
   }
   // The folder goes when its handle is let go: the name it was checked under cannot be swapped
@@ -204,8 +204,8 @@ bool OpenTrustedSet(runtime::CustomActionSession& session, const std::wstring& f
                     bool& missing) {
   missing = false;
   *held.Receive() =
-      CreateFileW(folder.c_str(), READ_CONTROL | FILE_LIST_DIRECTORY | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      CreateFileW(folder.c_str(), READ_CONTROL | FILE_LIST_DIRECTORY | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (!held.Holds()) {
     DWORD error = GetLastError();
     missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;

@@ -56,8 +56,7 @@ std::optional<DeploymentIni> ReadDeploymentIni(runtime::CustomActionSession& ses
   // template (formatted once: "[Site].ini"). Only its last component is kept: a folder in it, or
   // "..\", would lead the elevated write anywhere.
   DeploymentIni deployment{
-      DeployIniFolder(database, !vorq.empty()) + fsutil::NameAfterLastSeparator(session.FormatText(deployIniName)),
-      {}};
+      DeployIniFolder(database, !vorq.empty()) + fsutil::NameAfterLastSeparator(session.FormatText(deployIniName)), {}};
   session.LogLine(L" => sDeployIniDocument is: %s", deployment.path);
   std::optional<SourceFile> checked = CheckedWhenElevated(deployment.path);
   if (checked && checked->Refused()) {
@@ -92,8 +91,7 @@ bool LayOver(runtime::CustomActionSession& session, const DeploymentIni& deploym
     session.LogLine(L"  => Copied %s to %s.", deployment.path, productIni.Path());
     return true;
   }
-  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", deployment.path, productIni.Path(),
-                  replaced.Code());
+  session.LogLine(L"  => Failed to copy %s to %s, ErrorCode: %u.", deployment.path, productIni.Path(), replaced.Code());
   return false;
 }
 

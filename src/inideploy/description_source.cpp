@@ -53,8 +53,9 @@ bool PlacedForThisRun(runtime::CustomActionSession& session, const std::wstring&
                       const std::optional<SourceFile>& checked, const DescriptionPlacement& running) {
   std::string read;
   runtime::Result readable = checked ? checked->read : fsutil::ReadFileContent(path, GENERIC_READ, read);
-  // A description held by another process is still the one the engineer put there: falling back
-  // to another would write other values unnoticed. The copy that follows fails and says why.
+  // Unchecked (a standard user's own run), a description held by another process is still the one
+  // the engineer put there: falling back to another would write other values unnoticed. The copy
+  // that follows fails and says why. Checked, one that cannot be opened was passed over already.
   if (!readable.Ok()) {
     session.LogLine(L"  => Loading the description %s, which cannot be read, error %u", path, readable.Code());
     return true;

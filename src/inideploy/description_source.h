@@ -45,9 +45,9 @@ runtime::Result ReadDescription(const LocatedDescription& description, std::stri
 // taken when it carries no placement record (an administrator's own) or one of the running
 // product and version; one placed by another product or version (an earlier release's, left by
 // an upgrade or a removal) is passed over for the package's own. Run elevated, a description that
-// anyone but the trusted accounts could have changed is passed over for the next (see
-// trusted_source.h). Logs which description is loaded, from where, and why another was passed
-// over.
+// anyone but the trusted accounts could have changed, or that cannot be opened, is passed over for
+// the next (see trusted_source.h). Logs which description is loaded, from where, and why another
+// was passed over.
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
                                      const std::wstring& sourceFolderValue, const DescriptionPlacement& running);
 

@@ -10,8 +10,8 @@
 #include "inideploy/package_wiring.h"
 #include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
-#include "runtime/install_type.h"
 #include "runtime/custom_action_data.h"
+#include "runtime/install_type.h"
 #include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 
@@ -108,8 +108,8 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   data.runName = NewRunName();
   LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running);
   std::string bytes;
-  runtime::Result read = description.path.empty() ? runtime::Result::Win32(ERROR_FILE_NOT_FOUND)
-                                                   : ReadDescription(description, bytes);
+  runtime::Result read =
+      description.path.empty() ? runtime::Result::Win32(ERROR_FILE_NOT_FOUND) : ReadDescription(description, bytes);
   if (description.path.empty()) {
     session.LogLine(L" !=> No description found");
   } else if (!read.Ok()) {

@@ -56,18 +56,22 @@ bool FoldersTrusted(SourceFile& source, const std::wstring& innermost,
   return false;
 }
 
-// A file that is there but cannot be opened (held by another process, or its access list shuts the
-// action out) is still the engineer's when its folders are sound; in a folder a user may change,
-// it is as good as planted, and passing it over keeps such a user from stopping the installation.
-void JudgeUnopenedFile(SourceFile& source, const std::wstring& path) {
+// A file that is there but cannot be opened (its access list shuts the action out, or another
+// process holds it without sharing reads) is passed over like a planted one: any user may put such
+// a file where users may create files, and taken for the engineer's it would stop every write of
+// this run and of every repair after it. Its owner and list, where they can be read, and its
+// folders name who could have planted it; failing that, the open's error says why.
+void JudgeUnopenedFile(SourceFile& source, const std::wstring& path, DWORD error) {
+  runtime::KernelHandle file(CreateFileW(path.c_str(), READ_CONTROL, kShareAllButDelete, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Holds() && !OnlyTrusted(source, file.Get(), runtime::Changing::kReadFile, path)) return;
   runtime::KernelHandle folder(CreateFileW(fsutil::FilePath(path).ParentFolder().c_str(), READ_CONTROL,
                                            kShareAllButDelete, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                                            nullptr));
   std::wstring folderPath = folder.Holds() ? runtime::FinalPathOf(folder.Get()) : std::wstring();
-  if (folderPath.empty()) return;
   std::vector<std::unique_ptr<runtime::KernelHandle>> held;
-  // Sound folders leave the error of the open, which the copy then reports.
-  static_cast<void>(FoldersTrusted(source, fsutil::FilePath(folderPath).Combine(), held));
+  if (!folderPath.empty() && !FoldersTrusted(source, fsutil::FilePath(folderPath).Combine(), held)) return;
+  Refuse(source, L"unknown (it cannot be opened to be read, error " + std::to_wstring(error) + L")", path);
 }
 
 SourceFile ReadTrustedSource(const std::wstring& path) {
@@ -77,7 +81,7 @@ SourceFile ReadTrustedSource(const std::wstring& path) {
   if (!file.Holds()) {
     source.read = runtime::Result::LastError();
     DWORD error = source.read.Code();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) JudgeUnopenedFile(source, path);
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) JudgeUnopenedFile(source, path, error);
     return source;
   }
   // The folders checked are those of the file the handle holds, wherever links on the way led.

@@ -2,10 +2,10 @@
 // run placed in the installation, the one in the source folder and the administrator's deployment
 // INI file. Elevated, it writes anywhere and grants every user access to what it writes, so such a
 // file is used only when nobody but the trusted accounts (runtime/trust.h) could have put it there
-// or changed it: neither the file nor any folder above it, up to the drive or share root. The
-// check is made on handles, the folders are held so that they stay put, and the bytes are read
-// through the handle checked. A standard user's installation writes only what that user may, and
-// reads these files as it always did.
+// or changed it: neither the file nor any folder above it, up to the drive or share root. One that
+// is there but cannot be opened is passed over as well. The check is made on handles, the folders
+// are held so that they stay put, and the bytes are read through the handle checked. A standard
+// user's installation writes only what that user may, and reads these files as it always did.
 #pragma once
 
 #include <optional>

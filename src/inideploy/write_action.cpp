@@ -264,7 +264,8 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
   // Opened again: a folder made just now holds what the first open could not.
   fsutil::TargetFile target = OpenTarget(data.targetDocument);
   if (RefusedThroughLink(session, target)) return;
-  runtime::Result placed = target.Replace(WithPlacementRecord(*data.description, {data.productCode, data.productVersion}));
+  runtime::Result placed =
+      target.Replace(WithPlacementRecord(*data.description, {data.productCode, data.productVersion}));
   if (!placed.Ok()) {
     session.LogLine(L" !=> Failed to copy the description to %s, error %u", data.targetDocument, placed.Code());
   }

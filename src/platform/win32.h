@@ -353,14 +353,28 @@ struct SECURITY_ATTRIBUTES {
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 constexpr DWORD SECURITY_DESCRIPTOR_REVISION = 1;
 constexpr WORD SE_DACL_PRESENT = 0x4;
+constexpr WORD SE_SACL_PRESENT = 0x10;
 constexpr WORD SE_DACL_PROTECTED = 0x1000;
+// A mandatory label (the only entry of a SACL the stand-in keeps): what a token of a lower
+// integrity level than the label's may not do to the object.
+constexpr BYTE SYSTEM_MANDATORY_LABEL_ACE_TYPE = 0x11;
+constexpr DWORD SYSTEM_MANDATORY_LABEL_NO_WRITE_UP = 0x1;
+constexpr DWORD SYSTEM_MANDATORY_LABEL_NO_READ_UP = 0x2;
 
 // Access tokens.
 enum TOKEN_INFORMATION_CLASS {
   TokenUser = 1,
   TokenGroups = 2,
   TokenOwner = 4,
+  TokenElevationType = 18,
   TokenElevation = 20,
+};
+// Default: no split token (the system account, a standard user, an administrator without UAC).
+// Full and Limited: the two halves of an administrator's split token.
+enum TOKEN_ELEVATION_TYPE {
+  TokenElevationTypeDefault = 1,
+  TokenElevationTypeFull = 2,
+  TokenElevationTypeLimited = 3,
 };
 struct SID_AND_ATTRIBUTES {
   PSID Sid;
@@ -382,6 +396,7 @@ struct TOKEN_ELEVATION {
 constexpr DWORD TOKEN_QUERY = 0x8;
 constexpr DWORD SE_GROUP_ENABLED = 0x4;
 constexpr DWORD SE_GROUP_OWNER = 0x8;
+constexpr DWORD SE_GROUP_USE_FOR_DENY_ONLY = 0x10;
 
 enum SE_OBJECT_TYPE { SE_UNKNOWN_OBJECT_TYPE = 0, SE_FILE_OBJECT = 1 };
 enum WELL_KNOWN_SID_TYPE {
@@ -391,6 +406,7 @@ enum WELL_KNOWN_SID_TYPE {
   WinLocalSystemSid = 22,
   WinBuiltinAdministratorsSid = 26,
   WinBuiltinUsersSid = 27,
+  WinHighLabelSid = 68,
 };
 enum ACCESS_MODE {
   NOT_USED_ACCESS = 0,
@@ -596,6 +612,10 @@ BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bD
                                BOOL bDaclDefaulted);
 BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor, WORD ControlBitsOfInterest,
                                   WORD ControlBitsToSet);
+BOOL SetSecurityDescriptorSacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bSaclPresent, PACL pSacl,
+                               BOOL bSaclDefaulted);
+BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision);
+BOOL AddMandatoryAce(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD MandatoryPolicy, PSID pLabelSid);
 BOOL EqualSid(PSID pSid1, PSID pSid2);
 BOOL IsValidAcl(PACL pAcl);
 BOOL GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclInformationLength,

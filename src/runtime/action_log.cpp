@@ -40,10 +40,14 @@ std::wstring Distrust(HANDLE log) {
   return {};
 }
 
-// Creates a new log holding only the UTF-16 byte-order mark; never opens one that is there.
+// Creates a new log holding only the UTF-16 byte-order mark; never opens one that is there. Its
+// own access list keeps it one the next action trusts: in an elevated administrator's temporary
+// folder, what the folder passes on lets the account's unelevated processes change it. A list
+// that cannot be built leaves the folder's.
 Result CreateLog(const std::wstring& path) {
-  KernelHandle created(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  PrivateAccess access(UnelevatedHalf::kMayRead);
+  KernelHandle created(CreateFileW(path.c_str(), GENERIC_WRITE, 0, access.Status().Ok() ? access.Attributes() : nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!created.Holds()) return Result::LastError(path);
   // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to).
   // A mark that cannot be written leaves an empty log, which takes UTF-16 lines as well.

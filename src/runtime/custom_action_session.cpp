@@ -211,7 +211,8 @@ void CustomActionSession::TakeHiddenValues(MSIHANDLE hInstall) {
   shortHiddenValues_.clear();
   hiddenValueTexts_.clear();
   auto take = [this](std::wstring value) {
-    if (value.empty() || std::find(hiddenValueTexts_.begin(), hiddenValueTexts_.end(), value) != hiddenValueTexts_.end()) {
+    if (value.empty() ||
+        std::find(hiddenValueTexts_.begin(), hiddenValueTexts_.end(), value) != hiddenValueTexts_.end()) {
       return;
     }
     if (value.size() < kShortestMaskedEverywhere) {

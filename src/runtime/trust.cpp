@@ -37,13 +37,16 @@ std::wstring SidText(PSID sid) {
   return text.Get();
 }
 
-// The token user's SID bytes of the thread's token while it impersonates, else the process's.
+// The thread's token while it impersonates, else the process's.
+bool OpenActingToken(KernelHandle& token) {
+  return OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) ||
+         OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive());
+}
+
+// The token user's SID bytes of the acting token.
 std::vector<BYTE> ActingAccountSid() {
   KernelHandle token;
-  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.Receive()) &&
-      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) {
-    return {};
-  }
+  if (!OpenActingToken(token)) return {};
   DWORD size = 0;
   // Asked without a buffer only for the size, which the call gives with a failure.
   static_cast<void>(GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size));
@@ -58,6 +61,18 @@ std::vector<BYTE> ActingAccountSid() {
   return std::vector<BYTE>(bytes, bytes + length);
 }
 
+// An administrator's elevated token of a split pair (User Account Control): every unelevated
+// process of the same account carries the same SID at medium integrity, so the SID vouches for
+// nothing the elevated half did.
+bool SplitElevated() {
+  KernelHandle token;
+  TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+  DWORD size = 0;
+  return OpenActingToken(token) &&
+         GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size) != FALSE &&
+         type == TokenElevationTypeFull;
+}
+
 // Revision 1, the count of sub-authorities, the 6-byte authority (big-endian), the sub-authorities.
 std::vector<BYTE> TrustedInstallerSid() {
   std::vector<BYTE> sid{1, static_cast<BYTE>(kTrustedInstallerParts.size()), 0, 0, 0, 0, 0, kNtAuthority};
@@ -69,7 +84,8 @@ std::vector<BYTE> TrustedInstallerSid() {
 }
 
 std::vector<std::vector<BYTE>> TrustedAccounts() {
-  std::vector<std::vector<BYTE>> trusted{ActingAccountSid(), TrustedInstallerSid()};
+  std::vector<std::vector<BYTE>> trusted{TrustedInstallerSid()};
+  if (!SplitElevated()) trusted.push_back(ActingAccountSid());
   for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
     SidBuffer sid{};
     if (WellKnown(type, sid)) trusted.emplace_back(sid.begin(), sid.end());
@@ -163,7 +179,7 @@ Result OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing)
   return {};
 }
 
-PrivateAccess::PrivateAccess() {
+PrivateAccess::PrivateAccess(UnelevatedHalf unelevated) {
   std::vector<BYTE> acting = ActingAccountSid();
   SidBuffer system{};
   SidBuffer administrators{};
@@ -172,6 +188,10 @@ PrivateAccess::PrivateAccess() {
     error_ = Result::LastErrorOr(ERROR_ACCESS_DENIED).Code();
     return;
   }
+  // Split, the account's own entry would let its unelevated processes in: the administrators'
+  // entry is the elevated half's, and the account keeps at most reading.
+  bool split = SplitElevated();
+  bool accountReads = split && unelevated == UnelevatedHalf::kMayRead;
   // The SIDs must outlive the call below, which copies them into the list.
   sids_.insert(sids_.end(), system.begin(), system.end());
   sids_.insert(sids_.end(), administrators.begin(), administrators.end());
@@ -180,7 +200,7 @@ PrivateAccess::PrivateAccess() {
   std::array<BYTE*, 3> sids{sids_.data(), sids_.data() + system.size(), sids_.data() + 2 * system.size()};
   for (std::size_t index = 0; index < entries.size(); ++index) {
     EXPLICIT_ACCESS_W& entry = entries[index];
-    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessPermissions = index == 2 && accountReads ? GENERIC_READ : GENERIC_ALL;
     entry.grfAccessMode = SET_ACCESS;
     entry.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
     entry.Trustee.MultipleTrusteeOperation = NO_MULTIPLE_TRUSTEE;
@@ -188,17 +208,33 @@ PrivateAccess::PrivateAccess() {
     entry.Trustee.TrusteeType = index == 1 ? TRUSTEE_IS_GROUP : TRUSTEE_IS_USER;
     entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sids[index]);
   }
-  error_ = SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl_);
+  ULONG count = split && !accountReads ? 2 : 3;
+  error_ = SetEntriesInAclW(count, entries.data(), nullptr, &dacl_);
   if (error_ != ERROR_SUCCESS) return;
   if (!InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
       !SetSecurityDescriptorDacl(&descriptor_, TRUE, dacl_, FALSE) ||
-      !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+      !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED) ||
+      (split && !LabelHigh(unelevated))) {
     error_ = Result::LastErrorOr(ERROR_INVALID_PARAMETER).Code();
     return;
   }
   attributes_.nLength = sizeof attributes_;
   attributes_.lpSecurityDescriptor = &descriptor_;
   attributes_.bInheritHandle = FALSE;
+}
+
+bool PrivateAccess::LabelHigh(UnelevatedHalf unelevated) {
+  SidBuffer high{};
+  auto* sacl = reinterpret_cast<PACL>(sacl_.data());
+  DWORD policy = SYSTEM_MANDATORY_LABEL_NO_WRITE_UP |
+                 (unelevated == UnelevatedHalf::kShutOut ? SYSTEM_MANDATORY_LABEL_NO_READ_UP : 0);
+  // Passed on to everything a folder will hold, so that what the action creates there is out of
+  // reach too.
+  return WellKnown(WinHighLabelSid, high) &&
+         InitializeAcl(sacl, static_cast<DWORD>(sacl_.size()), ACL_REVISION) != FALSE &&
+         AddMandatoryAce(sacl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, policy, high.data()) !=
+             FALSE &&
+         SetSecurityDescriptorSacl(&descriptor_, TRUE, sacl, FALSE) != FALSE;
 }
 
 PrivateAccess::~PrivateAccess() {

@@ -2,9 +2,12 @@
 // administrators and TrustedInstaller (which owns the folders Windows ships). Everyone else on the
 // machine may have planted, linked or edited what lies in a shared folder, so the action's working
 // files live in a folder only those may change, and what it reads back from there, or reads
-// elevated to decide what it writes, is checked, by handle, to be so.
+// elevated to decide what it writes, is checked, by handle, to be so. An administrator's elevated
+// token of a split pair does not vouch for its own account: that SID is also every unelevated
+// process's of the account, which anything the user ran or opened may be.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +58,20 @@ enum class Changing {
 // error of reading its security.
 Result OnlyTrustedMayChange(HANDLE handle, std::wstring& who, Changing changing = Changing::kOwnObject);
 
-// A security descriptor that gives full control to the system account, the administrators and
-// the acting account, protected from what the folder above passes on, for a new file or folder
-// (the SECURITY_ATTRIBUTES of CreateDirectoryW and CreateFileW).
+// What an administrator's unelevated processes may do with what the elevated half creates:
+// nothing (working files that hold secrets), or read it (the log).
+enum class UnelevatedHalf { kShutOut, kMayRead };
+
+// A security descriptor for a new file or folder of the action's own (the SECURITY_ATTRIBUTES of
+// CreateDirectoryW and CreateFileW): full control for the system account, the administrators and
+// the acting account, protected from what the folder above passes on. With an administrator's
+// elevated token of a split pair, the acting account's SID is also that of its unelevated
+// processes: it gets no entry (or reading, as `unelevated` says), and a high mandatory label,
+// passed on to what the folder will hold, keeps medium-integrity code from writing (and, shut
+// out, reading) it whatever the list says.
 class PrivateAccess {
  public:
-  PrivateAccess();
+  explicit PrivateAccess(UnelevatedHalf unelevated = UnelevatedHalf::kShutOut);
   PrivateAccess(const PrivateAccess&) = delete;
   PrivateAccess& operator=(const PrivateAccess&) = delete;
   ~PrivateAccess();
@@ -70,9 +81,13 @@ class PrivateAccess {
   SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
 
  private:
+  bool LabelHigh(UnelevatedHalf unelevated);
+
   DWORD error_ = ERROR_SUCCESS;
   std::vector<BYTE> sids_;
   PACL dacl_ = nullptr;
+  // The label's list: its header, one entry's header and the label's SID.
+  alignas(DWORD) std::array<BYTE, 16 + SECURITY_MAX_SID_SIZE> sacl_{};
   SECURITY_DESCRIPTOR descriptor_{};
   SECURITY_ATTRIBUTES attributes_{};
 };

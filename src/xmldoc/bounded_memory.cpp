@@ -6,7 +6,6 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
-
 namespace xmldoc {
 
 namespace {

@@ -46,6 +46,11 @@ WITHOUT_PARENT_READERS = [f"DELETE FROM InstallExecuteSequence WHERE Action = '{
 # wixl puts RemoveExistingProducts at 1401, whatever MajorUpgrade's Schedule says; the major
 # upgrade removes the old version after InstallFinalize, as lifecycle.wxs asks.
 LATE_REMOVAL = ["UPDATE InstallExecuteSequence SET Sequence = 6700 WHERE Action = 'RemoveExistingProducts'"]
+AS_SYSTEM_ACCOUNT = [
+    f"UPDATE CustomAction SET Type = {kind} WHERE Action = '{action}'"
+    for action, kind in {"PlmWriteIni": 3073, "PlmWriteIniRollback": 3329, "PlmWriteIniCommit": 3585}.items()
+]
+ROLLBACK_SYSTEM_MSI = r"C:\media\rollback-system\rollback.msi"
 PACKAGES = {
     "product": ("product.wxs", {}, []),
     **{
@@ -55,6 +60,9 @@ PACKAGES = {
     "langpack": ("langpack.wxs", {}, WITHOUT_PARENT_READERS),
     "engine": ("engine.wxs", {}, []),
     "rollback": ("rollback.wxs", {}, []),
+    # The writer, its rollback and its commit as the system account (no impersonation), as a
+    # package may choose.
+    "rollback-system": ("rollback.wxs", {}, AS_SYSTEM_ACCOUNT),
     **{
         f"reader-{action}": (
             "parent-reader.wxs",
@@ -93,6 +101,7 @@ class Context:
         self.prefix.place(PACKAGE_SOURCES / "langpack-inifile.xml", LANGPACK_MSI.rsplit("\\", 1)[0] + r"\inifile.xml")
         self.prefix.place(self.packages["engine"], ENGINE_MSI)
         self.prefix.place(self.packages["rollback"], ROLLBACK_MSI)
+        self.prefix.place(self.packages["rollback-system"], ROLLBACK_SYSTEM_MSI)
         for action in PARENT_READERS:
             self.prefix.place(self.packages[f"reader-{action}"], rf"C:\media\readers\{action}.msi")
         for version in LIFECYCLE_VERSIONS:
@@ -554,11 +563,11 @@ USER_PELMO_INI = "\ufeff[Directories]\r\nProjectPath=D:\\Mine\r\n[Mine]\r\nKey=1
 USER_IDENTITY_INI = b"[Folders]\r\nCommonAppData=D:\\Old\\\r\n"
 
 
-def failed_run(c: Context, name, *arguments):
+def failed_run(c: Context, name, *arguments, package=ROLLBACK_MSI):
     """A run that the program after PlmWriteIni fails: the writer ran, then the installer's
     rollback script ran the rollback action, which put the files back and deleted the run's
     backup set. Returns the log."""
-    log = c.run(name, "/i", ROLLBACK_MSI, *arguments, "FAIL_AFTER_WRITE=1", fails=True)
+    log = c.run(name, "/i", package, *arguments, "FAIL_AFTER_WRITE=1", fails=True)
     assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniRollback"], "actions")
     # The rollback's data is the run's name followed by the files it may put back; the set lies in
     # the rollback's own temporary folder.
@@ -610,6 +619,44 @@ def rollback(c: Context):
         assert_equal(set(temp.glob("PlmIni-*")), runs_before, "run folders in the temporary folder")
     finally:
         c.run("rollback-removal", "/x", ROLLBACK_MSI)
+
+
+def run_files_left(c: Context):
+    """What runs left in the temporary folders (the user's and the system's) besides the log."""
+    left = []
+    for folder in (c.prefix.user_folder("Temp"), r"C:\windows\temp"):
+        host = c.prefix.host(folder)
+        if host.exists():
+            left += [p.name for p in host.iterdir() if p.name.startswith(("PlmIni-", "bex"))]
+    return sorted(left)
+
+
+def writer_as_system(c: Context):
+    """The writer, its rollback and its commit as the system account (CustomAction types 3073,
+    3329 and 3585): a failed first installation puts the user's file back, an installation and a
+    repair write and commit, and nothing of a run is left in a temporary folder but the log."""
+    pelmo_ini = c.prefix.host(c.product_ini())
+    pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
+    pelmo_ini.write_bytes(USER_PELMO_INI)
+    left_before = run_files_left(c)
+    try:
+        log = failed_run(c, "system-failed-installation", package=ROLLBACK_SYSTEM_MSI)
+        assert_lines(log, [r"  => Restored " + esc(c.product_ini())])
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed installation")
+
+        log = c.run("system-installation", "/i", ROLLBACK_SYSTEM_MSI)
+        assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni", "WriteIniCommit"], "actions")
+        assert_lines(log, [r"PlmWriteIni complete", r" => Deleted the backup set .*"])
+        assert_equal(IniFile(pelmo_ini).section("Mine"), {"Key": "1"}, "the user's own section")
+        written = pelmo_ini.read_bytes()
+        assert written != USER_PELMO_INI, "the installation did not write Pelmo.ini"
+
+        log = c.run("system-repair", "/i", ROLLBACK_SYSTEM_MSI, "REINSTALL=ALL", "REINSTALLMODE=omus")
+        assert_lines(log, [r"    => dwInstallType: IT_REINSTALL \| IT_REPAIRREG", r"PlmWriteIni complete"])
+        assert_lines(log, [r" => Deleted the backup set .*"])
+        assert_equal(run_files_left(c), left_before, "run files in the temporary folders")
+    finally:
+        c.run("system-removal", "/x", ROLLBACK_SYSTEM_MSI)
 
 
 PLANTED_VICTIM = "C:\\PelmoVictim\\"
@@ -874,6 +921,7 @@ STEPS = [
     parent_readers,
     engine_edition,
     rollback,
+    writer_as_system,
     lifecycle,
     grammar_on_a_share,
     injected_path,

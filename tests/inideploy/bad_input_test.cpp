@@ -31,8 +31,8 @@ TEST_P(BadDescriptionTest, IsReportedAndWritesNothing) {
   std::wstring log = Log();
   // The description failed to load; the engineer learns why, and about the file they wrote.
   EXPECT_THAT(log, HasSubstr(L" !=> Failed to load C:\\Docs\\inifile.xml: " + GetParam().reason));
-  EXPECT_THAT(log, HasSubstr(L"  => Setting CustomActionData for PlmWriteIni to " + Fields(actionData).at(0) +
-                             L"; ; ;\r\n"));
+  EXPECT_THAT(
+      log, HasSubstr(L"  => Setting CustomActionData for PlmWriteIni to " + Fields(actionData).at(0) + L"; ; ;\r\n"));
   EXPECT_THAT(log, HasSubstr(L"\r\n-> WriteIni"));
   EXPECT_THAT(log, HasSubstr(L" => Inifile Temp Document: \r\n"));
   EXPECT_THAT(log.substr(log.find(L"WriteIni()")), HasSubstr(L" !=> No document provided"));

@@ -175,7 +175,8 @@ TEST_F(IniDeploymentTest, TheDeploymentFileIsNeverOpenedToEveryUserNorCopied) {
   PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kGeneratingDescription);
   const std::wstring deployIni = L"D:\\Media\\CustomSettings\\deploy.ini";
   WriteBytes(deployIni, "[Partitions]\r\nUsername=admin\r\nPassword=pw\r\n");
-  std::filesystem::permissions(Host(deployIni), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(Host(deployIni),
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   Install(FirstInstall({{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"D:\\Media\\A\\B\\x.msi"}}));
 
   EXPECT_THAT(Log(), HasSubstr(L"  => Copied " + deployIni + L" to " + kProductIni + L".\r\n"));

@@ -277,8 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     L" => Inifile Temp Document: \r\n"
                                     L" => Standlone language pack: \r\n"
                                     L" => Target Ini File: C:\\Docs\\inifile.xml\r\n => Deploy Ini: \r\n"},
-                      OlderDataCase{"FourFields",
-                                    L"C:\\Temp\\resolved.xml;0; ;C:\\Temp\\bex2.ini;ResolvedHash=00;",
+                      OlderDataCase{"FourFields", L"C:\\Temp\\resolved.xml;0; ;C:\\Temp\\bex2.ini;ResolvedHash=00;",
                                     L" => Inifile Temp Document: \r\n"
                                     L" => Standlone language pack: 0\r\n => Target Ini File: \r\n"
                                     L" => Deploy Ini: C:\\Temp\\bex2.ini\r\n"}),

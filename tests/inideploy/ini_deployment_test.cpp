@@ -42,7 +42,8 @@ std::string DescriptionDocument(const std::string& files) {
 std::wstring ResolvedText(const std::string& document) {
   std::string text = document.starts_with("\xEF\xBB\xBF") ? document.substr(3) : document;
   const std::string declared = R"(encoding="utf-8")";
-  if (std::size_t at = text.find(declared); at != std::string::npos) text.replace(at, declared.size(), R"(encoding="UTF-16")");
+  if (std::size_t at = text.find(declared); at != std::string::npos)
+    text.replace(at, declared.size(), R"(encoding="UTF-16")");
   return unicode::FromUtf8(text);
 }
 

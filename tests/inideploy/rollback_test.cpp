@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -529,6 +530,55 @@ TEST_F(RollbackTest, ARollbackPutsAProtectedAccessListBackProtected) {
   EXPECT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
   EXPECT_NE(control & SE_DACL_PROTECTED, 0);
   LocalFree(descriptor);
+}
+
+// An elevated administrator's failed installation. Its unelevated processes carry the same SID and
+// may rename what lies in its temporary folder: they move the run's folder aside and put a set of
+// their own, with backups of their choosing, where the set was. The rollback refuses that set
+// rather than restore those backups over the administrator's files.
+TEST_F(RollbackTest, AnElevatedRollbackRefusesASetItsUnelevatedProcessesPutInPlace) {
+  standin::MachineSetup setup = setup_;
+  setup.accounts = {{L"ann", standin::AccountKind::Administrator}};
+  setup.processAccount = L"ann";
+  ResetMachine(setup);
+  SetUp();
+  // A description only the administrators may change, which the elevated run reads.
+  PutDescription(std::wstring(kInstallFolder) + L"inifile.xml", kDescription);
+  RunData run = PrepareRun({{L"INI_FILE_DOCUMENT", kInstallFolder}});
+  Write(run.write);
+  std::wstring set = SetOf(run);
+  std::wstring temp = standin::TempFolderOf(L"ann");
+  ASSERT_TRUE(set.starts_with(temp));
+  std::wstring top = set.substr(0, set.find(L'\\', temp.size()));
+  constexpr char kForged[] = "[Keys]\r\nKept=forged\r\n";
+
+  ASSERT_TRUE(standin::Impersonate(standin::UnelevatedAccount(L"ann")));
+  EXPECT_TRUE(MoveFileW(top.c_str(), (top + L".aside").c_str()));
+  // The folders from the one moved aside down to the set, made anew.
+  for (std::size_t at = top.size();; at = std::min(set.find(L'\\', at + 1), set.size())) {
+    EXPECT_TRUE(CreateDirectoryW(set.substr(0, at).c_str(), nullptr));
+    if (at == set.size()) break;
+  }
+  // The manifest the run wrote (its form is no secret), each backup it names replaced.
+  std::filesystem::path moved = Host(top + L".aside" + set.substr(top.size()));
+  for (const auto& entry : std::filesystem::directory_iterator(moved)) {
+    std::wstring name = entry.path().filename().wstring();
+    std::string bytes = name == L"manifest" ? ReadBytes(top + L".aside" + set.substr(top.size()) + L"\\manifest")
+                                            : std::string(kForged);
+    HANDLE file = CreateFileW((set + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(file);
+  }
+  ASSERT_TRUE(standin::Impersonate(std::nullopt));
+
+  RollBack(run);
+  EXPECT_NE(ReadBytes(kProductIni), kForged);
+  EXPECT_THAT(testing_support::FromUtf16(ReadBytes(temp + L"PelmoCustom.log")),
+              HasSubstr(L" !=> Refused the backup set " + set + L": it may be changed by " +
+                        standin::AccountSid(L"ann") + L"\r\n"));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include "../standin/access_entries.h"
 #include "fsutil/file_content.h"
 #include "ini_deployment_test.h"
-#include "inideploy/local_files.h"
 #include "inideploy/backup_set.h"
+#include "inideploy/local_files.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/trust.h"
 

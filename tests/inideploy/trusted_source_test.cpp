@@ -230,6 +230,55 @@ INSTANTIATE_TEST_SUITE_P(
                    L"pat",
                    L"C:\\Pelmo\\",
                    L"source"},
+        // A user may create files in a folder an administrator made in C:\ProgramData: one that
+        // shuts everyone else out cannot even be opened, and taken for the engineer's it would stop
+        // every write, in this run and every repair.
+        SourceCase{"UnreadableInAFolderWhereUsersMayCreateFiles",
+                   L"SYSTEM",
+                   [] {
+                     Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
+                     Put(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml", Planted());
+                     ShutOthersOut(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml");
+                   },
+                   {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
+                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   L"unknown (it cannot be opened to be read, error 5)",
+                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   L"source"},
+        // The administrator's own description, which every user may read, held open by a user who
+        // shares nothing: the same stop, without planting anything.
+        SourceCase{"HeldWithoutSharingByAUser",
+                   L"SYSTEM",
+                   [] {
+                     Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
+                     Put(L"ann", L"C:\\ProgramData\\Pelmo\\inifile.xml", Described("program data"));
+                     // Held until the machine is replaced.
+                     As(L"pat", [] {
+                       EXPECT_NE(CreateFileW(L"C:\\ProgramData\\Pelmo\\inifile.xml", GENERIC_READ, 0, nullptr,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                 INVALID_HANDLE_VALUE);
+                     });
+                   },
+                   {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
+                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   L"unknown (it cannot be opened to be read, error 32)",
+                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   L"source"},
+        // The administrator installs from media it downloaded into its own profile: the elevated
+        // installation shares its SID with every unelevated process of the account, one of which
+        // rewrote the description there.
+        SourceCase{"BesideMediaInTheElevatedAdministratorsDownloads",
+                   L"ann",
+                   [] {
+                     std::wstring unelevated = standin::UnelevatedAccount(L"ann");
+                     Folders(unelevated.c_str(), L"C:\\Users\\ann\\Downloads\\Pelmo\\");
+                     Put(unelevated.c_str(), L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml", Planted());
+                   },
+                   {{L"SRC_INI_FILE_DOCUMENT", L"C:\\Users\\ann\\Downloads\\Pelmo\\"}},
+                   L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml",
+                   L"ann",
+                   L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml",
+                   L"<missing>"},
         // Media copied to a folder the administrator made at the drive's root: what is made there
         // every signed-in user may change, and the user rewrote the description.
         SourceCase{"SourceFolderEveryUserMayWrite",

@@ -1,6 +1,7 @@
+#include "runtime/custom_action_data.h"
+
 #include <gmock/gmock.h>
 
-#include "runtime/custom_action_data.h"
 #include "runtime/custom_action_session.h"
 #include "test_machine.h"
 

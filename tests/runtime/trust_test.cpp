@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_machine.h"
@@ -146,6 +148,91 @@ TEST_F(TrustTest, AnOwnerOtherThanTheTrustedIsNamed) {
   EXPECT_EQ(runtime::OnlyTrustedMayChange(folder, who, Changing::kFolderAbove).Code(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(who, standin::AccountSid(L"pat"));
   CloseHandle(folder);
+}
+
+// The SID bytes of an account's token.
+std::vector<BYTE> SidOf(const std::wstring& account) {
+  EXPECT_TRUE(standin::Impersonate(account));
+  HANDLE token = nullptr;
+  EXPECT_TRUE(OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token));
+  std::vector<BYTE> buffer(256);
+  DWORD length = 0;
+  EXPECT_TRUE(GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &length));
+  CloseHandle(token);
+  EXPECT_TRUE(standin::Impersonate(std::nullopt));
+  const auto* sid = static_cast<const BYTE*>(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+  return {sid, sid + std::size_t{8} + std::size_t{4} * sid[1]};
+}
+
+// The acting account's own SID vouches for what it may change, except for an administrator's
+// elevated half of a split token: every unelevated process of the account carries that SID too.
+TEST_F(TrustTest, TheActingAccountsOwnSidVouchesExceptForAnElevatedSplitToken) {
+  struct Case {
+    std::wstring account;
+    bool vouches;
+  };
+  const Case cases[] = {{L"pat", true}, {L"ann", false}, {standin::UnelevatedAccount(L"ann"), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.account.begin(), c.account.end()));
+    ASSERT_TRUE(standin::SetProcessAccount(L"ann"));
+    SetEntries({{SidOf(c.account), GENERIC_WRITE, 0}});
+    ASSERT_TRUE(standin::SetProcessAccount(c.account));
+    EXPECT_EQ(Verdict(Changing::kOwnObject), c.vouches ? std::nullopt : std::optional(standin::AccountSid(c.account)));
+  }
+}
+
+// What the elevated half creates for itself is kept from its unelevated half by its access list and
+// a high label passed on to what it holds, and stays one the elevated half trusts; a standard
+// user's own folder is hers as before.
+TEST_F(TrustTest, PrivateAccessKeepsAnElevatedRunFromItsUnelevatedHalf) {
+  struct Case {
+    const char* name;
+    const wchar_t* creator;
+    runtime::UnelevatedHalf half;
+    // Who then tries the file made in the folder, and to add one: the creator's unelevated half, or
+    // the standard user herself.
+    std::wstring other;
+    bool reads;
+    bool writes;
+  };
+  const Case cases[] = {
+      {"Secrets", L"ann", runtime::UnelevatedHalf::kShutOut, standin::UnelevatedAccount(L"ann"), false, false},
+      {"ALog", L"ann", runtime::UnelevatedHalf::kMayRead, standin::UnelevatedAccount(L"ann"), true, false},
+      {"AStandardUsersOwn", L"pat", runtime::UnelevatedHalf::kShutOut, L"pat", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(standin::SetProcessAccount(c.creator));
+    std::wstring folder =
+        standin::TempFolderOf(c.creator) + L"run-" + std::wstring(c.name, c.name + std::strlen(c.name));
+    std::wstring file = folder + L"\\data";
+    runtime::PrivateAccess access(c.half);
+    ASSERT_TRUE(access.Status().Ok());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), access.Attributes()));
+    HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    for (const std::wstring& held : {folder, file}) {
+      HANDLE handle = CreateFileW(held.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+      std::wstring who;
+      EXPECT_TRUE(runtime::OnlyTrustedMayChange(handle, who).Ok()) << std::string(who.begin(), who.end());
+      CloseHandle(handle);
+    }
+    ASSERT_TRUE(standin::SetProcessAccount(c.other));
+    for (auto [rights, expected] : {std::pair{GENERIC_READ, c.reads}, std::pair{GENERIC_WRITE, c.writes}}) {
+      HANDLE opened = CreateFileW(file.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_EQ(opened != INVALID_HANDLE_VALUE, expected) << std::hex << rights;
+      if (opened != INVALID_HANDLE_VALUE) CloseHandle(opened);
+    }
+    std::wstring planted = folder + L"\\planted";
+    HANDLE created =
+        CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(created != INVALID_HANDLE_VALUE, c.writes);
+    if (created != INVALID_HANDLE_VALUE) CloseHandle(created);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Writing a loaded document out as text.
 #include <gtest/gtest.h>
 
+#include <xercesc/dom/DOMNodeList.hpp>
+
 #include "platform/unicode.h"
 #include "platform/win32.h"
 #include "xml_test_support.h"
 #include "xmldoc/xml_text.h"
-
-#include <xercesc/dom/DOMNodeList.hpp>
 
 namespace xmldoc_test {
 namespace {
@@ -96,7 +96,8 @@ TEST_F(SaveTest, NothingIsWrittenWithoutAParsedDocument) {
 TEST_F(SaveTest, TextXmlCannotHoldIsAFailedSave) {
   xmldoc::XmlDocumentFile file;
   Load(file);
-  auto* data = static_cast<xercesc::DOMElement*>(file.Document()->getElementsByTagName(xmldoc::ToXml(L"Data").c_str())->item(0));
+  auto* data =
+      static_cast<xercesc::DOMElement*>(file.Document()->getElementsByTagName(xmldoc::ToXml(L"Data").c_str())->item(0));
   data->setAttribute(xmldoc::ToXml(L"Key").c_str(), xmldoc::ToXml(L"a\x01z").c_str());
   std::string before = ReadBytes(kPath);
   EXPECT_FALSE(Save(file));

@@ -42,11 +42,11 @@ struct AttackerStep {
   // delete a path matching the pattern ('*' and '?' as wildcards).
   std::string action;
   std::wstring pattern;
-  // create_folder, create_file, write, replace, delete, junction, hard_link, redirect, hold,
-  // set_access, read.
+  // create_folder, create_file, write, replace, delete, rename, junction, hard_link, redirect,
+  // hold, set_access, read.
   std::string what;
   std::wstring path;
-  std::wstring target;  // where a junction, hard link or redirect leads
+  std::wstring target;  // the new name of a rename; where a junction, hard link or redirect leads
   std::wstring name;    // the object-manager link's name of a redirect
   std::string bytes;    // what create_file, write and replace put in the file (its encoding's bytes)
   DWORD shareMode = 0;  // what a held file still allows others
@@ -60,6 +60,7 @@ struct Accounts {
   std::vector<standin::AccountSetup> users;
   // The account the installation runs as; immediate actions run as it.
   std::wstring runsAs = L"SYSTEM";
+  // An account of `users`, or an administrator's unelevated half (standin::UnelevatedAccount).
   std::wstring attacker;
   std::vector<AttackerStep> steps;
   // What the attacker must not reach: files only the system account may write or read, folders

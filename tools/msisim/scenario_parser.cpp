@@ -371,16 +371,20 @@ AttackerStep ReadStep(const json& value, const Place& place) {
   if (value.contains("when")) ReadWhen(value["when"], place.Key("when"), step);
   step.what = unicode::ToUtf8(Text(value["do"], place.Key("do")));
   step.path = WindowsPath(Text(value["path"], place.Key("path")), place.Key("path"));
-  static const std::set<std::string> kSteps{"create_folder", "create_file", "write", "replace",    "delete", "junction",
-                                            "hard_link",     "redirect",    "hold",  "set_access", "read"};
+  static const std::set<std::string> kSteps{"create_folder", "create_file", "write",      "replace",
+                                            "delete",        "rename",      "junction",   "hard_link",
+                                            "redirect",      "hold",        "set_access", "read"};
   if (!kSteps.contains(step.what)) {
     Refuse(place.Key("do"), "\"" + step.what +
-                                "\" is not one of create_folder, create_file, write, replace, delete, junction, "
-                                "hard_link, redirect, hold, set_access, read");
+                                "\" is not one of create_folder, create_file, write, replace, delete, rename, "
+                                "junction, hard_link, redirect, hold, set_access, read");
   }
-  bool links = step.what == "junction" || step.what == "hard_link" || step.what == "redirect";
-  if (links != value.contains("target")) Refuse(place, links ? "\"target\" is missing" : "\"target\" is not used here");
-  if (links) step.target = WindowsPath(Text(value["target"], place.Key("target")), place.Key("target"));
+  bool targeted =
+      step.what == "rename" || step.what == "junction" || step.what == "hard_link" || step.what == "redirect";
+  if (targeted != value.contains("target")) {
+    Refuse(place, targeted ? "\"target\" is missing" : "\"target\" is not used here");
+  }
+  if (targeted) step.target = WindowsPath(Text(value["target"], place.Key("target")), place.Key("target"));
   if ((step.what == "redirect") != value.contains("name")) {
     Refuse(place, step.what == "redirect" ? "\"name\" is missing" : "\"name\" is only for a redirect");
   }
@@ -423,11 +427,26 @@ AttackerStep ReadStep(const json& value, const Place& place) {
   return step;
 }
 
+// An administrator attacked by its own unelevated processes: the attacker acts with the other half
+// of the account's split token.
+void ReadUnelevated(const json& value, const Place& place, Accounts& accounts) {
+  if (!value.is_boolean()) WrongType(place, value, "true or false");
+  if (!value.get<bool>()) return;
+  auto user = std::find_if(accounts.users.begin(), accounts.users.end(),
+                           [&](const standin::AccountSetup& account) { return account.name == accounts.attacker; });
+  if (user->kind != standin::AccountKind::Administrator) {
+    Refuse(place, "only an administrator has unelevated processes; " + unicode::ToUtf8(accounts.attacker) +
+                      " is a standard user");
+  }
+  accounts.attacker = standin::UnelevatedAccount(accounts.attacker);
+}
+
 void ReadAttacker(const json& value, const Place& place, Accounts& accounts) {
-  Object(value, place, {"account", "steps"});
+  Object(value, place, {"account", "unelevated", "steps"});
   if (!value.contains("account")) Refuse(place, "\"account\" is missing");
   accounts.attacker = AccountName(value["account"], place.Key("account"), accounts);
   if (accounts.attacker == L"SYSTEM") Refuse(place.Key("account"), "the attacker is a user, not SYSTEM");
+  if (value.contains("unelevated")) ReadUnelevated(value["unelevated"], place.Key("unelevated"), accounts);
   if (!value.contains("steps")) Refuse(place, "\"steps\" is missing");
   const json& steps = value["steps"];
   if (!steps.is_array()) WrongType(place.Key("steps"), steps, "an array of steps");

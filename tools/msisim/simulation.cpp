@@ -1,9 +1,9 @@
 #include "simulation.h"
 
 #include <algorithm>
-#include <string_view>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 #include "action_library.h"
 #include "attacker.h"
@@ -138,24 +138,29 @@ std::vector<std::string> StagedLines(const FieldStaging& field) {
   return lines;
 }
 
-// The properties an action changed, as the installer's log shows them: the value of one that
-// MsiHiddenProperties names (a deferred action's data with its secrets) as asterisks.
+// Whether MsiHiddenProperties, as the properties hold it, names the property: the installer's log
+// shows such a value (a deferred action's data with its secrets) as asterisks, and so does the report.
+bool IsHiddenProperty(const std::map<std::wstring, std::wstring>& properties, std::wstring_view name) {
+  auto list = properties.find(L"MsiHiddenProperties");
+  if (list == properties.end()) return false;
+  for (std::wstring_view rest = list->second; !rest.empty();) {
+    std::wstring_view listed = rest.substr(0, rest.find(L';'));
+    if (listed == name) return true;
+    rest.remove_prefix(std::min(rest.size(), listed.size() + 1));
+  }
+  return false;
+}
+
+constexpr wchar_t kHiddenValue[] = L"**********";
+
+// The properties an action changed, as the installer's log shows them.
 std::map<std::wstring, std::optional<std::wstring>> ChangedProperties(
     const std::map<std::wstring, std::wstring>& before, const std::map<std::wstring, std::wstring>& after) {
-  std::vector<std::wstring> hidden;
-  if (auto list = after.find(L"MsiHiddenProperties"); list != after.end()) {
-    for (std::wstring_view rest = list->second; !rest.empty();) {
-      std::wstring_view name = rest.substr(0, rest.find(L';'));
-      if (!name.empty()) hidden.emplace_back(name);
-      rest.remove_prefix(std::min(rest.size(), name.size() + 1));
-    }
-  }
   std::map<std::wstring, std::optional<std::wstring>> changed;
   for (const auto& [name, value] : after) {
     auto old = before.find(name);
     if (old != before.end() && old->second == value) continue;
-    bool isHidden = std::find(hidden.begin(), hidden.end(), name) != hidden.end();
-    changed[name] = isHidden ? std::wstring(L"**********") : value;
+    changed[name] = IsHiddenProperty(after, name) ? std::wstring(kHiddenValue) : value;
   }
   for (const auto& [name, value] : before) {
     if (!after.contains(name)) changed[name] = std::nullopt;
@@ -307,7 +312,10 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
     ActionRun run{action.name, action.deferred, {}, 0, {}, {}, {}, action.script};
     MSIHANDLE session = installation;
     if (deferred) {
-      run.customActionData = deferred->properties.at(L"CustomActionData");
+      std::wstring id = unicode::FromUtf8(action.id.empty() ? action.name : action.id);
+      run.customActionData = IsHiddenProperty(standin::Properties(installation), id)
+                                 ? std::wstring(kHiddenValue)
+                                 : deferred->properties.at(L"CustomActionData");
       session = standin::OpenSession(*deferred);
     } else {
       standin::SetRunModes(installation, action.runModes);

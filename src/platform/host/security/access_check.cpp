@@ -15,8 +15,33 @@ namespace {
 
 constexpr WORD kSelfRelative = 0x8000;
 
+// What a label keeps a token of a lower integrity level from: writing (the specific rights of
+// generic write, and deleting, the DACL, the owner) and reading.
+constexpr ACCESS_MASK kWritingUp =
+    FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | DELETE | WRITE_DAC | WRITE_OWNER;
+constexpr ACCESS_MASK kReadingUp = FILE_READ_DATA | FILE_READ_EA | FILE_READ_ATTRIBUTES;
+
+// The integrity level of an entry's label: the last sub-authority of its SID (S-1-16-RID).
+DWORD LevelOf(const SidBytes& label) {
+  DWORD level = 0;
+  std::memcpy(&level, label.data() + label.size() - sizeof level, sizeof level);
+  return level;
+}
+
+// The rights the entry's label keeps from the token: an entry without one (or whose label only
+// passes on) is of medium integrity and keeps lower levels from writing.
+ACCESS_MASK BarredByLabel(const Token& token, const ObjectSecurity& security) {
+  bool labelled = security.label && (security.label->flags & kInheritOnlyAce) == 0;
+  DWORD level = labelled ? LevelOf(security.label->sid) : kMediumIntegrity;
+  DWORD policy = labelled ? security.label->mask : SYSTEM_MANDATORY_LABEL_NO_WRITE_UP;
+  if (token.integrity >= level) return 0;
+  return ((policy & SYSTEM_MANDATORY_LABEL_NO_WRITE_UP) != 0 ? kWritingUp : 0) |
+         ((policy & SYSTEM_MANDATORY_LABEL_NO_READ_UP) != 0 ? kReadingUp : 0);
+}
+
 // The token's answer for an existing entry: delete is also granted by delete-child on its folder,
-// reading attributes by listing its folder, as the file system grants them.
+// reading attributes by listing its folder, as the file system grants them, whatever the entry's
+// own label says (the folder's is what counts then).
 DWORD Decide(const Token& token, const fs::path& host, ACCESS_MASK desired, bool& granted) {
   ObjectSecurity security;
   if (DWORD error = LoadSecurity(host, security); error != ERROR_SUCCESS) return error;
@@ -34,11 +59,13 @@ DWORD Decide(const Token& token, const fs::path& host, ACCESS_MASK desired, bool
   return ERROR_SUCCESS;
 }
 
-// The owner and DACL a creator hands over in SECURITY_ATTRIBUTES (absolute or self-relative).
+// The owner, DACL and label a creator hands over in SECURITY_ATTRIBUTES (absolute or
+// self-relative).
 struct Requested {
   std::optional<SidBytes> owner;
   std::optional<std::vector<Ace>> dacl;
   bool protectedDacl = false;
+  std::optional<Ace> label;
 };
 
 Requested ReadRequested(const void* securityAttributes) {
@@ -64,6 +91,12 @@ Requested ReadRequested(const void* securityAttributes) {
   if ((descriptor->Control & SE_DACL_PRESENT) != 0) {
     if (const void* dacl = at(offsetof(SECURITY_DESCRIPTOR, Dacl), 16); dacl != nullptr) requested.dacl = ReadAcl(dacl);
   }
+  if ((descriptor->Control & SE_SACL_PRESENT) != 0) {
+    const void* sacl = at(offsetof(SECURITY_DESCRIPTOR, Sacl), 12);
+    std::optional<std::vector<Ace>> labels =
+        sacl != nullptr ? ReadAcl(sacl, SIZE_MAX, AclKind::kLabels) : std::optional<std::vector<Ace>>();
+    if (labels && !labels->empty()) requested.label = labels->front();
+  }
   return requested;
 }
 
@@ -80,13 +113,16 @@ ACCESS_MASK MapFileRights(ACCESS_MASK rights) {
 
 bool AccessGranted(const Token& token, const ObjectSecurity& security, ACCESS_MASK desired, ACCESS_MASK preGranted) {
   desired = MapFileRights(desired);
+  if ((desired & BarredByLabel(token, security) & ~preGranted) != 0) return false;
   ACCESS_MASK granted = preGranted & desired;
   if (!security.owner.empty() && token.Holds(security.owner)) granted |= (READ_CONTROL | WRITE_DAC) & desired;
   for (const Ace& entry : security.dacl) {
     if (granted == desired) break;
-    if ((entry.flags & kInheritOnlyAce) != 0 || !token.Holds(entry.sid)) continue;
+    bool denies = entry.type == kAccessDeniedAce;
+    if ((entry.flags & kInheritOnlyAce) != 0 || !(denies ? token.DeniedAs(entry.sid) : token.Holds(entry.sid)))
+      continue;
     ACCESS_MASK rights = MapFileRights(entry.mask) & desired;
-    if (entry.type == kAccessDeniedAce) {
+    if (denies) {
       if ((rights & ~granted) != 0) return false;
     } else {
       granted |= rights;
@@ -140,6 +176,13 @@ DWORD SecureNewEntry(const fs::path& host, const void* securityAttributes) {
   if (DWORD stored = StoreOwner(host, owner); stored != ERROR_SUCCESS) return stored;
   if (requested.dacl && requested.protectedDacl) {
     if (DWORD stored = StoreProtection(host, true); stored != ERROR_SUCCESS) return stored;
+  }
+  // A label given is the entry's own; else the folder's passes on as its entries do.
+  std::vector<Ace> labels = requested.label ? std::vector<Ace>{*requested.label}
+                            : folder.label  ? InheritedFrom({*folder.label}, fs::is_directory(host, error), owner)
+                                            : std::vector<Ace>{};
+  if (!labels.empty()) {
+    if (DWORD stored = StoreLabel(host, labels.front()); stored != ERROR_SUCCESS) return stored;
   }
   return StoreDacl(host, dacl);
 }

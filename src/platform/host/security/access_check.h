@@ -11,10 +11,12 @@
 namespace standin {
 
 // What of the desired rights (generic rights mapped to file rights) the token is granted on an
-// entry with this security, as Windows' access check decides: the owner is granted read-control
-// and write-DAC; rights already granted (preGranted) stay; the entries are read in order and a
-// denial of a right not granted yet refuses the whole request. The answer holds every desired
-// right or is not the desired mask.
+// entry with this security, as Windows' access check decides: first the mandatory label, which
+// keeps a token of a lower integrity level from what its policy names (without a label, medium
+// integrity and no writing up) unless it was granted already; then the owner is granted
+// read-control and write-DAC; rights already granted (preGranted) stay; the entries are read in
+// order and a denial of a right not granted yet refuses the whole request (a deny-only group
+// counts there). The answer holds every desired right or is not the desired mask.
 ACCESS_MASK MapFileRights(ACCESS_MASK rights);
 bool AccessGranted(const Token& token, const ObjectSecurity& security, ACCESS_MASK desired, ACCESS_MASK preGranted = 0);
 

@@ -26,6 +26,7 @@ Token SystemToken() {
                   *WellKnownSid(WinAuthenticatedUserSid)};
   token.owner = token.user;
   token.elevated = true;
+  token.integrity = kSystemIntegrity;
   token.tempFolder = L"C:\\Windows\\Temp\\";
   return token;
 }
@@ -44,9 +45,25 @@ Token UserToken(const AccountSetup& account, DWORD rid) {
     token.groups.push_back(*WellKnownSid(WinBuiltinAdministratorsSid));
     token.owner = *WellKnownSid(WinBuiltinAdministratorsSid);
     token.elevated = true;
+    token.elevationType = TokenElevationTypeFull;
+    token.integrity = kHighIntegrity;
   }
   token.profileFolder = L"C:\\Users\\" + account.name;
   token.tempFolder = token.profileFolder + L"\\AppData\\Local\\Temp\\";
+  return token;
+}
+
+// What the administrator's unelevated processes run with: the same SID and folders, Administrators
+// only to deny, medium integrity, and what they create owned by the account itself.
+Token UnelevatedHalf(const Token& elevated) {
+  Token token = elevated;
+  token.name = UnelevatedAccount(elevated.name);
+  std::erase(token.groups, *WellKnownSid(WinBuiltinAdministratorsSid));
+  token.denyOnly = {*WellKnownSid(WinBuiltinAdministratorsSid)};
+  token.owner = token.user;
+  token.elevated = false;
+  token.elevationType = TokenElevationTypeLimited;
+  token.integrity = kMediumIntegrity;
   return token;
 }
 
@@ -54,6 +71,10 @@ Token UserToken(const AccountSetup& account, DWORD rid) {
 
 bool Token::Holds(const SidBytes& sid) const {
   return sid == user || std::find(groups.begin(), groups.end(), sid) != groups.end();
+}
+
+bool Token::DeniedAs(const SidBytes& sid) const {
+  return Holds(sid) || std::find(denyOnly.begin(), denyOnly.end(), sid) != denyOnly.end();
 }
 
 std::vector<Token> TokensOf(const std::vector<AccountSetup>& accounts) {
@@ -64,6 +85,7 @@ std::vector<Token> TokensOf(const std::vector<AccountSetup>& accounts) {
   for (const AccountSetup& account : accounts) {
     if (account.kind == AccountKind::System) continue;
     tokens.push_back(UserToken(account, rid++));
+    if (account.kind == AccountKind::Administrator) tokens.push_back(UnelevatedHalf(tokens.back()));
   }
   return tokens;
 }
@@ -112,6 +134,10 @@ bool Impersonate(std::optional<std::wstring> name) {
 std::wstring AccountSid(std::wstring_view name) {
   const Token* token = FindToken(name);
   return token == nullptr ? std::wstring{} : SidText(token->user);
+}
+
+std::wstring UnelevatedAccount(std::wstring_view administrator) {
+  return std::wstring(administrator) + L" (unelevated)";
 }
 
 std::wstring TempFolderOf(std::wstring_view name) {

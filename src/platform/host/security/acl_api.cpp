@@ -1,6 +1,7 @@
 // SetEntriesInAclW and GetExplicitEntriesFromAclW: merging entries into an access list and
 // reading them back. IsValidAcl and GetAclInformation: what Windows checks and tells of a list's
-// layout, whatever entry types it holds.
+// layout, whatever entry types it holds. InitializeAcl and AddMandatoryAce: a list in the caller's
+// memory, and a mandatory label added to it (a SACL's entry).
 #include <algorithm>
 #include <cstring>
 
@@ -190,5 +191,42 @@ extern "C" BOOL GetAclInformation(PACL pAcl, LPVOID pAclInformation, DWORD nAclI
   size->AceCount = pAcl->AceCount;
   size->AclBytesInUse = static_cast<DWORD>(std::min<std::size_t>(used, pAcl->AclSize));
   size->AclBytesFree = pAcl->AclSize - size->AclBytesInUse;
+  return TRUE;
+}
+
+extern "C" BOOL InitializeAcl(PACL pAcl, DWORD nAclLength, DWORD dwAclRevision) {
+  if (pAcl == nullptr || nAclLength < sizeof(ACL) || nAclLength > standin::kLargestAcl ||
+      (dwAclRevision != ACL_REVISION && dwAclRevision != ACL_REVISION_DS)) {
+    return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  // Windows keeps a list's size a whole number of DWORDs.
+  *pAcl = ACL{static_cast<BYTE>(dwAclRevision), 0, static_cast<WORD>(nAclLength & ~DWORD{3}), 0, 0};
+  return TRUE;
+}
+
+// The label's SID must be one of the integrity levels (S-1-16-RID); the policy, the label's mask,
+// says what lower levels may not do.
+extern "C" BOOL AddMandatoryAce(PACL pAcl, DWORD dwAceRevision, DWORD AceFlags, DWORD MandatoryPolicy, PSID pLabelSid) {
+  constexpr BYTE kMandatoryLabelAuthority = 16;
+  constexpr DWORD kPolicies = 0x7;
+  std::optional<standin::SidBytes> label = standin::ReadSid(pLabelSid);
+  // Revision, one sub-authority (the level) and the authority, as any level's SID begins.
+  const standin::SidBytes anyLevel = standin::MakeSid(kMandatoryLabelAuthority, {0});
+  if (pAcl == nullptr || !label || !std::equal(anyLevel.begin(), anyLevel.begin() + 8, label->begin()) ||
+      (AceFlags & ~DWORD{standin::kInheritanceFlags}) != 0 || (MandatoryPolicy & ~kPolicies) != 0 ||
+      (dwAceRevision != ACL_REVISION && dwAceRevision != ACL_REVISION_DS) || !IsValidAcl(pAcl)) {
+    return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  auto* bytes = reinterpret_cast<BYTE*>(pAcl);
+  std::size_t used = sizeof(ACL);
+  for (WORD i = 0; i < pAcl->AceCount; ++i) used += standin::AceSize(bytes + used);
+  std::vector<BYTE> entry = standin::AclBytes(
+      {{SYSTEM_MANDATORY_LABEL_ACE_TYPE, static_cast<BYTE>(AceFlags), MandatoryPolicy, std::move(*label)}});
+  // The list's own header is not copied, only the entry behind it.
+  entry.erase(entry.begin(), entry.begin() + sizeof(ACL));
+  if (used + entry.size() > pAcl->AclSize) return standin::Fail(standin::kErrorAllottedSpaceExceeded, FALSE);
+  std::memcpy(bytes + used, entry.data(), entry.size());
+  ++pAcl->AceCount;
+  pAcl->AclRevision = static_cast<BYTE>(std::max<DWORD>(pAcl->AclRevision, dwAceRevision));
   return TRUE;
 }

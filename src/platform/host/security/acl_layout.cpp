@@ -73,7 +73,7 @@ void Canonicalize(std::vector<Ace>& entries) {
   std::stable_sort(entries.begin(), entries.end(), [&](const Ace& a, const Ace& b) { return rank(a) < rank(b); });
 }
 
-std::optional<std::vector<Ace>> ReadAcl(const void* acl, std::size_t available) {
+std::optional<std::vector<Ace>> ReadAcl(const void* acl, std::size_t available, AclKind kind) {
   if (acl == nullptr || available < kAclHeaderSize) return std::nullopt;
   const auto* bytes = static_cast<const BYTE*>(acl);
   std::size_t size = Load<WORD>(bytes + 2);
@@ -88,7 +88,9 @@ std::optional<std::vector<Ace>> ReadAcl(const void* acl, std::size_t available) 
     std::size_t aceSize = Load<WORD>(at + 2);
     std::size_t sidSize = SidLength(at[kAceHeaderSize + 1]);
     bool fits = aceSize <= size - offset && kAceHeaderSize + sidSize <= aceSize;
-    if (!fits || (at[0] != kAccessAllowedAce && at[0] != kAccessDeniedAce)) return std::nullopt;
+    bool known = kind == AclKind::kLabels ? at[0] == SYSTEM_MANDATORY_LABEL_ACE_TYPE
+                                          : at[0] == kAccessAllowedAce || at[0] == kAccessDeniedAce;
+    if (!fits || !known) return std::nullopt;
     std::optional<SidBytes> sid = ReadSid(at + kAceHeaderSize);
     if (!sid) return std::nullopt;
     entries.push_back({at[0], at[1], Load<ACCESS_MASK>(at + 4), std::move(*sid)});

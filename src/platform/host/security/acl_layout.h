@@ -3,7 +3,8 @@
 //
 //   SID:  revision (1), sub-authority count, 6-byte big-endian authority, 32-bit sub-authorities.
 //   ACL:  revision (2), 0, 16-bit total size, 16-bit entry count, 0; then the entries.
-//   ACE:  type (0 allowed, 1 denied), flags, 16-bit size, 32-bit access mask, the trustee's SID.
+//   ACE:  type (0 allowed, 1 denied, 0x11 a mandatory label), flags, 16-bit size, 32-bit access
+//         mask (a label's: what it keeps lower levels from), the trustee's (or the level's) SID.
 #pragma once
 
 #include <cstdint>
@@ -55,9 +56,14 @@ std::wstring SidText(const SidBytes& sid);
 // Windows' canonical order: explicit denials, explicit grants, then the inherited ones likewise.
 void Canonicalize(std::vector<Ace>& entries);
 
+// Which entries a list may hold: a DACL's allowing and denying ones, or a SACL's mandatory labels
+// (the only SACL entries the stand-in keeps).
+enum class AclKind { kAccess, kLabels };
+
 // The entries of an access list of the given size in bytes (the size its header states when
-// unknown); nothing when the list is malformed.
-std::optional<std::vector<Ace>> ReadAcl(const void* acl, std::size_t available = SIZE_MAX);
+// unknown); nothing when the list is malformed or holds entries of another kind.
+std::optional<std::vector<Ace>> ReadAcl(const void* acl, std::size_t available = SIZE_MAX,
+                                        AclKind kind = AclKind::kAccess);
 std::vector<BYTE> AclBytes(const std::vector<Ace>& entries);
 // The access list in a block from LocalAlloc, for callers to free with LocalFree.
 PACL NewLocalAcl(const std::vector<Ace>& entries);

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kDaclAttribute = "user.standin.dacl";
 constexpr const char* kOwnerAttribute = "user.standin.owner";
 constexpr const char* kProtectedAttribute = "user.standin.protected";
+constexpr const char* kLabelAttribute = "user.standin.label";
 
 // One host file or folder (not a link).
 class Entry {
@@ -134,12 +135,18 @@ DWORD LoadLinkSecurity(const fs::path& host, ObjectSecurity& security) {
 }
 
 DWORD Load(const Entry& entry, ObjectSecurity& security) {
-  std::optional<std::vector<BYTE>> dacl, owner, protection;
+  std::optional<std::vector<BYTE>> dacl, owner, protection, label;
   if (DWORD error = ReadAttribute(entry, kDaclAttribute, dacl); error != ERROR_SUCCESS) return error;
   if (DWORD error = ReadAttribute(entry, kOwnerAttribute, owner); error != ERROR_SUCCESS) return error;
   if (DWORD error = ReadAttribute(entry, kProtectedAttribute, protection); error != ERROR_SUCCESS) return error;
+  if (DWORD error = ReadAttribute(entry, kLabelAttribute, label); error != ERROR_SUCCESS) return error;
   security.protectedDacl = protection.has_value();
   security.owner = owner ? *owner : DefaultOwner();
+  if (label) {
+    std::optional<std::vector<Ace>> stored = ReadAcl(label->data(), label->size(), AclKind::kLabels);
+    if (!stored || stored->size() != 1) return kErrorInvalidAcl;
+    security.label = stored->front();
+  }
   if (dacl) {
     std::optional<std::vector<Ace>> stored = ReadAcl(dacl->data(), dacl->size());
     if (!stored) return kErrorInvalidAcl;
@@ -245,6 +252,11 @@ DWORD StoreProtection(const fs::path& host, bool protectedDacl) {
 DWORD StoreOwner(const fs::path& host, const SidBytes& owner) {
   Entry entry(host);
   return entry.Error() != ERROR_SUCCESS ? entry.Error() : WriteAttribute(entry, kOwnerAttribute, owner);
+}
+
+DWORD StoreLabel(const fs::path& host, const Ace& label) {
+  Entry entry(host);
+  return entry.Error() != ERROR_SUCCESS ? entry.Error() : WriteAttribute(entry, kLabelAttribute, AclBytes({label}));
 }
 
 }  // namespace standin

@@ -1,8 +1,9 @@
 // Where the stand-in keeps a file's owner and access list and how the list acts on the host.
 //
 // The list is stored, in its binary layout, in the extended attribute "user.standin.dacl" of the
-// host file or folder, the owner's SID in "user.standin.owner" and a protected list's mark in
-// "user.standin.protected", so they follow the entry through renames. On a machine without
+// host file or folder, the owner's SID in "user.standin.owner", a protected list's mark in
+// "user.standin.protected" and a mandatory label, as a list of that one entry, in
+// "user.standin.label", so they follow the entry through renames. On a machine without
 // accounts, a file or folder without a stored list has the list its permission bits describe:
 // Administrators with full access, BUILTIN\Users with what the group bits allow, Authenticated
 // Users with what the other bits allow. On a machine with accounts, an entry without one (a file
@@ -28,6 +29,8 @@ struct ObjectSecurity {
   SidBytes owner;
   std::vector<Ace> dacl;
   bool protectedDacl = false;
+  // The mandatory label given when the entry was made or passed on by its folder; none is medium.
+  std::optional<Ace> label;
 };
 
 // The entry itself: a link under the name is not followed (callers follow it where Windows does).
@@ -37,6 +40,7 @@ DWORD LoadSecurity(const std::filesystem::path& host, ObjectSecurity& security);
 // Marks the list protected (it inherits nothing more) or not.
 DWORD StoreProtection(const std::filesystem::path& host, bool protectedDacl);
 DWORD StoreOwner(const std::filesystem::path& host, const SidBytes& owner);
+DWORD StoreLabel(const std::filesystem::path& host, const Ace& label);
 
 // What a folder's entries pass on to a new entry inside it owned by the given owner, as Windows
 // passes them: object-inherit entries to files, container-inherit entries to folders (inherit-only

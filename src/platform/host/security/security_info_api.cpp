@@ -1,7 +1,8 @@
 // The owner and DACL of files and folders, by name (GetNamedSecurityInfoW, SetNamedSecurityInfoW)
 // and by handle (GetSecurityInfo, SetSecurityInfo), and the absolute descriptors a creator hands
-// over (InitializeSecurityDescriptor, SetSecurityDescriptorDacl). Groups and audit lists are not
-// modelled, and owners only on a machine with accounts.
+// over (InitializeSecurityDescriptor, SetSecurityDescriptorDacl, SetSecurityDescriptorSacl for a
+// mandatory label). Groups and audit lists are not modelled, owners only on a machine with
+// accounts, and a label only as a new entry is made with it.
 #include <cstring>
 
 #include "files/open_file.h"
@@ -208,6 +209,19 @@ extern "C" BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescript
   descriptor->Dacl = bDaclPresent ? pDacl : nullptr;
   descriptor->Control =
       static_cast<WORD>(bDaclPresent ? descriptor->Control | SE_DACL_PRESENT : descriptor->Control & ~SE_DACL_PRESENT);
+  return TRUE;
+}
+
+// A SACL, of which the stand-in keeps only the mandatory label a new entry is made with.
+extern "C" BOOL SetSecurityDescriptorSacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bSaclPresent, PACL pSacl,
+                                          BOOL /*bSaclDefaulted*/) {
+  auto* descriptor = static_cast<SECURITY_DESCRIPTOR*>(pSecurityDescriptor);
+  if (descriptor == nullptr || (descriptor->Control & kSelfRelative) != 0) {
+    return standin::Fail(ERROR_INVALID_PARAMETER, FALSE);
+  }
+  descriptor->Sacl = bSaclPresent ? pSacl : nullptr;
+  descriptor->Control =
+      static_cast<WORD>(bSaclPresent ? descriptor->Control | SE_SACL_PRESENT : descriptor->Control & ~SE_SACL_PRESENT);
   return TRUE;
 }
 

@@ -71,7 +71,8 @@ void InstallShippedFolders() {
   Place(L"C:\\Users", system, std::vector<Ace>{systemFull, administratorsFull, usersRead});
 
   for (const Token& token : TheMachine().tokens) {
-    if (token.profileFolder.empty()) continue;
+    // An administrator's unelevated half shares the elevated half's profile.
+    if (token.profileFolder.empty() || token.elevationType == TokenElevationTypeLimited) continue;
     Place(token.profileFolder, token.user,
           std::vector<Ace>{systemFull, administratorsFull, {kAccessAllowedAce, kEverywhere, kFull, token.user}});
     for (const wchar_t* below : {L"\\AppData", L"\\AppData\\Local", L"\\AppData\\Local\\Temp", L"\\AppData\\Roaming"}) {

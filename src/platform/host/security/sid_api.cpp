@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "kernel/machine.h"
+#include "security/accounts.h"
 #include "security/well_known_sids.h"
 
 using standin::Fail;
@@ -12,6 +13,7 @@ namespace {
 constexpr std::uint64_t kWorldAuthority = 1;
 constexpr std::uint64_t kCreatorAuthority = 3;
 constexpr std::uint64_t kNtAuthority = 5;
+constexpr std::uint64_t kMandatoryLabelAuthority = 16;
 constexpr DWORD kAuthenticatedUsers = 11;
 constexpr DWORD kLocalSystem = 18;
 constexpr DWORD kBuiltinDomain = 32;
@@ -33,6 +35,8 @@ std::optional<SidBytes> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
       return MakeSid(kNtAuthority, {kBuiltinDomain, kAdministrators});
     case WinBuiltinUsersSid:
       return MakeSid(kNtAuthority, {kBuiltinDomain, kUsers});
+    case WinHighLabelSid:
+      return MakeSid(kMandatoryLabelAuthority, {kHighIntegrity});
   }
   return std::nullopt;
 }

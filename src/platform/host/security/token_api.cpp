@@ -106,23 +106,30 @@ extern "C" BOOL GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS 
       return layout.Deliver(TokenInformation, TokenInformationLength, ReturnLength, {offsetof(TOKEN_OWNER, Owner)});
     }
     case TokenGroups: {
-      std::size_t count = token.groups.size();
+      // The enabled groups, then those that only deny.
       std::vector<const standin::SidBytes*> sids;
+      for (const standin::SidBytes& group : token.groups) sids.push_back(&group);
+      for (const standin::SidBytes& group : token.denyOnly) sids.push_back(&group);
+      std::size_t count = sids.size();
       std::vector<std::size_t> pointers;
       for (std::size_t i = 0; i < count; ++i) {
-        sids.push_back(&token.groups[i]);
         pointers.push_back(offsetof(TOKEN_GROUPS, Groups) + i * sizeof(SID_AND_ATTRIBUTES));
       }
       ::TokenInformation layout(offsetof(TOKEN_GROUPS, Groups) + count * sizeof(SID_AND_ATTRIBUTES), sids);
       auto* groups = reinterpret_cast<TOKEN_GROUPS*>(layout.Fixed());
       groups->GroupCount = static_cast<DWORD>(count);
       for (std::size_t i = 0; i < count; ++i) {
-        DWORD attributes = SE_GROUP_ENABLED;
-        if (token.groups[i] == token.owner) attributes |= SE_GROUP_OWNER;
+        DWORD attributes = i < token.groups.size() ? SE_GROUP_ENABLED : SE_GROUP_USE_FOR_DENY_ONLY;
+        if (*sids[i] == token.owner) attributes |= SE_GROUP_OWNER;
         std::memcpy(layout.Fixed() + pointers[i] + offsetof(SID_AND_ATTRIBUTES, Attributes), &attributes,
                     sizeof attributes);
       }
       return layout.Deliver(TokenInformation, TokenInformationLength, ReturnLength, pointers);
+    }
+    case TokenElevationType: {
+      ::TokenInformation layout(sizeof(TOKEN_ELEVATION_TYPE), {});
+      std::memcpy(layout.Fixed(), &token.elevationType, sizeof token.elevationType);
+      return layout.Deliver(TokenInformation, TokenInformationLength, ReturnLength, {});
     }
     case TokenElevation: {
       ::TokenInformation layout(sizeof(TOKEN_ELEVATION), {});

@@ -1,4 +1,5 @@
-// The well-known groups the stand-in knows, and which of them stand for every local user.
+// The well-known groups the stand-in knows (and the high integrity level's label), and which of
+// them stand for every local user.
 #pragma once
 
 #include <optional>
