@@ -9,6 +9,7 @@
 #include "files/path_map.h"
 #include "kernel/machine.h"
 #include "security/access_check.h"
+#include "security/well_known_sids.h"
 
 namespace fs = std::filesystem;
 
@@ -82,11 +83,14 @@ DWORD Read(const fs::path& host, SECURITY_INFORMATION asked, PSID* owner, PSID* 
   return Describe(security, asked, owner, dacl, descriptor);
 }
 
-// An owner may be set only to the acting account or to a group its token may own by default (the
-// privileges that allow any other owner are not modelled).
+// An owner may be set only to the acting account, to a group its token may own by default, or to
+// the Administrators where the token holds that group, which Windows gives as a group owner to the
+// system account and to an elevated administrator (the privileges that allow any other owner are
+// not modelled).
 bool MayOwn(const standin::SidBytes& owner) {
   const standin::Token* token = standin::ActingToken();
-  return owner == token->user || owner == token->owner;
+  const standin::SidBytes administrators = *standin::WellKnownSid(WinBuiltinAdministratorsSid);
+  return owner == token->user || owner == token->owner || (owner == administrators && token->Holds(administrators));
 }
 
 // By name the caller's token must be granted write-owner or write-DAC now; by handle the rights the
