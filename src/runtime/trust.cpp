@@ -63,14 +63,26 @@ std::vector<BYTE> ActingAccountSid() {
 
 // An administrator's elevated token of a split pair (User Account Control): every unelevated
 // process of the same account carries the same SID at medium integrity, so the SID vouches for
-// nothing the elevated half did.
+// nothing the elevated half did. Windows gives what the elevated half creates the administrators
+// as owner; where its files carry the account's own SID all the same (Wine's elevated token, or a
+// policy that makes the creator the owner), refusing that SID would refuse the run's own log and
+// backup set, and only the mandatory label keeps the unelevated half out.
 bool SplitElevated() {
   KernelHandle token;
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
   DWORD size = 0;
-  return OpenActingToken(token) &&
-         GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size) != FALSE &&
-         type == TokenElevationTypeFull;
+  if (!OpenActingToken(token) ||
+      GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size) == FALSE ||
+      type != TokenElevationTypeFull) {
+    return false;
+  }
+  // Asked without a buffer only for the size, which the call gives with a failure.
+  static_cast<void>(GetTokenInformation(token.Get(), TokenOwner, nullptr, 0, &size));
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || GetTokenInformation(token.Get(), TokenOwner, buffer.data(), size, &size) == FALSE) return true;
+  const auto* owner = reinterpret_cast<const TOKEN_OWNER*>(buffer.data());
+  std::vector<BYTE> user = ActingAccountSid();
+  return owner->Owner == nullptr || user.empty() || EqualSid(owner->Owner, user.data()) == FALSE;
 }
 
 // Revision 1, the count of sub-authorities, the 6-byte authority (big-endian), the sub-authorities.
