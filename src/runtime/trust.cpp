@@ -63,14 +63,29 @@ std::vector<BYTE> ActingAccountSid() {
 
 // An administrator's elevated token of a split pair (User Account Control): every unelevated
 // process of the same account carries the same SID at medium integrity, so the SID vouches for
-// nothing the elevated half did.
+// nothing the elevated half did. Windows makes the administrators the owner of what the elevated
+// half creates, which tells its files from the unelevated half's. Where another owner is the
+// default (Wine's elevated token, whose files carry the account's SID; a policy that makes the
+// creator the owner), the owner tells nothing apart: refusing the account's SID there would refuse
+// the run's own log and backup set, so it stays trusted and only the mandatory label keeps the
+// unelevated half out.
 bool SplitElevated() {
   KernelHandle token;
   TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
   DWORD size = 0;
-  return OpenActingToken(token) &&
-         GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size) != FALSE &&
-         type == TokenElevationTypeFull;
+  if (!OpenActingToken(token) ||
+      GetTokenInformation(token.Get(), TokenElevationType, &type, sizeof type, &size) == FALSE ||
+      type != TokenElevationTypeFull) {
+    return false;
+  }
+  // Asked without a buffer only for the size, which the call gives with a failure.
+  static_cast<void>(GetTokenInformation(token.Get(), TokenOwner, nullptr, 0, &size));
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || GetTokenInformation(token.Get(), TokenOwner, buffer.data(), size, &size) == FALSE) return false;
+  const auto* owner = reinterpret_cast<const TOKEN_OWNER*>(buffer.data());
+  SidBuffer administrators{};
+  return owner->Owner != nullptr && WellKnown(WinBuiltinAdministratorsSid, administrators) &&
+         EqualSid(owner->Owner, administrators.data()) != FALSE;
 }
 
 // Revision 1, the count of sub-authorities, the 6-byte authority (big-endian), the sub-authorities.
