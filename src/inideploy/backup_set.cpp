@@ -169,12 +169,12 @@ bool IsNameOfTheRun(std::wstring_view name) {
          runtime::SameTextLowerFolded(name.substr(name.size() - 4), L".tmp");
 }
 
-// Deletes the files the run created in the set, one by one, each by the handle of what is there,
-// and then the folder, by the handle held. Nothing else is deleted and nothing is followed: a link
-// or folder someone put there stays, and so does the set. On failure the first error
-// (ERROR_DIR_NOT_EMPTY when something not the run's is left in the set).
-runtime::Result DeleteSetFolder(runtime::CustomActionSession& session, const std::wstring& folder,
-                                runtime::KernelHandle& held) {
+// Deletes the files the run created in the set, one by one, and then the folder. The set is the
+// writer's own folder in its own account's temporary folder, which no one else may change, and it
+// is held while its names go. Nothing else is deleted and nothing is followed: a link or folder
+// found in it stays, and so does the set. The set's handle is let go before its folder goes. On
+// failure the first error (ERROR_DIR_NOT_EMPTY when something not the run's is left in the set).
+runtime::Result DeleteSetFolder(const std::wstring& folder, runtime::KernelHandle& held) {
   runtime::Result first;
   fsutil::DirectorySearch search;
   for (bool found = search.Start(fsutil::FilePath(folder).Combine(L"*")); found; found = search.Next()) {
@@ -183,15 +183,15 @@ runtime::Result DeleteSetFolder(runtime::CustomActionSession& session, const std
       if (first.Ok()) first = runtime::Result::Win32(ERROR_DIR_NOT_EMPTY);
       continue;
     }
-    fsutil::TargetFile file = OpenTarget(search.FullPath(), DELETE);
-    runtime::Result deleted =
-        RefusedThroughLink(session, file) ? runtime::Result::Win32(ERROR_CANT_RESOLVE_FILENAME) : file.Delete();
-    if (!deleted.Ok() && first.Ok()) first = deleted;
+    if (DeleteFileW(search.FullPath().c_str()) == FALSE && first.Ok()) {
+      first = runtime::Result::LastErrorOr(ERROR_ACCESS_DENIED);
+    }
   }
-  // The folder goes when its handle is let go: the name it was checked under cannot be swapped
-  // for another meanwhile.
-  if (first.Ok()) first = runtime::DeleteByHandle(held.Get());
-  if (!held.Close() && first.Ok()) first = runtime::Result::LastErrorOr(ERROR_DIR_NOT_EMPTY);
+  // The folder was only listed through the handle; a failed close shows in the removal below.
+  static_cast<void>(held.Close());
+  if (RemoveDirectoryW(folder.c_str()) == FALSE && first.Ok()) {
+    first = runtime::Result::LastErrorOr(ERROR_DIR_NOT_EMPTY);
+  }
   return first;
 }
 
@@ -252,7 +252,7 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
       manifest && !SameAccount(session, folder, *manifest, L"Not deleting the backup set")) {
     return;
   }
-  if (runtime::Result deleted = DeleteSetFolder(session, folder, held); !deleted.Ok()) {
+  if (runtime::Result deleted = DeleteSetFolder(folder, held); !deleted.Ok()) {
     session.LogLine(L" !=> Failed to delete the backup set %s, ErrorCode: %u.", folder, deleted.Code());
     return;
   }
@@ -315,7 +315,7 @@ void RollBackSet(runtime::CustomActionSession& session, const std::wstring& fold
     session.LogLine(L" => No backup set in %s, nothing to roll back", folder);
     // A set stopped before its first manifest holds no file the write action changed.
     // One that cannot be deleted is left in the temporary folder; it restores nothing.
-    if (held.Holds()) static_cast<void>(DeleteSetFolder(session, folder, held));
+    if (held.Holds()) static_cast<void>(DeleteSetFolder(folder, held));
     return;
   }
   if (!SameAccount(session, folder, *manifest, L"Not rolling back the backup set")) return;

@@ -338,6 +338,17 @@ def installer_log_text(c: Context, name) -> str:
     return data.decode("utf-8", errors="replace")
 
 
+def former_digest(value):
+    """The length and rolling hash of a hidden value that the writer's data once carried."""
+    digest = 0
+    for unit in value:
+        digest = (digest * 0x100000001B3 + ord(unit)) % 2**64
+    return f"{len(value)}:{digest:x}"
+
+
+LINEWEIGHTS_DIGEST = former_digest("lineweights.txt")
+
+
 def field_logs(c: Context):
     """A machine in the field: the temporary folder holds ".ini" files of earlier runs under every
     temporary number, and the run names a deployment INI file that is not there. No stale file may
@@ -380,11 +391,16 @@ def check_field_logs(c: Context, log, temp):
     for line in ["  => Writing ini files for Pelmo", "PlmWriteIni complete"]:
         assert line in verbose, f"{line!r} is not in the verbose installer log"
     # Wine's installer ends its verbose log with every property and its value ("Property(S): NAME
-    # = VALUE") and, unlike Windows, does not mask the hidden ones there; those lines are the
-    # installer's own. Every other line, the actions' among them, must keep the value hidden.
-    verbose = "\n".join(line for line in verbose.splitlines() if not line.startswith("Property("))
+    # = VALUE", a value with line breaks over several lines) and, unlike Windows, does not mask
+    # the hidden ones there, the writer's data among them; that dump is the installer's own. Every
+    # line before it, the actions' among them, must keep the value hidden, in clear or as the
+    # digest the writer's data once carried.
+    lines = verbose.splitlines()
+    dump = next((at for at, line in enumerate(lines) if line.startswith("Property(")), len(lines))
+    verbose = "\n".join(lines[:dump])
     for text, what in [(log, "PelmoCustom.log"), (verbose, "the verbose installer log")]:
         assert "lineweights.txt" not in text, f"the hidden value is in {what}"
+        assert LINEWEIGHTS_DIGEST not in text, f"the hidden value's former digest is in {what}"
         assert '"[DataFolder][PLM_LINEWEIGHTSNAME]" formatted to: **********' in text, f"no masked expansion in {what}"
 
 
