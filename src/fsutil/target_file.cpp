@@ -127,17 +127,24 @@ class KeptSecurity {
  public:
   // A restore's DACL, or none yet: ReadFrom reads the replaced file's, and a missing target's new
   // file takes what its folder passes on.
-  explicit KeptSecurity(const AccessList* list) {
+  explicit KeptSecurity(const AccessList* list) : listGiven_(list != nullptr) {
     if (list != nullptr) list_ = *list;
   }
   KeptSecurity(const KeptSecurity&) = delete;
   KeptSecurity& operator=(const KeptSecurity&) = delete;
   ~KeptSecurity() = default;
 
+  // A restore keeps the owner of the file it puts back over (the one the write kept), so that a
+  // file an administrator owned is not the system account's afterwards; one whose owner cannot be
+  // read is put back as the writer's, as before.
   runtime::Result ReadFrom(HANDLE file) {
     PACL dacl = nullptr;
     DWORD error = GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner_,
                                   nullptr, &dacl, nullptr, held_.Receive());
+    if (listGiven_) {
+      if (error != ERROR_SUCCESS) owner_ = nullptr;
+      return {};
+    }
     if (error != ERROR_SUCCESS) return runtime::Result::Win32(error);
     return AccessListOf(held_.Get(), dacl, list_);
   }
@@ -179,6 +186,7 @@ class KeptSecurity {
   }
 
  private:
+  bool listGiven_;
   runtime::LocalBlock<PSECURITY_DESCRIPTOR> held_;
   // Inside held_.
   PSID owner_ = nullptr;
@@ -309,7 +317,7 @@ runtime::Result TargetFile::Put(std::string_view bytes, const AccessList* access
   DWORD attributes = (file_->Holds() ? AttributesOf(file_->Get()) : 0) | readOnly;
   KeptSecurity kept(accessList);
   SECURITY_ATTRIBUTES* security = nullptr;
-  runtime::Result result = accessList == nullptr && file_->Holds() ? kept.ReadFrom(file_->Get()) : runtime::Result();
+  runtime::Result result = file_->Holds() ? kept.ReadFrom(file_->Get()) : runtime::Result();
   if (result.Ok()) result = kept.ForCreation(security);
   auto aside = std::make_unique<runtime::KernelHandle>();
   std::wstring asidePath;
