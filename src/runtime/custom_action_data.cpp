@@ -115,11 +115,10 @@ std::wstring DescribedActionData(std::wstring_view data) {
   std::wstring described;
   for (const std::wstring& field : SplitCustomActionData(data)) {
     std::wstring_view name = std::wstring_view(field).substr(0, field.find(L'='));
-    if (name.size() == field.size()) {
-      described += field;
-    } else if (name == kHiddenValueField) {
+    bool named = name.size() != field.size();
+    if (named && name == kHiddenValueField) {
       described += name;
-    } else if (std::find(kContentFields.begin(), kContentFields.end(), name) != kContentFields.end()) {
+    } else if (named && std::find(kContentFields.begin(), kContentFields.end(), name) != kContentFields.end()) {
       described += Printf(L"%s=(%zu characters)", std::wstring(name), field.size() - name.size() - 1);
     } else {
       described += field;

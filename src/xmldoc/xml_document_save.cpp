@@ -25,7 +25,7 @@ namespace {
 
 // The serializer's buffer grows from here; a description's resolved form takes some tens of
 // kilobytes.
-constexpr XMLSize_t kFirstBufferBytes = 64 * 1024;
+constexpr XMLSize_t kFirstBufferBytes = XMLSize_t{64} * 1024;
 
 struct Releaser {
   template <typename T>

@@ -721,7 +721,7 @@ def planted_sets(c: Context):
             if (signals / "ready").exists():
                 break
             threading.Event().wait(0.1)
-        sets = [s for s in temp.glob("PlmIni-*/backup") if s.is_dir()]
+        sets = [s for s in temp.glob("PlmIni-*") if s.is_dir()]
         for backup_set in sets:
             link = backup_set / "9.bak"
             link.symlink_to(victim_folder, target_is_directory=True)
@@ -734,7 +734,7 @@ def planted_sets(c: Context):
         log = c.run("planted-link-installation", "/i", ROLLBACK_MSI, "HOLD_FOR_HOST=1")
         watcher.join()
         assert linked, "no backup set to link into"
-        backup_set = line_value(log, r"  => Setting CustomActionData for PlmWriteIniCommit to (.*)")
+        backup_set = line_value(log, r" => Backup set: (.*)")
         assert_lines(log, [r" !=> Failed to delete the backup set " + esc(backup_set) + r", ErrorCode: 145\."])
         assert_equal(victim.read_bytes(), PLANTED_VICTIM_BYTES, "the file behind the link")
         assert_equal(sorted(p.name for p in victim_folder.iterdir()), ["victim.ini"], "the folder behind the link")
@@ -742,8 +742,8 @@ def planted_sets(c: Context):
         watcher.join()
         for link in linked:
             link.unlink(missing_ok=True)
-            # The set the commit kept because of the link, and its run's folder.
-            shutil.rmtree(link.parent.parent, ignore_errors=True)
+            # The set the commit kept because of the link: the run's folder.
+            shutil.rmtree(link.parent, ignore_errors=True)
         for name in ("ready", "go"):
             (signals / name).unlink(missing_ok=True)
         c.run("planted-removal", "/x", ROLLBACK_MSI)
