@@ -113,8 +113,16 @@ std::optional<std::string> FieldAsBytes(std::wstring_view text) {
 
 std::wstring DescribedActionData(std::wstring_view data) {
   std::wstring described;
-  for (const std::wstring& field : SplitCustomActionData(data)) {
-    std::wstring_view name = std::wstring_view(field).substr(0, field.find(L'='));
+  // The fields as SplitCustomActionData finds them, looked at in place: the data may hold a whole
+  // description.
+  std::wstring_view rest = data;
+  if (rest.starts_with(L';')) described += L';';
+  while (!rest.empty()) {
+    while (!rest.empty() && rest.front() == L';') rest.remove_prefix(1);
+    if (rest.empty()) break;
+    std::wstring_view field = rest.substr(0, rest.find(L';'));
+    rest.remove_prefix(field.size());
+    std::wstring_view name = field.substr(0, field.find(L'='));
     bool named = name.size() != field.size();
     if (named && name == kHiddenValueField) {
       described += name;

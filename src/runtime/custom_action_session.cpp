@@ -157,6 +157,9 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
                       now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, std::wstring(kLibraryVersionW),
                       productPart));
   hiddenProperties_ = HiddenPropertyNames(ReadPropertyUnlogged(hInstall, L"MsiHiddenProperties").value_or(L""));
+  // Read once: the data may carry a whole description.
+  std::wstring data = ReadPropertyUnlogged(hInstall, L"CustomActionData").value_or(L"");
+  customActionData_ = SplitCustomActionData(data);
   TakeHiddenValues(hInstall);
 
   std::wstring runModes;
@@ -179,9 +182,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
 
   // The data may carry a whole description and the values the log masks: the line says what it
   // carries, not what it holds.
-  std::wstring data = GetPropertyUntraced(L"CustomActionData");
   LogLine(L"    => Get: CustomActionData: %s", DescribedActionData(data));
-  customActionData_ = SplitCustomActionData(data);
 }
 
 // A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
@@ -226,9 +227,8 @@ void CustomActionSession::TakeHiddenValues(MSIHANDLE hInstall) {
   for (const std::wstring& name : hiddenProperties_) take(ReadPropertyUnlogged(hInstall, name).value_or(L""));
   // A deferred action reads no property but its data; the immediate action that wrote the data
   // put its hidden values there, in a field no log shows.
-  std::wstring data = ReadPropertyUnlogged(hInstall, L"CustomActionData").value_or(L"");
   const std::wstring prefix = std::wstring(kHiddenValueField) + L"=";
-  for (const std::wstring& field : SplitCustomActionData(data)) {
+  for (const std::wstring& field : customActionData_) {
     if (field.starts_with(prefix)) take(UnescapedField(std::wstring_view(field).substr(prefix.size())));
   }
 }
