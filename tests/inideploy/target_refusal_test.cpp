@@ -262,7 +262,6 @@ INSTANTIATE_TEST_SUITE_P(
 // legitimate targets only.
 
 constexpr wchar_t kRunName[] = L"PlmIni-00000000000000000000000000000000";
-constexpr wchar_t kRunFolder[] = L"C:\\Temp\\PlmIni-00000000000000000000000000000000\\";
 
 struct ControlCase {
   const char* name;

@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitCustomActionData,
 TEST(ActionDataBytes, TravelExactlyAndNothingElseReadsAsBytes) {
   std::string every;
   for (int byte = 0; byte < 256; ++byte) every += static_cast<char>(byte);
-  for (std::string bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), every}) {
+  for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), every}) {
     EXPECT_EQ(runtime::FieldAsBytes(runtime::BytesAsField(bytes)), bytes);
   }
   EXPECT_EQ(runtime::BytesAsField(std::string("\xFF\xFE<\0", 4)), L"//48AA==");
