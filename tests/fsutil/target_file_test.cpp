@@ -75,31 +75,7 @@ class TargetFileTest : public testing_support::MachineTest {
     LocalFree(descriptor);
   }
 
-  // The list an administrator sets on a file no user may read: the system account and the
-  // administrators alone, protected from what the folder passes on.
-  static void KeepFromEveryUser(const std::wstring& path) {
-    std::vector<EXPLICIT_ACCESS_W> entries;
-    std::vector<std::vector<BYTE>> sids;
-    for (WELL_KNOWN_SID_TYPE group : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
-      std::vector<BYTE>& sid = sids.emplace_back(SECURITY_MAX_SID_SIZE);
-      DWORD size = SECURITY_MAX_SID_SIZE;
-      ASSERT_TRUE(CreateWellKnownSid(group, nullptr, sid.data(), &size));
-      EXPLICIT_ACCESS_W& entry = entries.emplace_back();
-      entry.grfAccessPermissions = GENERIC_ALL;
-      entry.grfAccessMode = GRANT_ACCESS;
-      entry.grfInheritance = NO_INHERITANCE;
-      entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-      entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
-    }
-    PACL dacl = nullptr;
-    ASSERT_EQ(SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl), ERROR_SUCCESS);
-    std::wstring name = path;
-    EXPECT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    dacl, nullptr),
-              ERROR_SUCCESS);
-    LocalFree(dacl);
-  }
+  static void KeepFromEveryUser(const std::wstring& path) { EXPECT_TRUE(testing_support::KeepFromEveryUser(path)); }
 
   // The names in the folder, sorted: what a write leaves beside its target.
   std::vector<std::string> Names(const std::wstring& folder) const {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -488,27 +487,7 @@ TEST_F(RollbackTest, ARollbackPutsAProtectedAccessListBackProtected) {
   WriteBytes(kProductIni, kUserIni);
   WriteBytes(kOtherIni, kProgramIni);
   // The list an administrator sets on a file no user may read.
-  const std::array<WELL_KNOWN_SID_TYPE, 2> groups{WinLocalSystemSid, WinBuiltinAdministratorsSid};
-  std::array<std::vector<BYTE>, 2> sids;
-  std::array<EXPLICIT_ACCESS_W, 2> entries{};
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    sids[i].resize(SECURITY_MAX_SID_SIZE);
-    DWORD size = SECURITY_MAX_SID_SIZE;
-    ASSERT_TRUE(CreateWellKnownSid(groups[i], nullptr, sids[i].data(), &size));
-    entries[i].grfAccessPermissions = GENERIC_ALL;
-    entries[i].grfAccessMode = GRANT_ACCESS;
-    entries[i].grfInheritance = NO_INHERITANCE;
-    entries[i].Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entries[i].Trustee.ptstrName = reinterpret_cast<LPWSTR>(sids[i].data());
-  }
-  PACL dacl = nullptr;
-  ASSERT_EQ(SetEntriesInAclW(2, entries.data(), nullptr, &dacl), ERROR_SUCCESS);
-  std::wstring name = kOtherIni;
-  ASSERT_EQ(SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                  dacl, nullptr),
-            ERROR_SUCCESS);
-  LocalFree(dacl);
+  ASSERT_TRUE(testing_support::KeepFromEveryUser(kOtherIni));
   ASSERT_FALSE(standin::AccessAllowed(L"pat", kOtherIni, GENERIC_READ));
 
   Properties repair = Repair();

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "platform/unicode.h"
 
@@ -86,6 +87,32 @@ std::string BytesOfHex(const std::string& hex) {
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return bytes;
+}
+
+bool KeepFromEveryUser(const std::wstring& path) {
+  std::vector<EXPLICIT_ACCESS_W> entries;
+  std::vector<std::vector<BYTE>> sids;
+  for (WELL_KNOWN_SID_TYPE group : {WinLocalSystemSid, WinBuiltinAdministratorsSid}) {
+    std::vector<BYTE>& sid = sids.emplace_back(SECURITY_MAX_SID_SIZE);
+    DWORD size = SECURITY_MAX_SID_SIZE;
+    if (!CreateWellKnownSid(group, nullptr, sid.data(), &size)) return false;
+    EXPLICIT_ACCESS_W& entry = entries.emplace_back();
+    entry.grfAccessPermissions = GENERIC_ALL;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(sid.data());
+  }
+  PACL dacl = nullptr;
+  if (SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &dacl) != ERROR_SUCCESS) {
+    return false;
+  }
+  std::wstring name = path;
+  DWORD set = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    dacl, nullptr);
+  LocalFree(dacl);
+  return set == ERROR_SUCCESS;
 }
 
 }  // namespace testing_support

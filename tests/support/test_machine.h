@@ -44,4 +44,8 @@ std::wstring FromUtf16(const std::string& bytes);
 std::string HexOf(const std::string& bytes);
 std::string BytesOfHex(const std::string& hex);
 
+// Sets the list an administrator sets on a file no user may read: the system account and the
+// administrators alone, protected from what the folder passes on. False when it cannot be set.
+bool KeepFromEveryUser(const std::wstring& path);
+
 }  // namespace testing_support
