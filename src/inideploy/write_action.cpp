@@ -271,9 +271,9 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
 // null, with the lines that say why, when it cannot be used.
 xmldoc::Document* LoadResolvedDocument(runtime::CustomActionSession& session, xmldoc::XmlDocumentFile& file,
                                        const WriteIniActionData& data) {
-  std::string bytes = std::string(unicode::kUtf16LeMark) + unicode::ToUtf16LeBytes(data.resolved);
   xmldoc::Document* document = nullptr;
-  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.runName, bytes, document); !loaded.Ok()) {
+  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.runName, data.resolved, document);
+      !loaded.Ok()) {
     session.LogLine(L" !=> Failed to load the resolved description of %s: %s", data.runName, loaded.Message());
   }
   return document;

@@ -69,9 +69,9 @@ runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& name,
   return Validated(file, name, document, [&] { return file.Parse(name, bytes); });
 }
 
-runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
+runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, std::wstring_view text,
                                           Document*& document) {
-  return Parsed(file, document, [&] { return file.ParseSelfContained(name, bytes); });
+  return Parsed(file, document, [&] { return file.ParseSelfContained(name, text); });
 }
 
 }  // namespace xmldoc

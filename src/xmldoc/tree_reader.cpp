@@ -24,7 +24,9 @@ namespace xmldoc {
 
 namespace {
 
-std::wstring Wide(const XMLCh* text, XMLSize_t length) { return ToWide(std::basic_string_view<XMLCh>(text, length)); }
+std::basic_string_view<XMLCh> View(const XMLCh* text) {
+  return text != nullptr ? std::basic_string_view<XMLCh>(text) : std::basic_string_view<XMLCh>();
+}
 
 std::uint32_t Place(XMLFileLoc value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(value); }
 
@@ -45,6 +47,7 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
     started_ = false;
     inCData_ = false;
     depth_ = 0;
+    text_.clear();
   }
 
   void warning(const SAXParseException& report) override { Report(ParserReports::Severity::Warning, report); }
@@ -66,7 +69,7 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
       case Node::Kind::Comment:
         return L"#comment";
       case Node::Kind::Instruction:
-        return static_cast<const Instruction*>(last_)->Target();
+        return std::wstring(static_cast<const Instruction*>(last_)->Target());
       case Node::Kind::DocumentType:
         break;
     }
@@ -75,7 +78,7 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
 
   void setDocumentLocator(const Locator* const locator) override { locator_ = locator; }
   void startDocument() override { started_ = true; }
-  void endDocument() override {}
+  void endDocument() override { EndText(); }
 
   void startElement(const XMLCh* const uri, const XMLCh* const, const XMLCh* const qname,
                     const Attributes& attributes) override {
@@ -84,17 +87,18 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
                                     ToWide(qname), TreeReader::kMaximumDepth));
       throw ParseStopped();
     }
-    Element& element = document_->NewElement(ToWide(qname), ToWide(uri));
+    std::size_t count = attributes.getLength();
+    Element& element = document_->NewElement(Name(qname), document_->Namespace(Wide(uri)), count);
     if (locator_ != nullptr) element.SetSourcePlace(Place(locator_->getLineNumber()), Place(locator_->getColumnNumber()));
-    std::size_t bytes = sizeof(Element);
-    for (XMLSize_t index = 0; index < attributes.getLength(); ++index) {
-      const std::wstring* name = document_->Name(ToWide(attributes.getQName(index)));
+    std::size_t bytes = sizeof(Element) + count * sizeof(Attribute);
+    for (XMLSize_t index = 0; index < count; ++index) {
+      const std::wstring* name = Name(attributes.getQName(index));
       // A default namespace declaration is in the namespace of declarations, as the prefixed ones.
-      const std::wstring* space = *name == L"xmlns" ? document_->Namespace(ToWide(XMLUni::fgXMLNSURIName))
-                                                     : document_->Namespace(ToWide(attributes.getURI(index)));
-      std::wstring value = ToWide(attributes.getValue(index));
-      bytes += sizeof(Attribute) + value.capacity() * sizeof(wchar_t);
-      element.AddAttribute({name, space, std::move(value)});
+      const std::wstring* space = document_->Namespace(Wide(*name == L"xmlns" ? XMLUni::fgXMLNSURIName
+                                                                               : attributes.getURI(index)));
+      std::wstring_view value = Wide(attributes.getValue(index));
+      bytes += value.size() * sizeof(wchar_t);
+      element.AddAttribute(name, space, value);
     }
     memory_.Charge(bytes);
     Add(element);
@@ -102,25 +106,26 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
   }
 
   void endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    EndText();
     --depth_;
     last_ = parent_;
     parent_ = parent_ != nullptr ? parent_->Parent() : nullptr;
   }
 
   void characters(const XMLCh* const chars, const XMLSize_t length) override {
-    if (inCData_) {
-      Add(document_->NewCharacterData(Node::Kind::CData, Wide(chars, length)));
-      memory_.Charge(sizeof(CharacterData) + length * sizeof(wchar_t));
+    if (!inCData_) {
+      AddText(chars, length);
       return;
     }
-    AddText(chars, length);
+    memory_.Charge(sizeof(CharacterData) + length * sizeof(wchar_t));
+    Add(document_->NewCharacterData(Node::Kind::CData, Wide(std::basic_string_view<XMLCh>(chars, length))));
   }
 
   void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override { AddText(chars, length); }
 
   void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
-    Add(document_->NewInstruction(ToWide(target), ToWide(data)));
     memory_.Charge(sizeof(Instruction));
+    Add(document_->NewInstruction(ToWide(target), Wide(data)));
   }
 
   void startPrefixMapping(const XMLCh* const, const XMLCh* const) override {}
@@ -129,8 +134,8 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
 
   // The reader passes only the document's comments on: those of the DTD are part of its subset.
   void comment(const XMLCh* const chars, const XMLSize_t length) override {
-    Add(document_->NewCharacterData(Node::Kind::Comment, Wide(chars, length)));
     memory_.Charge(sizeof(CharacterData) + length * sizeof(wchar_t));
+    Add(document_->NewCharacterData(Node::Kind::Comment, Wide(std::basic_string_view<XMLCh>(chars, length))));
   }
   void startCDATA() override { inCData_ = true; }
   void endCDATA() override { inCData_ = false; }
@@ -146,7 +151,18 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
                                       ToWide(report.getMessage())));
   }
 
+  // The text in a buffer of its own, reused.
+  std::wstring_view Wide(std::basic_string_view<XMLCh> text) {
+    wide_.clear();
+    AppendWide(wide_, text);
+    return wide_;
+  }
+  std::wstring_view Wide(const XMLCh* text) { return Wide(View(text)); }
+
+  const std::wstring* Name(const XMLCh* name) { return document_->Name(Wide(name)); }
+
   void Add(Node& node) {
+    EndText();
     if (parent_ != nullptr) {
       parent_->Append(node);
     } else {
@@ -155,14 +171,21 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
     last_ = &node;
   }
 
+  // Character data comes in pieces; a text node takes them all, in the parser's own units until
+  // the node is complete, so that no surrogate pair is cut between two pieces.
   void AddText(const XMLCh* chars, XMLSize_t length) {
     memory_.Charge(length * sizeof(wchar_t));
-    if (last_ != nullptr && last_->GetKind() == Node::Kind::Text) {
-      static_cast<CharacterData*>(last_)->Value() += Wide(chars, length);
-      return;
+    if (last_ == nullptr || last_->GetKind() != Node::Kind::Text) {
+      memory_.Charge(sizeof(CharacterData));
+      Add(document_->NewCharacterData(Node::Kind::Text, {}));
     }
-    Add(document_->NewCharacterData(Node::Kind::Text, Wide(chars, length)));
-    memory_.Charge(sizeof(CharacterData));
+    text_.append(chars, length);
+  }
+
+  void EndText() {
+    if (text_.empty()) return;
+    document_->SetValue(*static_cast<CharacterData*>(last_), Wide(text_));
+    text_.clear();
   }
 
   BoundedMemory& memory_;
@@ -174,6 +197,9 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
   bool started_ = false;
   bool inCData_ = false;
   std::size_t depth_ = 0;
+  // The pieces of the text node made last, and a buffer for conversions.
+  std::basic_string<XMLCh> text_;
+  std::wstring wide_;
 };
 
 TreeReader::TreeReader(BoundedMemory& memory, ParserReports& reports)
@@ -189,6 +215,7 @@ void TreeReader::Fill(Document& document) {
   document_ = &document;
   type_ = nullptr;
   inInternalSubset_ = false;
+  subset_.clear();
   builder_->Fill(document);
 }
 
@@ -226,16 +253,16 @@ void TreeReader::startIntSubset() {
 void TreeReader::endIntSubset() {
   SAX2XMLReaderImpl::endIntSubset();
   inInternalSubset_ = false;
-  if (type_ != nullptr) memory_.Charge(type_->InternalSubset().size() * sizeof(wchar_t));
+  if (type_ == nullptr) return;
+  memory_.Charge(subset_.size() * sizeof(wchar_t));
+  document_->SetInternalSubset(*type_, subset_);
 }
 
-std::wstring* TreeReader::Subset() {
-  return inInternalSubset_ && type_ != nullptr ? &type_->InternalSubset() : nullptr;
-}
+std::wstring* TreeReader::Subset() { return inInternalSubset_ && type_ != nullptr ? &subset_ : nullptr; }
 
 void TreeReader::doctypeWhitespace(const XMLCh* chars, XMLSize_t length) {
   SAX2XMLReaderImpl::doctypeWhitespace(chars, length);
-  if (std::wstring* subset = Subset()) *subset += Wide(chars, length);
+  if (std::wstring* subset = Subset()) AppendWide(*subset, std::basic_string_view<XMLCh>(chars, length));
 }
 
 void TreeReader::doctypeComment(const XMLCh* comment) {

@@ -65,6 +65,7 @@ class TreeReader : public xercesc::SAX2XMLReaderImpl {
   Document* document_ = nullptr;
   DocumentType* type_ = nullptr;
   bool inInternalSubset_ = false;
+  std::wstring subset_;
 };
 
 }  // namespace xmldoc

@@ -9,6 +9,7 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 
 #include "fsutil/file_content.h"
+#include "platform/unicode.h"
 #include "runtime/printf_format.h"
 #include "xmldoc/platform_file_manager.h"
 #include "xmldoc/standard_output.h"
@@ -58,18 +59,23 @@ void XmlDocumentFile::ReleaseReader() {
   document_.reset();
 }
 
-Document* XmlDocumentFile::Parse(const std::wstring& path) { return ParseFrom(path, nullptr, false); }
+Document* XmlDocumentFile::Parse(const std::wstring& path) { return ParseFrom(path, std::nullopt, false); }
 
 Document* XmlDocumentFile::Parse(const std::wstring& name, const std::string& bytes) {
-  return ParseFrom(name, &bytes, false);
+  return ParseFrom(name, bytes, false);
 }
 
-Document* XmlDocumentFile::ParseSelfContained(const std::wstring& name, const std::string& bytes) {
+Document* XmlDocumentFile::ParseSelfContained(const std::wstring& name, std::wstring_view text) {
   localEntities_.RefuseEverything();
-  return ParseFrom(name, &bytes, true);
+  // The parser's own units in the machine's byte order, which the byte-order mark in front names.
+  std::u16string units(1, u'\xFEFF');
+  unicode::AppendToUtf16(units, text);
+  return ParseFrom(name, std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t)),
+                   true);
 }
 
-Document* XmlDocumentFile::ParseFrom(const std::wstring& path, const std::string* bytes, bool selfContained) {
+Document* XmlDocumentFile::ParseFrom(const std::wstring& path, std::optional<std::string_view> bytes,
+                                     bool selfContained) {
   if (initialised_ == 0) return nullptr;
   path_ = path;
   problem_.clear();
@@ -97,7 +103,7 @@ Document* XmlDocumentFile::ParseFrom(const std::wstring& path, const std::string
   securityManager_.setEntityExpansionLimit(kEntityExpansionLimit);
   reader_->setProperty(XMLUni::fgXercesSecurityManager, &securityManager_);
   reader_->setXMLEntityResolver(&localEntities_);
-  SetParsedDocument(bytes != nullptr ? std::wstring() : path);
+  SetParsedDocument(bytes ? std::wstring() : path);
 
   // Some builds of the parser join a relative reference (an external DTD beside the document) to
   // the document's location at forward slashes only; the Windows file API takes either separator.
@@ -107,11 +113,11 @@ Document* XmlDocumentFile::ParseFrom(const std::wstring& path, const std::string
     if (schemaUnresolved != 0) reader_->setFeature(XMLUni::fgXercesSchema, false);
     reports_.ClearFailed();
     memory_.Reset();
-    memory_.LimitForDocument(bytes != nullptr ? bytes->size() : fsutil::FileSize(path).value_or(0));
+    memory_.LimitForDocument(bytes ? bytes->size() : fsutil::FileSize(path).value_or(0));
     document_ = std::make_unique<Document>();
     reader_->Fill(*document_);
     try {
-      if (bytes != nullptr) {
+      if (bytes) {
         MemBufInputSource input(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(), uri.c_str());
         reader_->parse(input);
       } else {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <xercesc/util/SecurityManager.hpp>
 
 #include "runtime/result.h"
@@ -38,10 +40,10 @@ class XmlDocumentFile {
   // The same for bytes already read, as if from the file named: its grammar and entities are found
   // beside that name, and the name itself is never opened.
   Document* Parse(const std::wstring& name, const std::string& bytes);
-  // Parses bytes already read (named for messages) as a document that needs nothing else: no
-  // external DTD, entity or schema is read and nothing is validated, so that what was checked
-  // is all that is used.
-  Document* ParseSelfContained(const std::wstring& name, const std::string& bytes);
+  // Parses text (named for messages) as a document that needs nothing else: no external DTD,
+  // entity or schema is read and nothing is validated, so that what was checked is all that is
+  // used.
+  Document* ParseSelfContained(const std::wstring& name, std::wstring_view text);
   // The text of the parser's latest report, empty when nothing was parsed.
   std::wstring LastErrorText() const;
   // Why the latest parse failed, in words for the action log: the parser's line, column and
@@ -53,7 +55,8 @@ class XmlDocumentFile {
   const std::wstring& Path() const { return path_; }
 
  private:
-  Document* ParseFrom(const std::wstring& path, const std::string* bytes, bool selfContained);
+  // The document's bytes, or none to read the file at the path.
+  Document* ParseFrom(const std::wstring& path, std::optional<std::string_view> bytes, bool selfContained);
   void ReleaseReader();
 
   std::uint32_t initialised_ = 0;
@@ -79,9 +82,9 @@ runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path,
 runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
                                 Document*& document);
 
-// Parses bytes already read and checked (ParseSelfContained); on failure the reason in words for
-// the log, and document stays null.
-runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
+// Parses text already checked (ParseSelfContained); on failure the reason in words for the log,
+// and document stays null.
+runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, std::wstring_view text,
                                           Document*& document);
 
 }  // namespace xmldoc

@@ -2,15 +2,18 @@
 // its attributes (the DTD's defaults applied) and its children in document order, and the text,
 // CDATA sections, comments and processing instructions between elements as the parser gave them,
 // so that the document is written out as it was read (xml_writer.h). References to the
-// document's own entities are expanded where they stand. Nodes have no virtual functions; the
-// document owns every node it made, in blocks, until it goes, so a node taken out of the tree stays
-// valid.
+// document's own entities are expanded where they stand.
+//
+// Nodes have no virtual functions. The document keeps its nodes and their texts in blocks of its
+// own and gives them back all at once when it goes: a node taken out of the tree stays valid, and
+// a changed text takes new room rather than freeing the old.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
+#include <memory_resource>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -57,24 +60,25 @@ class Node {
 // Text, a CDATA section or a comment.
 class CharacterData : public Node {
  public:
-  CharacterData(Kind kind, std::wstring value) : Node(kind), value_(std::move(value)) {}
-  const std::wstring& Value() const { return value_; }
-  std::wstring& Value() { return value_; }
+  CharacterData(Kind kind, std::wstring_view value) : Node(kind), value_(value) {}
+  std::wstring_view Value() const { return value_; }
 
  private:
-  std::wstring value_;
+  friend class Document;
+  friend class Element;
+  // In the document's blocks.
+  std::wstring_view value_;
 };
 
 class Instruction : public Node {
  public:
-  Instruction(std::wstring target, std::wstring data)
-      : Node(Kind::Instruction), target_(std::move(target)), data_(std::move(data)) {}
-  const std::wstring& Target() const { return target_; }
-  const std::wstring& Data() const { return data_; }
+  Instruction(std::wstring_view target, std::wstring_view data) : Node(Kind::Instruction), target_(target), data_(data) {}
+  std::wstring_view Target() const { return target_; }
+  std::wstring_view Data() const { return data_; }
 
  private:
-  std::wstring target_;
-  std::wstring data_;
+  std::wstring_view target_;
+  std::wstring_view data_;
 };
 
 // The document type declaration: its root name, its external identifiers and its internal
@@ -82,19 +86,19 @@ class Instruction : public Node {
 // comments between them as written). Empty texts stand for parts the declaration leaves out.
 class DocumentType : public Node {
  public:
-  DocumentType(std::wstring name, std::wstring publicId, std::wstring systemId)
-      : Node(Kind::DocumentType), name_(std::move(name)), publicId_(std::move(publicId)), systemId_(std::move(systemId)) {}
-  const std::wstring& Name() const { return name_; }
-  const std::wstring& PublicId() const { return publicId_; }
-  const std::wstring& SystemId() const { return systemId_; }
-  const std::wstring& InternalSubset() const { return internalSubset_; }
-  std::wstring& InternalSubset() { return internalSubset_; }
+  DocumentType(std::wstring_view name, std::wstring_view publicId, std::wstring_view systemId)
+      : Node(Kind::DocumentType), name_(name), publicId_(publicId), systemId_(systemId) {}
+  std::wstring_view Name() const { return name_; }
+  std::wstring_view PublicId() const { return publicId_; }
+  std::wstring_view SystemId() const { return systemId_; }
+  std::wstring_view InternalSubset() const { return internalSubset_; }
 
  private:
-  std::wstring name_;
-  std::wstring publicId_;
-  std::wstring systemId_;
-  std::wstring internalSubset_;
+  friend class Document;
+  std::wstring_view name_;
+  std::wstring_view publicId_;
+  std::wstring_view systemId_;
+  std::wstring_view internalSubset_;
 };
 
 struct Attribute {
@@ -102,7 +106,8 @@ struct Attribute {
   // The namespace the attribute's name is in, the one of namespace declarations included; null
   // when it is in none.
   const std::wstring* namespaceUri;
-  std::wstring value;
+  // In the document's blocks.
+  std::wstring_view value;
 };
 
 // The elements below a scope that have one tag name, in document order, each found as the walk
@@ -127,26 +132,27 @@ class ElementWalk {
 
    private:
     friend class ElementWalk;
-    Iterator(const Element* scope, std::wstring_view name, Element* current)
+    Iterator(const Element* scope, const std::wstring* name, Element* current)
         : scope_(scope), name_(name), current_(current) {}
     const Element* scope_ = nullptr;
-    std::wstring_view name_;
+    const std::wstring* name_ = nullptr;
     Element* current_ = nullptr;
   };
 
-  ElementWalk(const Element& scope, std::wstring_view name) : scope_(&scope), name_(name) {}
+  // The document keeps each name once: the walk compares the elements' names by where they are
+  // kept, and a name the document does not hold makes an empty walk.
+  ElementWalk(const Element& scope, std::wstring_view name);
   Iterator begin() const;
   Iterator end() const { return {}; }
 
  private:
   const Element* scope_;
-  std::wstring_view name_;
+  const std::wstring* name_;
 };
 
 class Element : public Node {
  public:
-  Element(Document& document, const std::wstring* name, const std::wstring* namespaceUri)
-      : Node(Kind::Element), document_(&document), name_(name), namespaceUri_(namespaceUri) {}
+  Element(Document& document, const std::wstring* name, const std::wstring* namespaceUri);
 
   // The tag name as written, a prefix included.
   const std::wstring& Name() const { return *name_; }
@@ -155,15 +161,15 @@ class Element : public Node {
   Document& OwnerDocument() const { return *document_; }
 
   // In document order, the DTD's defaults after the attributes written.
-  const std::vector<Attribute>& Attributes() const { return attributes_; }
+  const std::pmr::vector<Attribute>& Attributes() const { return attributes_; }
   // The attribute's value; empty when the element has none and the DTD gives no default.
   std::wstring GetAttribute(std::wstring_view name) const;
   // Changes the attribute, or adds it in no namespace.
-  void SetAttribute(std::wstring_view name, std::wstring value);
-  void AddAttribute(Attribute attribute) { attributes_.push_back(std::move(attribute)); }
+  void SetAttribute(std::wstring_view name, std::wstring_view value);
+  // Adds an attribute as the parser read it.
+  void AddAttribute(const std::wstring* name, const std::wstring* namespaceUri, std::wstring_view value);
 
   Node* FirstChild() const { return firstChild_; }
-  Node* LastChild() const { return lastChild_; }
   // The first child that is an element with exactly this tag name, or null.
   Element* FindChild(std::wstring_view name) const;
   // The element's value: its first text or CDATA child that is not blank, trimmed; empty when it
@@ -172,7 +178,7 @@ class Element : public Node {
   // Replaces the value (as Text reads it) in every text or CDATA child that holds one and keeps
   // the white space around it; blank ones are emptied. Without any, the last text child takes the
   // value, or a new one after the other children.
-  void SetText(const std::wstring& value);
+  void SetText(std::wstring_view value);
   // Adds a node that is in no tree as the last child.
   void Append(Node& child);
   // A copy of the element with everything below it, in the same document and in no tree.
@@ -193,11 +199,10 @@ class Element : public Node {
  private:
   friend class Node;
   friend class Document;
-  friend class ElementWalk;
   Document* document_;
   const std::wstring* name_;
   const std::wstring* namespaceUri_;
-  std::vector<Attribute> attributes_;
+  std::pmr::vector<Attribute> attributes_;
   Node* firstChild_ = nullptr;
   Node* lastChild_ = nullptr;
   std::uint32_t sourceLine_ = 0;
@@ -216,41 +221,54 @@ class Document {
   const DocumentType* Type() const;
   // The document's own nodes in order: its document type, comments, processing instructions and
   // root element.
-  Node* FirstTopNode() const { return top_.FirstChild(); }
-  void AppendTop(Node& node) { top_.Append(node); }
+  Node* FirstTopNode() const { return top_->FirstChild(); }
   // The root element, when it has the name, and every element below it that has it.
-  ElementWalk Elements(std::wstring_view name) const { return {top_, name}; }
+  ElementWalk Elements(std::wstring_view name) const { return {*top_, name}; }
 
   // The XML declaration's version ("1.0" when it gives none) and standalone declaration.
-  const std::wstring& Version() const { return version_; }
+  std::wstring_view Version() const { return version_; }
   bool Standalone() const { return standalone_; }
-  void SetDeclaration(std::wstring version, bool standalone);
 
-  // New nodes, in no tree until added. Names are kept once per document.
-  Element& NewElement(std::wstring_view name, std::wstring_view namespaceUri);
-  CharacterData& NewCharacterData(Node::Kind kind, std::wstring value);
-  Instruction& NewInstruction(std::wstring target, std::wstring data);
-  DocumentType& NewDocumentType(std::wstring name, std::wstring publicId, std::wstring systemId);
+  // What the parser builds the document with. New nodes are in no tree until added.
+  void SetDeclaration(std::wstring_view version, bool standalone);
+  void AppendTop(Node& node) { top_->Append(node); }
+  // Room for this many attributes is set aside.
+  Element& NewElement(const std::wstring* name, const std::wstring* namespaceUri, std::size_t attributes);
+  CharacterData& NewCharacterData(Node::Kind kind, std::wstring_view value);
+  void SetValue(CharacterData& node, std::wstring_view value);
+  Instruction& NewInstruction(std::wstring_view target, std::wstring_view data);
+  DocumentType& NewDocumentType(std::wstring_view name, std::wstring_view publicId, std::wstring_view systemId);
+  void SetInternalSubset(DocumentType& type, std::wstring_view subset);
   // The document's one copy of a name; null for an empty namespace.
   const std::wstring* Name(std::wstring_view name);
+  // The same for a name the document holds already; null for one it does not.
+  const std::wstring* FindName(std::wstring_view name) const;
   const std::wstring* Namespace(std::wstring_view uri) { return uri.empty() ? nullptr : Name(uri); }
+  // A copy of the text in the document's blocks.
+  std::wstring_view Keep(std::wstring_view text);
 
  private:
   friend class Element;
+  template <typename T, typename... Arguments>
+  T& Make(Arguments&&... arguments);
+
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::wstring_view name) const { return std::hash<std::wstring_view>{}(name); }
   };
+  // First, so that it is released last.
+  std::pmr::monotonic_buffer_resource blocks_;
   std::unordered_set<std::wstring, NameHash, std::equal_to<>> names_;
-  std::deque<Element> elements_;
-  std::deque<CharacterData> characterData_;
-  std::deque<Instruction> instructions_;
-  std::deque<DocumentType> types_;
-  std::wstring version_ = L"1.0";
+  std::wstring_view version_ = L"1.0";
   bool standalone_ = false;
   // The document's top level: an element of no name that no walk reports and no node names as
   // its parent.
-  Element top_;
+  Element* top_;
 };
+
+inline Element* Node::AsElement() { return kind_ == Kind::Element ? static_cast<Element*>(this) : nullptr; }
+inline const Element* Node::AsElement() const {
+  return kind_ == Kind::Element ? static_cast<const Element*>(this) : nullptr;
+}
 
 }  // namespace xmldoc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -57,14 +58,13 @@ std::wstring_view LocalNameOf(std::wstring_view name) {
   return colon == std::wstring_view::npos ? name : name.substr(colon + 1);
 }
 
-bool Equal(const std::wstring* a, const std::wstring* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  return *a == *b;
-}
+using Uri = std::optional<std::wstring_view>;
 
-// The namespace prefixes an element declares as it is written, each bound to its namespace (null
+Uri UriOf(const std::wstring* uri) { return uri != nullptr ? Uri(*uri) : std::nullopt; }
+
+// The namespace prefixes an element declares as it is written, each bound to its namespace (none
 // where the declaration binds none).
-using Bindings = std::vector<std::pair<std::wstring, const std::wstring*>>;
+using Bindings = std::vector<std::pair<std::wstring, Uri>>;
 
 class Writer {
  public:
@@ -107,14 +107,14 @@ class Writer {
 
   // White space alone lays out the lines itself: an element after it starts where it ends, and
   // the blanks after its last line end count towards the element's indentation.
-  void WriteText(const std::wstring& text) {
+  void WriteText(std::wstring_view text) {
     CheckCharacters(text);
     lineEndWritten_ = false;
     blanksAfterLineEnd_ = 0;
-    if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
+    if (text.find_first_not_of(L" \t\r\n") == std::wstring_view::npos) {
       std::size_t lineEnd = text.rfind(L'\n');
-      if (lineEnd == std::wstring::npos) lineEnd = text.rfind(L'\r');
-      if (lineEnd != std::wstring::npos) {
+      if (lineEnd == std::wstring_view::npos) lineEnd = text.rfind(L'\r');
+      if (lineEnd != std::wstring_view::npos) {
         lineEndWritten_ = true;
         blanksAfterLineEnd_ = text.size() - lineEnd;
       }
@@ -124,8 +124,9 @@ class Writer {
 
   // "]]>" cannot stand inside a section: the text is written as the sections before each "]]>"
   // in it and the one before its end, the "]]>" itself left out.
-  void WriteCData(const std::wstring& text) {
-    std::wstring closed = text + L"]]>";
+  void WriteCData(std::wstring_view text) {
+    std::wstring closed(text);
+    closed.append(L"]]>");
     std::wstring_view rest = closed;
     for (std::size_t end = rest.find(L"]]>"); end != std::wstring_view::npos; end = rest.find(L"]]>")) {
       out_.append(L"<![CDATA[").append(rest.substr(0, end)).append(L"]]>");
@@ -134,7 +135,7 @@ class Writer {
   }
 
   void WriteComment(const Node& comment, int level) {
-    const std::wstring& text = static_cast<const CharacterData&>(comment).Value();
+    std::wstring_view text = static_cast<const CharacterData&>(comment).Value();
     CheckCharacters(text);
     // Among elements a comment gets a line of its own; inside text it stays where it is.
     bool ownLine = level == 0 || HasElementSibling(comment);
@@ -216,15 +217,15 @@ class Writer {
 
   // The element's own namespace, declared where nothing written around it declares it yet.
   void WriteNamespaces(const Element& element, std::size_t scopes) {
-    const std::wstring* uri = element.NamespaceUri();
+    Uri uri = UriOf(element.NamespaceUri());
     std::wstring_view prefix = PrefixOf(element.Name());
-    if (uri == nullptr && !(prefix.empty() && DefaultNamespaceDeclared())) return;
+    if (!uri && !(prefix.empty() && DefaultNamespaceDeclared())) return;
     if (BindingActive(prefix, uri)) return;
     Scope(scopes).emplace_back(prefix, uri);
     out_.append(L" xmlns");
     if (!prefix.empty()) out_.append(L":").append(prefix);
     out_.append(L"=\"");
-    if (uri != nullptr) Append(*uri, Escapes::Attribute);
+    if (uri) Append(*uri, Escapes::Attribute);
     out_.append(L"\"");
   }
 
@@ -237,13 +238,13 @@ class Writer {
       std::wstring_view declared = *attribute.name == L"xmlns" ? std::wstring_view() : LocalNameOf(*attribute.name);
       Bindings& scope = Scope(scopes);
       if (Find(scope, declared) != scope.end()) return false;
-      Bind(scope, LocalNameOf(*attribute.name), &attribute.value);
+      Bind(scope, LocalNameOf(*attribute.name), attribute.value);
       return true;
     }
     if (*space == kNamespaceOfXml) return true;
     std::wstring_view prefix = PrefixOf(*attribute.name);
-    if (prefix.empty() || BindingActive(prefix, space)) return true;
-    Bind(Scope(scopes), prefix, space);
+    if (prefix.empty() || BindingActive(prefix, *space)) return true;
+    Bind(Scope(scopes), prefix, *space);
     out_.append(L" xmlns:").append(prefix).append(L"=\"");
     Append(*space, Escapes::Attribute);
     out_.append(L"\"");
@@ -261,7 +262,7 @@ class Writer {
     return std::find_if(scope.begin(), scope.end(), [prefix](const auto& binding) { return binding.first == prefix; });
   }
 
-  static void Bind(Bindings& scope, std::wstring_view prefix, const std::wstring* uri) {
+  static void Bind(Bindings& scope, std::wstring_view prefix, Uri uri) {
     auto found = Find(scope, prefix);
     if (found != scope.end()) {
       found->second = uri;
@@ -270,21 +271,22 @@ class Writer {
     }
   }
 
-  // The namespace a prefix is bound to where the writing stands; null when none is.
-  const std::wstring* BoundTo(std::wstring_view prefix) {
+  // The namespace a prefix is bound to where the writing stands; none when none is.
+  Uri BoundTo(std::wstring_view prefix) {
     for (auto scope = bindings_.rbegin(); scope != bindings_.rend(); ++scope) {
       auto found = Find(*scope, prefix);
-      if (found != scope->end() && found->second != nullptr) return found->second;
+      if (found != scope->end() && found->second) return found->second;
     }
-    return nullptr;
+    return std::nullopt;
   }
 
-  bool BindingActive(std::wstring_view prefix, const std::wstring* uri) {
-    const std::wstring* bound = BoundTo(prefix);
-    return bound != nullptr && Equal(bound, uri);
+  // No namespace and the empty one are the same here.
+  bool BindingActive(std::wstring_view prefix, Uri uri) {
+    Uri bound = BoundTo(prefix);
+    return bound && *bound == uri.value_or(std::wstring_view());
   }
 
-  bool DefaultNamespaceDeclared() { return BoundTo(std::wstring_view()) != nullptr; }
+  bool DefaultNamespaceDeclared() { return BoundTo(std::wstring_view()).has_value(); }
 
   bool HasElementSibling(const Node& node) {
     for (const Node* sibling = node.Next(); sibling != nullptr; sibling = sibling->Next()) {
@@ -324,49 +326,48 @@ class Writer {
     }
   }
 
+  // The text with references where its characters need them, the runs between them as they are.
   void Append(std::wstring_view text, Escapes escapes) {
     if (escapes == Escapes::None) {
       out_.append(text);
       return;
     }
-    for (wchar_t c : text) {
-      switch (c) {
-        case L'&':
-          out_.append(L"&amp;");
-          continue;
-        case L'<':
-          out_.append(L"&lt;");
-          continue;
-        case L'>':
-          if (escapes == Escapes::Content) {
-            out_.append(L"&gt;");
-            continue;
-          }
-          break;
-        case L'"':
-          if (escapes == Escapes::Attribute) {
-            out_.append(L"&quot;");
-            continue;
-          }
-          break;
-        case L'\r':
-          out_.append(L"&#xD;");
-          continue;
-        case L'\n':
-        case L'\t':
-          if (escapes == Escapes::Attribute) {
-            out_.append(c == L'\n' ? L"&#xA;" : L"&#x9;");
-            continue;
-          }
-          break;
-        default:
-          if (xml11_ && IsRestricted(static_cast<std::uint32_t>(c))) {
-            AppendReference(static_cast<std::uint32_t>(c));
-            continue;
-          }
-          break;
+    std::size_t run = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+      auto c = static_cast<std::uint32_t>(text[index]);
+      std::wstring_view reference = ReferenceFor(text[index], escapes);
+      bool restricted = reference.empty() && xml11_ && IsRestricted(c);
+      if (reference.empty() && !restricted) continue;
+      out_.append(text.substr(run, index - run));
+      if (restricted) {
+        AppendReference(c);
+      } else {
+        out_.append(reference);
       }
-      out_.push_back(c);
+      run = index + 1;
+    }
+    out_.append(text.substr(run));
+  }
+
+  // The reference a character is written as; empty for one that stands as it is.
+  static std::wstring_view ReferenceFor(wchar_t c, Escapes escapes) {
+    switch (c) {
+      case L'&':
+        return L"&amp;";
+      case L'<':
+        return L"&lt;";
+      case L'>':
+        return escapes == Escapes::Content ? L"&gt;" : L"";
+      case L'"':
+        return escapes == Escapes::Attribute ? L"&quot;" : L"";
+      case L'\r':
+        return L"&#xD;";
+      case L'\n':
+        return escapes == Escapes::Attribute ? L"&#xA;" : L"";
+      case L'\t':
+        return escapes == Escapes::Attribute ? L"&#x9;" : L"";
+      default:
+        return {};
     }
   }
 

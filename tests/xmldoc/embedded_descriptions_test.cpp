@@ -53,7 +53,7 @@ Key ReadKey(const xmldoc::Element* data) {
   for (const xmldoc::Node* node = data->FirstChild(); node != nullptr; node = node->Next()) {
     auto kind = node->GetKind();
     if (kind != xmldoc::Node::Kind::Text && kind != xmldoc::Node::Kind::CData) continue;
-    std::wstring value = Trimmed(static_cast<const xmldoc::CharacterData*>(node)->Value());
+    std::wstring value = Trimmed(std::wstring(static_cast<const xmldoc::CharacterData*>(node)->Value()));
     if (value.empty()) continue;
     key.value = value;
     key.cdata = kind == xmldoc::Node::Kind::CData;

@@ -21,7 +21,7 @@ class TreeTest : public XmlTest {
   Element* Parse(const std::string& xml) {
     file_ = std::make_unique<xmldoc::XmlDocumentFile>();
     xmldoc::Document* document = nullptr;
-    EXPECT_TRUE(xmldoc::OpenSelfContainedDocument(*file_, L"test", xml, document).Ok()) << xml;
+    EXPECT_TRUE(xmldoc::OpenSelfContainedDocument(*file_, L"test", unicode::FromUtf8(xml), document).Ok()) << xml;
     return document != nullptr ? document->Root() : nullptr;
   }
 
@@ -29,15 +29,16 @@ class TreeTest : public XmlTest {
   static std::wstring Describe(const Element* element) {
     std::wstring out;
     for (const Node* child = element->FirstChild(); child != nullptr; child = child->Next()) {
+      auto value = [child] { return std::wstring(static_cast<const xmldoc::CharacterData*>(child)->Value()); };
       switch (child->GetKind()) {
         case Node::Kind::Text:
-          out += L"T'" + static_cast<const xmldoc::CharacterData*>(child)->Value() + L"'";
+          out += L"T'" + value() + L"'";
           break;
         case Node::Kind::CData:
-          out += L"C'" + static_cast<const xmldoc::CharacterData*>(child)->Value() + L"'";
+          out += L"C'" + value() + L"'";
           break;
         case Node::Kind::Comment:
-          out += L"<!--" + static_cast<const xmldoc::CharacterData*>(child)->Value() + L"-->";
+          out += L"<!--" + value() + L"-->";
           break;
         default:
           out += L"<" + child->AsElement()->Name() + L":" + child->AsElement()->Text() + L">";
@@ -136,7 +137,7 @@ TEST_F(TreeTest, RemovedNodesLeaveTheTreeAndCopiesAreDeepAndDetached) {
   EXPECT_TRUE(copy.Attached());
   EXPECT_EQ(copy.Parent(), root);
   EXPECT_EQ(Visited(root->Descendants(L"s")), L"copy;c;");
-  EXPECT_EQ(root->LastChild(), sections[2]);
+  EXPECT_EQ(sections[2]->Next(), nullptr);
   EXPECT_EQ(sections[2]->Previous(), &copy);
 }
 

@@ -27,11 +27,10 @@ class WriterTest : public XmlTest {
     return *outcome.document;
   }
 
-  // The text as the write action reads it: UTF-16 with its byte-order mark, nothing read beside it.
+  // The text as the write action reads it, nothing read beside it.
   static LoadOutcome Reload(xmldoc::XmlDocumentFile& file, const std::wstring& text) {
     LoadOutcome outcome;
-    std::string bytes = std::string(unicode::kUtf16LeMark) + unicode::ToUtf16LeBytes(text);
-    outcome.loaded = xmldoc::OpenSelfContainedDocument(file, L"PlmIni-test", bytes, outcome.document).Ok();
+    outcome.loaded = xmldoc::OpenSelfContainedDocument(file, L"PlmIni-test", text, outcome.document).Ok();
     return outcome;
   }
 };
@@ -187,7 +186,7 @@ TEST_F(WriterTest, LaysOutLinesEscapesAndNamespacesAsEver) {
     SCOPED_TRACE(c.what);
     xmldoc::XmlDocumentFile file;
     xmldoc::Document* document = nullptr;
-    ASSERT_TRUE(xmldoc::OpenSelfContainedDocument(file, L"case", c.xml, document).Ok());
+    ASSERT_TRUE(xmldoc::OpenSelfContainedDocument(file, L"case", unicode::FromUtf8(c.xml), document).Ok());
     if (c.setTextOf != nullptr) (*document->Elements(c.setTextOf).begin())->SetText(c.value);
     std::wstring text;
     ASSERT_TRUE(xmldoc::WriteText(*document, text).Ok());
