@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+
 #include "runtime/custom_action_session.h"
 #include "xmldoc/xml_tree.h"
 

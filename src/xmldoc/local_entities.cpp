@@ -63,8 +63,8 @@ xercesc::InputSource* LocalEntitiesOnly::resolveEntity(xercesc::XMLResourceIdent
     place = PlaceOf(ToWide(resource->getBaseURI())) == Place::Remote ? Place::Remote : Place::Local;
   }
   if (place == Place::Local && !refuseEverything_) return nullptr;
-  ThrowXMLwithMemMgr1(xercesc::NetAccessorException, xercesc::XMLExcepts::NetAcc_CreateSocket,
-                      resource->getSystemId(), xercesc::XMLPlatformUtils::fgMemoryManager);
+  ThrowXMLwithMemMgr1(xercesc::NetAccessorException, xercesc::XMLExcepts::NetAcc_CreateSocket, resource->getSystemId(),
+                      xercesc::XMLPlatformUtils::fgMemoryManager);
 }
 
 }  // namespace xmldoc

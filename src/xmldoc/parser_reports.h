@@ -15,8 +15,7 @@ class ParserReports {
   // Takes the report of the parser, whose latest node was `node` ("#document" before any, empty
   // before the document began), and answers whether the parse may go on. Each report replaces
   // the one before.
-  bool Report(Severity severity, std::uint64_t line, std::uint64_t column, const std::wstring& node,
-              std::wstring text);
+  bool Report(Severity severity, std::uint64_t line, std::uint64_t column, const std::wstring& node, std::wstring text);
 
   // The text of the latest report: severity, line, the latest node when there was one, a line
   // break, the parser's text.

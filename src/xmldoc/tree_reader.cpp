@@ -1,7 +1,6 @@
 #include "xmldoc/tree_reader.h"
 
 #include <cstdint>
-
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/Locator.hpp>
@@ -89,13 +88,14 @@ class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHa
     }
     std::size_t count = attributes.getLength();
     Element& element = document_->NewElement(Name(qname), document_->Namespace(Wide(uri)), count);
-    if (locator_ != nullptr) element.SetSourcePlace(Place(locator_->getLineNumber()), Place(locator_->getColumnNumber()));
+    if (locator_ != nullptr)
+      element.SetSourcePlace(Place(locator_->getLineNumber()), Place(locator_->getColumnNumber()));
     std::size_t bytes = sizeof(Element) + count * sizeof(Attribute);
     for (XMLSize_t index = 0; index < count; ++index) {
       const std::wstring* name = Name(attributes.getQName(index));
       // A default namespace declaration is in the namespace of declarations, as the prefixed ones.
-      const std::wstring* space = document_->Namespace(Wide(*name == L"xmlns" ? XMLUni::fgXMLNSURIName
-                                                                               : attributes.getURI(index)));
+      const std::wstring* space =
+          document_->Namespace(Wide(*name == L"xmlns" ? XMLUni::fgXMLNSURIName : attributes.getURI(index)));
       std::wstring_view value = Wide(attributes.getValue(index));
       bytes += value.size() * sizeof(wchar_t);
       element.AddAttribute(name, space, value);
@@ -273,7 +273,8 @@ void TreeReader::doctypeComment(const XMLCh* comment) {
 
 void TreeReader::doctypePI(const XMLCh* target, const XMLCh* data) {
   SAX2XMLReaderImpl::doctypePI(target, data);
-  if (std::wstring* subset = Subset()) subset->append(L"<?").append(ToWide(target)).append(L" ").append(ToWide(data)).append(L"?>");
+  if (std::wstring* subset = Subset())
+    subset->append(L"<?").append(ToWide(target)).append(L" ").append(ToWide(data)).append(L"?>");
 }
 
 void TreeReader::elementDecl(const DTDElementDecl& declaration, bool isIgnored) {
@@ -367,10 +368,13 @@ void TreeReader::entityDecl(const DTDEntityDecl& entity, bool isPEDecl, bool isI
   std::wstring* subset = Subset();
   if (subset == nullptr) return;
   subset->append(L"<!ENTITY ").append(ToWide(entity.getName()));
-  if (const XMLCh* id = entity.getPublicId(); id != nullptr) subset->append(L" PUBLIC \"").append(ToWide(id)).append(L"\"");
-  if (const XMLCh* id = entity.getSystemId(); id != nullptr) subset->append(L" SYSTEM \"").append(ToWide(id)).append(L"\"");
+  if (const XMLCh* id = entity.getPublicId(); id != nullptr)
+    subset->append(L" PUBLIC \"").append(ToWide(id)).append(L"\"");
+  if (const XMLCh* id = entity.getSystemId(); id != nullptr)
+    subset->append(L" SYSTEM \"").append(ToWide(id)).append(L"\"");
   if (const XMLCh* id = entity.getNotationName(); id != nullptr) subset->append(L" NDATA ").append(ToWide(id));
-  if (const XMLCh* value = entity.getValue(); value != nullptr) subset->append(L" \"").append(ToWide(value)).append(L"\"");
+  if (const XMLCh* value = entity.getValue(); value != nullptr)
+    subset->append(L" \"").append(ToWide(value)).append(L"\"");
   subset->append(L">");
 }
 

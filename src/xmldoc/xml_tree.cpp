@@ -97,7 +97,10 @@ T& Document::Make(Arguments&&... arguments) {
 }
 
 Element::Element(Document& document, const std::wstring* name, const std::wstring* namespaceUri)
-    : Node(Kind::Element), document_(&document), name_(name), namespaceUri_(namespaceUri),
+    : Node(Kind::Element),
+      document_(&document),
+      name_(name),
+      namespaceUri_(namespaceUri),
       attributes_(&document.blocks_) {}
 
 std::wstring Element::GetAttribute(std::wstring_view name) const {

@@ -72,7 +72,8 @@ class CharacterData : public Node {
 
 class Instruction : public Node {
  public:
-  Instruction(std::wstring_view target, std::wstring_view data) : Node(Kind::Instruction), target_(target), data_(data) {}
+  Instruction(std::wstring_view target, std::wstring_view data)
+      : Node(Kind::Instruction), target_(target), data_(data) {}
   std::wstring_view Target() const { return target_; }
   std::wstring_view Data() const { return data_; }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/printf_format.h"
+#include "runtime/text.h"
 #include "xmldoc/standard_output.h"
 
 namespace xmldoc {
@@ -27,8 +28,8 @@ enum class Escapes : std::uint8_t { None, Attribute, Content };
 
 // UTF-16 order, in which names are sorted: the surrogates of characters beyond the basic plane
 // come before U+E000.
-std::uint32_t Utf16Order(wchar_t c) {
-  auto value = static_cast<std::uint32_t>(c);
+char32_t Utf16Order(wchar_t c) {
+  auto value = static_cast<char32_t>(c);
   return value >= 0xE000 && value <= 0xFFFF ? value + 0x200000 : value;
 }
 
@@ -37,11 +38,11 @@ bool NameBefore(const Attribute* a, const Attribute* b) {
                                       [](wchar_t x, wchar_t y) { return Utf16Order(x) < Utf16Order(y); });
 }
 
-bool IsHighSurrogate(std::uint32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(std::uint32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // A character of the basic plane that is not a surrogate.
-bool IsXmlCharacter(std::uint32_t c, bool xml11) {
+bool IsXmlCharacter(char32_t c, bool xml11) {
   if (c == 0x9 || c == 0xA || c == 0xD) return true;
   if (c >= 0xE000) return c <= 0xFFFD;
   if (!xml11) return c >= 0x20 && c < 0xD800;
@@ -316,9 +317,9 @@ class Writer {
   // Surrogates must come in pairs; a wide character beyond the basic plane is one.
   void CheckCharacters(std::wstring_view text) const {
     for (std::size_t index = 0; index < text.size(); ++index) {
-      auto c = static_cast<std::uint32_t>(text[index]);
+      auto c = static_cast<char32_t>(text[index]);
       if (c >= 0x10000 && c <= 0x10FFFF) continue;
-      if (IsHighSurrogate(c) && index + 1 < text.size() && IsLowSurrogate(static_cast<std::uint32_t>(text[index + 1]))) {
+      if (IsHighSurrogate(c) && index + 1 < text.size() && IsLowSurrogate(static_cast<char32_t>(text[index + 1]))) {
         ++index;
         continue;
       }
@@ -334,7 +335,7 @@ class Writer {
     }
     std::size_t run = 0;
     for (std::size_t index = 0; index < text.size(); ++index) {
-      auto c = static_cast<std::uint32_t>(text[index]);
+      auto c = static_cast<char32_t>(text[index]);
       std::wstring_view reference = ReferenceFor(text[index], escapes);
       bool restricted = reference.empty() && xml11_ && IsRestricted(c);
       if (reference.empty() && !restricted) continue;
@@ -372,19 +373,16 @@ class Writer {
   }
 
   // XML 1.1 holds these control characters only as references.
-  static bool IsRestricted(std::uint32_t c) {
+  static bool IsRestricted(char32_t c) {
     bool control = (c >= 0x1 && c <= 0x1F) || (c >= 0x7F && c <= 0x9F);
     return control && c != 0x9 && c != 0xA && c != 0xD && c != 0x85;
   }
 
-  void AppendReference(std::uint32_t c) {
-    constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
-    std::wstring digits;
-    do {
-      digits.insert(digits.begin(), kDigits[c % 16]);
-      c /= 16;
-    } while (c != 0);
-    out_.append(L"&#x").append(digits).append(L";");
+  // A restricted character is below U+00A0: one or two digits.
+  void AppendReference(char32_t c) {
+    out_.append(L"&#x");
+    runtime::AppendHex(out_, c, c < 0x10 ? 1 : 2, runtime::HexCase::Upper);
+    out_.append(L";");
   }
 
   const Document& document_;

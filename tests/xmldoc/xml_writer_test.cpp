@@ -43,7 +43,8 @@ TEST_F(WriterTest, WritesTheDeclarationAndDocumentTypeAndSpellsOutDefaultedAttri
   ASSERT_TRUE(xmldoc::WriteText(document, text).Ok());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-  EXPECT_EQ(text.rfind(L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n<!DOCTYPE IniFile [", 0), 0u);
+  EXPECT_EQ(text.rfind(L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n<!DOCTYPE IniFile [", 0),
+            0u);
   // The lines the writer lays out end in CR LF; line breaks inside the internal DTD and inside
   // text were read as LF (XML reads every line end so) and are written as they stand. The DTD
   // is read back declaration by declaration.
@@ -155,7 +156,8 @@ TEST_F(WriterTest, LaysOutLinesEscapesAndNamespacesAsEver) {
        L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n"
        L"<a q=\"&amp;&lt;>&quot;'&#x9;&#xA;&#xD;\">&amp;&lt;&gt;\"'&#xD;\t</a>\r\n"},
       {"an element's own namespace is declared first",
-       "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:d\" b=\"1\"><p:e xmlns:p=\"urn:p\" z=\"2\" p:y=\"3\"/><n xmlns=\"\"/></r>\n",
+       "<?xml version=\"1.0\"?>\n<r xmlns=\"urn:d\" b=\"1\"><p:e xmlns:p=\"urn:p\" z=\"2\" p:y=\"3\"/><n "
+       "xmlns=\"\"/></r>\n",
        nullptr, L"",
        L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n"
        L"<r xmlns=\"urn:d\" b=\"1\">\r\n"
@@ -169,8 +171,16 @@ TEST_F(WriterTest, LaysOutLinesEscapesAndNamespacesAsEver) {
        "<?xml version=\"1.1\" standalone=\"yes\"?>\n<a \xEF\xBC\xA1=\"1\" \xF0\x90\x80\x80=\"2\"/>\n", nullptr, L"",
        L"<?xml version=\"1.1\" encoding=\"UTF-16\" standalone=\"yes\" ?>\r\n"
        L"<a \U00010000=\"2\" \xFF21=\"1\"/>\r\n"},
-      {"public and system identifiers",
-       "<?xml version=\"1.0\"?>\n<!DOCTYPE a PUBLIC \"-//p\" \"a.dtd\">\n<a/>\n", nullptr, L"",
+      {"XML 1.1 holds its control characters as references, in the namespace an element declares too",
+       "<?xml version=\"1.1\"?>\n<a xmlns=\"urn:&#x1;&#x7F;x\"><b c=\"&#x85;\"/></a>\n", nullptr, L"",
+       L"<?xml version=\"1.1\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n"
+       L"<a xmlns=\"urn:&#x1;&#x7F;x\">\r\n"
+       L"\r\n"
+       L"  <b c=\"\x85\"/>\r\n"
+       L"\r\n"
+       L"</a>\r\n"},
+      {"public and system identifiers", "<?xml version=\"1.0\"?>\n<!DOCTYPE a PUBLIC \"-//p\" \"a.dtd\">\n<a/>\n",
+       nullptr, L"",
        L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n"
        L"<!DOCTYPE a PUBLIC \"-//p\" \"a.dtd\">\r\n"
        L"<a/>\r\n"},
