@@ -119,6 +119,8 @@ Document* XmlDocumentFile::ParseFrom(const std::wstring& path, std::optional<std
     try {
       if (bytes) {
         MemBufInputSource input(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(), uri.c_str());
+        // The bytes outlive the parse: the reader reads them where they are.
+        input.setCopyBufToStream(false);
         reader_->parse(input);
       } else {
         reader_->parse(uri.c_str());
