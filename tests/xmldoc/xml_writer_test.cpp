@@ -179,6 +179,34 @@ TEST_F(WriterTest, LaysOutLinesEscapesAndNamespacesAsEver) {
        L"  <b c=\"\x85\"/>\r\n"
        L"\r\n"
        L"</a>\r\n"},
+      {"the internal subset is read back declaration by declaration, the defaults applied",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!-- note -->\n<?pi data?>\n<!NOTATION n SYSTEM \"n.exe\">\n"
+       "<!NOTATION p PUBLIC \"-//p\">\n<!ENTITY % pe \"CDATA\">\n<!ENTITY e \"v\">\n"
+       "<!ENTITY x PUBLIC \"-//x\" \"x.xml\">\n<!ENTITY u SYSTEM \"u.gif\" NDATA n>\n<!ELEMENT a (b|c)*>\n"
+       "<!ELEMENT b EMPTY>\n<!ELEMENT c ANY>\n<!ATTLIST a\n"
+       "  i ID #IMPLIED r IDREF #IMPLIED rs IDREFS #IMPLIED en ENTITY #IMPLIED ens ENTITIES #IMPLIED\n"
+       "  t NMTOKEN #IMPLIED ts NMTOKENS #IMPLIED no NOTATION (n|p) #IMPLIED\n"
+       "  f CDATA #FIXED \"x\" d (y|z) \"y\" q CDATA #REQUIRED>\n]>\n<a q=\"1\"/>\n",
+       nullptr, L"",
+       L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n"
+       L"<!DOCTYPE a [\n"
+       L"<!--  note  -->\n"
+       L"<?pi data?>\n"
+       L"<!NOTATION n SYSTEM \"n.exe\">\n"
+       L"<!NOTATION p PUBLIC \"-//p\">\n"
+       L"<!ENTITY pe \"CDATA\">\n"
+       L"<!ENTITY e \"v\">\n"
+       L"<!ENTITY x PUBLIC \"-//x\" SYSTEM \"x.xml\">\n"
+       L"<!ENTITY u SYSTEM \"u.gif\" NDATA n>\n"
+       L"<!ELEMENT a (b|c)*>\n"
+       L"<!ELEMENT b EMPTY>\n"
+       L"<!ELEMENT c ANY>\n"
+       L"<!ATTLIST a\n"
+       L"  i ID #IMPLIED r IDREF #IMPLIED rs IDREFS #IMPLIED en ENTITY #IMPLIED ens ENTITIES #IMPLIED\n"
+       L"  t NMTOKEN #IMPLIED ts NMTOKENS #IMPLIED no NOTATION #IMPLIED\n"
+       L"  f CDATA #FIXED \"x\" d (y|z) \"y\" q CDATA #REQUIRED>\n"
+       L"]>\r\n"
+       L"<a d=\"y\" f=\"x\" q=\"1\"/>\r\n"},
       {"public and system identifiers", "<?xml version=\"1.0\"?>\n<!DOCTYPE a PUBLIC \"-//p\" \"a.dtd\">\n<a/>\n",
        nullptr, L"",
        L"<?xml version=\"1.0\" encoding=\"UTF-16\" standalone=\"no\" ?>\r\n"
