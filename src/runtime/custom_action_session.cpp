@@ -42,6 +42,13 @@ constexpr std::array<const wchar_t*, 19> kRunModeTexts{
     L"MSIRUNMODE_COMMIT ",
 };
 
+// Every question is a round trip to the installer's process: the reserved modes, and Windows 9x,
+// which never loads a 64-bit library, answer FALSE everywhere and are not asked.
+bool MayBeTrue(MSIRUNMODE mode) {
+  return mode != MSIRUNMODE_RESERVED11 && mode != MSIRUNMODE_RESERVED14 && mode != MSIRUNMODE_RESERVED15 &&
+         mode != MSIRUNMODE_WINDOWS9X;
+}
+
 // Lines for the installer's log go in messages of up to this many characters: few enough round
 // trips, and far below what an installer's log takes in one message.
 constexpr std::size_t kInstallerMessageCharacters = 4096;
@@ -167,6 +174,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
 
   std::wstring runModes;
   for (std::size_t mode = 0; mode < kRunModeTexts.size(); ++mode) {
+    if (!MayBeTrue(static_cast<MSIRUNMODE>(mode))) continue;
     if (MsiGetMode(hInstall, static_cast<MSIRUNMODE>(mode)) == TRUE) runModes += kRunModeTexts[mode];
   }
   WriteLogLine(header);
