@@ -150,6 +150,11 @@ class Checker {
     PlmSetCustomProperties(installation);
     runtime::CustomActionSession& session = runtime::TheSession();
     session.Begin(installation, L"Check", L"PelmoCustom.log");
+    // The check's lines reach the log, and the log is let go, however the check ends.
+    struct LogRelease {
+      runtime::CustomActionSession& session;
+      ~LogRelease() { session.ReleaseLog(); }
+    } release{session};
     for (const std::wstring& name : PropertiesSetInLog(session.LogPath())) known_.insert(name);
 
     xmldoc::XmlDocumentFile file;
