@@ -46,12 +46,6 @@ constexpr DescriptionKind kEngine{L"JQ_INI_FILE_DOCUMENT", L"SRC_JQ_INI_FILE_DOC
 
 constexpr wchar_t kDescriptionFileName[] = L"inifile.xml";
 
-std::wstring Joined(const std::vector<std::wstring>& paths) {
-  std::wstring joined;
-  for (const std::wstring& path : paths) joined += (joined.empty() ? L"" : L" and ") + path;
-  return joined;
-}
-
 bool EngineSelected(runtime::CustomActionSession& session) { return session.GetProperty(L"PELMOENGINE") == L"1"; }
 
 // Whether the description at the first path (read through the checked handle when there is one)
@@ -94,6 +88,12 @@ std::wstring DescriptionFileName(runtime::CustomActionSession& session, const De
   return session.GetProperty(L"JQ_TLA") + kDescriptionFileName;
 }
 
+std::wstring PassedOverList(const std::vector<std::wstring>& passedOver) {
+  std::wstring list;
+  for (const std::wstring& path : passedOver) list += (list.empty() ? L"" : L" and ") + path;
+  return list;
+}
+
 runtime::Result ReadDescription(const LocatedDescription& description, std::string& bytes) {
   if (!description.carried) return ReadSource(description.path, description.checked, bytes);
   bytes = *description.carried;
@@ -101,7 +101,8 @@ runtime::Result ReadDescription(const LocatedDescription& description, std::stri
 }
 
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running) {
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
+                                     bool mayTakeCarried) {
   std::vector<std::wstring> passedOver;
   if (runtime::Exists(firstPath)) {
     std::optional<SourceFile> checked = CheckedWhenElevated(firstPath);
@@ -131,7 +132,7 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     passedOver.push_back(candidate);
   }
 
-  std::optional<std::string> carried = CarriedDescription(resourceId);
+  std::optional<std::string> carried = mayTakeCarried ? CarriedDescription(resourceId) : std::nullopt;
   if (!carried) return {{}, false, std::nullopt, std::nullopt, std::move(passedOver)};
   std::wstring name = runtime::Printf(L"resource %u", static_cast<unsigned>(resourceId));
   session.LogLine(L"  => Extracted from DLL %s", name);
@@ -142,7 +143,7 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     session.LogLine(
         L" !=> Writing from %s, the description the library carries, in place of %s, which was passed over: "
         L"the INI files get the keys of the library's build, not of this package's media",
-        name, Joined(passedOver));
+        name, PassedOverList(passedOver));
   }
   return {name, false, std::nullopt, std::move(carried), std::move(passedOver)};
 }

@@ -95,7 +95,7 @@ std::vector<std::wstring> HiddenPropertyNames(std::wstring_view list) {
 // and the deferred actions, whichever account's temporary folder holds PelmoCustom.log.
 // The installer's log is a second copy: a line it refuses is still in PelmoCustom.log, and there is
 // no third place to report that, so the record calls' results are not needed.
-void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
+void SendToInstaller(MSIHANDLE handle, INSTALLMESSAGE kind, const std::wstring& message) {
   if (handle == 0) return;
   InstallerHandle record(MsiCreateRecord(1));
   if (!record.Holds()) return;
@@ -104,7 +104,11 @@ void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
   // line arrives as written, and a "[PROPERTY]" in it is never expanded (a hidden property's value
   // would reach the log).
   static_cast<void>(MsiRecordSetStringW(record.Get(), 1, EscapedForFormatting(message).c_str()));
-  static_cast<void>(MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record.Get()));
+  static_cast<void>(MsiProcessMessage(handle, kind, record.Get()));
+}
+
+void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
+  SendToInstaller(handle, INSTALLMESSAGE_INFO, message);
 }
 
 // The installer's Date and Time properties change by themselves while an action runs.
@@ -141,6 +145,7 @@ std::wstring EscapedForFormatting(std::wstring_view text) {
 
 void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName) {
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
+  failsInstallation_ = false;
   conditionAnswers_.clear();
   propertyValues_.clear();
   if (hInstall != 0) carried_.installHandle = hInstall;
@@ -317,6 +322,16 @@ void CustomActionSession::QueueForInstallerLog(const std::wstring& line) {
   }
   if (!pendingInstallerLines_.empty()) pendingInstallerLines_ += L"\r\n";
   pendingInstallerLines_ += line;
+}
+
+void CustomActionSession::FailInstallation(const std::wstring& message) {
+  failsInstallation_ = true;
+  // The action's lines come first in the installer's log, then the error that ends the installation.
+  SendPendingInstallerLines();
+  FlushBeforeInstallerCall();
+  // An error message only an OK button answers; the answer changes nothing.
+  SendToInstaller(carried_.installHandle, static_cast<INSTALLMESSAGE>(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR),
+                  Masked(message));
 }
 
 bool CustomActionSession::IsHidden(std::wstring_view name) const {

@@ -58,6 +58,13 @@ class CustomActionSession {
   // so that the installer's own log leaves it out too.
   Result SetActionData(std::wstring_view action, std::wstring_view data);
 
+  // Tells the installer the installation must stop: an error message with the text (the
+  // installer logs it and, with a user interface, shows it), and the action's result becomes
+  // ERROR_INSTALL_FAILURE, after which the installer rolls back. For what no action may go on
+  // without; every other finding is logged and the installation goes on.
+  void FailInstallation(const std::wstring& message);
+  bool FailsInstallation() const { return failsInstallation_; }
+
   // Evaluates a finished condition (used verbatim), or one built from a format: TRUE only when the
   // installer says true; a false, bad or unevaluable condition, or no session, is FALSE.
   BOOL EvaluateCondition(std::wstring_view condition);
@@ -116,6 +123,7 @@ class CustomActionSession {
   std::wstring logPath_;
   std::vector<std::wstring> customActionData_;
   bool active_ = false;
+  bool failsInstallation_ = false;
 
   // A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
   void HoldLog();

@@ -231,6 +231,8 @@ struct Step {
 };
 
 constexpr int kInScript = 1024;
+// msidbCustomActionTypeContinue: the installer goes on whatever the action answers.
+constexpr int kContinueOnError = 64;
 
 bool IsLibraryAction(const CustomActionRow& row) {
   return (row.type & 0x7) == 1 && IsActionName(unicode::ToUtf8(row.target));
@@ -375,13 +377,20 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
     if (action.deferred) deferred = DeferredSetup(installation, action);
     if (action.script == Script::kNow) {
       call(i, deferred);
+      // An action that fails stops the installation, as the installer does, unless its type asks
+      // the installer to ignore its result; the rollback script then runs what was scheduled.
+      bool ignoresResult = step.customAction != nullptr && (step.customAction->type & kContinueOnError) != 0;
+      if (result.actions.back().result != ERROR_SUCCESS && !ignoresResult) {
+        result.failed = true;
+        break;
+      }
       continue;
     }
     bool rollback = action.script == Script::kRollback;
     deferred->runModes.push_back(rollback ? MSIRUNMODE_ROLLBACK : MSIRUNMODE_COMMIT);
     (rollback ? rollbackScript : commitScript).emplace_back(i, *deferred);
   }
-  if (scenario.failed) {
+  if (result.failed) {
     for (auto it = rollbackScript.rbegin(); it != rollbackScript.rend(); ++it) call(it->first, it->second);
   } else {
     for (const auto& [i, setup] : commitScript) call(i, setup);
