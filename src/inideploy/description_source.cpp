@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
@@ -44,6 +45,12 @@ constexpr DescriptionKind kEngine{L"JQ_INI_FILE_DOCUMENT", L"SRC_JQ_INI_FILE_DOC
                                   L"  => Writing ini files for Pelmo Engine", true};
 
 constexpr wchar_t kDescriptionFileName[] = L"inifile.xml";
+
+std::wstring Joined(const std::vector<std::wstring>& paths) {
+  std::wstring joined;
+  for (const std::wstring& path : paths) joined += (joined.empty() ? L"" : L" and ") + path;
+  return joined;
+}
 
 bool EngineSelected(runtime::CustomActionSession& session) { return session.GetProperty(L"PELMOENGINE") == L"1"; }
 
@@ -95,12 +102,16 @@ runtime::Result ReadDescription(const LocatedDescription& description, std::stri
 
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
                                      const std::wstring& sourceFolderValue, const DescriptionPlacement& running) {
+  std::vector<std::wstring> passedOver;
   if (runtime::Exists(firstPath)) {
     std::optional<SourceFile> checked = CheckedWhenElevated(firstPath);
     if (checked && checked->Refused()) {
       LogPassingOver(session, firstPath, *checked);
+      passedOver.push_back(firstPath);
     } else if (PlacedForThisRun(session, firstPath, checked, running)) {
-      return {firstPath, false, std::move(checked), std::nullopt};
+      return {firstPath, false, std::move(checked), std::nullopt, {}};
+    } else {
+      passedOver.push_back(firstPath);
     }
   } else {
     session.LogLine(L"  => Failed to find %s.", firstPath);
@@ -114,17 +125,26 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     std::optional<SourceFile> checked = CheckedWhenElevated(candidate);
     if (!checked || !checked->Refused()) {
       session.LogLine(L"  => Loading the description %s, from the source folder", candidate);
-      return {candidate, true, std::move(checked), std::nullopt};
+      return {candidate, true, std::move(checked), std::nullopt, {}};
     }
     LogPassingOver(session, candidate, *checked);
+    passedOver.push_back(candidate);
   }
 
   std::optional<std::string> carried = CarriedDescription(resourceId);
-  if (!carried) return {};
+  if (!carried) return {{}, false, std::nullopt, std::nullopt, std::move(passedOver)};
   std::wstring name = runtime::Printf(L"resource %u", static_cast<unsigned>(resourceId));
   session.LogLine(L"  => Extracted from DLL %s", name);
   session.LogLine(L"  => Loading the description %s, the one the library carries", name);
-  return {name, false, std::nullopt, std::move(carried)};
+  // The carried description is the one of the library's build, not of the media in hand: after a
+  // description was passed over it may write another product's files and keys.
+  if (!passedOver.empty()) {
+    session.LogLine(
+        L" !=> Writing from %s, the description the library carries, in place of %s, which was passed over: "
+        L"the INI files get the keys of the library's build, not of this package's media",
+        name, Joined(passedOver));
+  }
+  return {name, false, std::nullopt, std::move(carried), std::move(passedOver)};
 }
 
 }  // namespace inideploy

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inideploy/description_record.h"
 #include "inideploy/trusted_source.h"
@@ -34,6 +35,9 @@ struct LocatedDescription {
   std::optional<SourceFile> checked;
   // The library's own description, when that is the one.
   std::optional<std::string> carried;
+  // The descriptions passed over before the one taken (untrusted, unreadable, another product's or
+  // version's), in the order they were looked at.
+  std::vector<std::wstring> passedOver;
 };
 
 // The description's bytes: the library's, the ones read through the checked handle, or the file's
