@@ -362,7 +362,8 @@ class Checker {
       Add(PlaceInText(element, condition, condition.find(item.name)), Severity::Warning,
           "the condition reads the state of the " + std::string(item.component ? "component " : "feature ") + name +
               ", which nobody gave (" +
-              (item.component ? "only a package's FeatureComponents give one" : "give it with --feature " + name + "=local") +
+              (item.component ? "only a package's FeatureComponents give one"
+                              : "give it with --feature " + name + "=local") +
               "): it has no state, so a test such as " + (item.component ? "$" : "&") + name +
               "=3 is false, whatever the installation does with it");
     }

@@ -14,8 +14,8 @@ namespace msisim {
 
 struct Diagnostic {
   enum class Severity { Error, Warning, Note };  // a note says what was checked, and fails nothing
-  std::string file;  // as the user named it
-  int line = 1;      // 0: the diagnostic names a table and a row, not a place in a text
+  std::string file;                              // as the user named it
+  int line = 1;                                  // 0: the diagnostic names a table and a row, not a place in a text
   int column = 1;
   Severity severity = Severity::Error;
   std::string message;

@@ -115,8 +115,8 @@ int Preview(const Options& options) {
     std::cerr << msisim::DiagnosticsText(errors);
     return kFailed;
   }
-  return Run(msisim::PreviewScenario(options.input, options.properties, options.environment, options.features),
-             options, "preview of " + options.input.string());
+  return Run(msisim::PreviewScenario(options.input, options.properties, options.environment, options.features), options,
+             "preview of " + options.input.string());
 }
 
 int Check(const Options& options) {
@@ -124,8 +124,8 @@ int Check(const Options& options) {
   if (!options.package.empty()) {
     std::optional<fs::path> description;
     if (!options.input.empty()) description = options.input;
-    diagnostics = msisim::CheckPackage(options.package, description, options.properties, options.environment,
-                                       options.features);
+    diagnostics =
+        msisim::CheckPackage(options.package, description, options.properties, options.environment, options.features);
   } else if (options.input.empty()) {
     throw msisim::ScenarioError("check: name a description, or a package with --package");
   } else {

@@ -88,10 +88,9 @@ std::vector<Assumption> Assumptions(const Scenario& scenario, const std::vector<
     if (!FirstInstallation().contains(name)) add(name);
   }
   for (const auto& [name, state] : scenario.features) {
-    assumptions.push_back({Assumption::Kind::kFeature, unicode::ToUtf8(name),
-                           "installed " + InstallStateName(state.installed) + ", requested " +
-                               InstallStateName(state.action),
-                           true});
+    assumptions.push_back(
+        {Assumption::Kind::kFeature, unicode::ToUtf8(name),
+         "installed " + InstallStateName(state.installed) + ", requested " + InstallStateName(state.action), true});
   }
   return assumptions;
 }

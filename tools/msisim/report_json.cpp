@@ -60,8 +60,8 @@ std::string JsonReport(const RunResult& result) {
     ordered_json assumed = ordered_json::array();
     for (const Assumption& a : result.assumptions) {
       bool property = a.kind == Assumption::Kind::kProperty;
-      assumed.push_back({{property ? "property" : "feature", a.name}, {property ? "value" : "states", a.value},
-                         {"given", a.given}});
+      assumed.push_back(
+          {{property ? "property" : "feature", a.name}, {property ? "value" : "states", a.value}, {"given", a.given}});
     }
     report["assumptions"] = assumed;
   }

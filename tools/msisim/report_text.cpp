@@ -88,8 +88,9 @@ void AppendFile(std::string& out, const FileChange& change, const std::wstring& 
 }
 
 void AppendAssumptions(std::string& out, const std::vector<Assumption>& assumptions) {
-  out += "\nAssumed (a first installation of the full product for the user ann on 64-bit Windows 11, with what every "
-         "installer sets; --property, --env and --feature change it)\n";
+  out +=
+      "\nAssumed (a first installation of the full product for the user ann on 64-bit Windows 11, with what every "
+      "installer sets; --property, --env and --feature change it)\n";
   std::size_t width = 0;
   for (const Assumption& a : assumptions) {
     if (a.kind == Assumption::Kind::kProperty) width = std::max(width, a.name.size());

@@ -573,11 +573,12 @@ std::map<std::wstring, standin::ItemState> ReadItemStates(const json& value, con
     for (auto [key, state] : {std::pair{"installed", &item.installed}, std::pair{"requested", &item.action}}) {
       if (!states.contains(key)) continue;
       const json& given = states[key];
-      std::string text = given.is_number_integer() ? std::to_string(given.get<int>())
-                                                   : unicode::ToUtf8(Text(given, at.Key(key)));
+      std::string text =
+          given.is_number_integer() ? std::to_string(given.get<int>()) : unicode::ToUtf8(Text(given, at.Key(key)));
       auto parsed = InstallStateNamed(text);
       if (!parsed) {
-        Refuse(at.Key(key), "\"" + text + "\" is not a state (unknown, advertised, absent, local, source, default or -1, 1 to 5)");
+        Refuse(at.Key(key),
+               "\"" + text + "\" is not a state (unknown, advertised, absent, local, source, default or -1, 1 to 5)");
       }
       *state = *parsed;
     }

@@ -266,9 +266,9 @@ std::vector<std::string> UnknownItemNotes(MSIHANDLE installation) {
     std::string name = unicode::ToUtf8(item.name);
     std::string action = (item.component ? "$" : "&") + name;
     std::string installed = (item.component ? "?" : "!") + name;
-    notes.push_back("a condition asked for the state of the " + std::string(item.component ? "component " : "feature ") +
-                    name + " (" + action + " or " + installed + "), which nobody gave: it has no state, so " + action +
-                    "=3 is false; give it with " +
+    notes.push_back("a condition asked for the state of the " +
+                    std::string(item.component ? "component " : "feature ") + name + " (" + action + " or " +
+                    installed + "), which nobody gave: it has no state, so " + action + "=3 is false; give it with " +
                     (item.component ? "\"components\" in a scenario" : "--feature or \"features\" in a scenario"));
   }
   return notes;
