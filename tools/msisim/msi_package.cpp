@@ -122,6 +122,8 @@ Package ReadPackage(const std::filesystem::path& file) {
   database.ForEach("SELECT `Name` FROM `_Tables`", [&package](LibmsiRecord* r) {
     if (!SingleColumn(r).starts_with(L'_')) ++package.tables;
   });
+  // Nothing more to read, and the library would complain of every missing table on standard error.
+  if (package.tables == 0) return package;
   database.ForEach("SELECT `Action`, `Type`, `Source`, `Target` FROM `CustomAction`", [&](LibmsiRecord* r) {
     package.customActions.push_back({String(r, 1), Integer(r, 2), String(r, 3), String(r, 4)});
   });
