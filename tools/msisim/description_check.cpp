@@ -96,6 +96,21 @@ std::string FolderKey(std::wstring_view folder) {
   return key;
 }
 
+// A condition on a feature or component nobody gave reads no state.
+std::string UnknownItemMessage(const standin::ItemReference& item) {
+  std::string name = unicode::ToUtf8(item.name);
+  std::string message = "the condition reads the state of the ";
+  message += item.component ? "component " : "feature ";
+  message += name;
+  message += ", which nobody gave (";
+  message +=
+      item.component ? "only a package's FeatureComponents give one" : "give it with --feature " + name + "=local";
+  message += "): it has no state, so a test such as ";
+  message += (item.component ? "$" : "&") + name;
+  message += "=3 is false, whatever the installation does with it";
+  return message;
+}
+
 class Checker {
  public:
   Checker(std::string file, DescriptionText text, std::set<std::wstring> alsoSet)
@@ -358,14 +373,7 @@ class Checker {
     }
     for (const standin::ItemReference& item : syntax.items) {
       if (givenItems_.contains({item.component, item.name}) || !reportedItems_.insert(item.name).second) continue;
-      std::string name = unicode::ToUtf8(item.name);
-      Add(PlaceInText(element, condition, condition.find(item.name)), Severity::Warning,
-          "the condition reads the state of the " + std::string(item.component ? "component " : "feature ") + name +
-              ", which nobody gave (" +
-              (item.component ? "only a package's FeatureComponents give one"
-                              : "give it with --feature " + name + "=local") +
-              "): it has no state, so a test such as " + (item.component ? "$" : "&") + name +
-              "=3 is false, whatever the installation does with it");
+      Add(PlaceInText(element, condition, condition.find(item.name)), Severity::Warning, UnknownItemMessage(item));
     }
     if (!syntax.errorOffset) return;
     std::size_t at = *syntax.errorOffset;

@@ -97,15 +97,16 @@ void AppendAssumptions(std::string& out, const std::vector<Assumption>& assumpti
   }
   bool features = false;
   for (const Assumption& a : assumptions) {
-    std::string given = a.given ? " (given)" : "";
     if (a.kind == Assumption::Kind::kFeature) {
       features = true;
-      out += "  feature " + a.name + ": " + a.value + given + "\n";
-      continue;
+      out += "  feature " + a.name + ": ";
+    } else {
+      std::string name = a.name;
+      name.resize(width, ' ');
+      out += "  " + name + " = ";
     }
-    std::string name = a.name;
-    name.resize(width, ' ');
-    out += "  " + name + " = " + a.value + given + "\n";
+    out += a.value;
+    out += a.given ? " (given)\n" : "\n";
   }
   if (!features) out += "  no feature: a condition on a feature's state (&Name, !Name) finds none\n";
 }

@@ -265,11 +265,18 @@ std::vector<std::string> UnknownItemNotes(MSIHANDLE installation) {
   for (const standin::ItemReference& item : standin::UnknownItemsAsked(installation)) {
     std::string name = unicode::ToUtf8(item.name);
     std::string action = (item.component ? "$" : "&") + name;
-    std::string installed = (item.component ? "?" : "!") + name;
-    notes.push_back("a condition asked for the state of the " +
-                    std::string(item.component ? "component " : "feature ") + name + " (" + action + " or " +
-                    installed + "), which nobody gave: it has no state, so " + action + "=3 is false; give it with " +
-                    (item.component ? "\"components\" in a scenario" : "--feature or \"features\" in a scenario"));
+    std::string note = "a condition asked for the state of the ";
+    note += item.component ? "component " : "feature ";
+    note += name;
+    note += " (";
+    note += action;
+    note += " or ";
+    note += (item.component ? "?" : "!") + name;
+    note += "), which nobody gave: it has no state, so ";
+    note += action;
+    note += "=3 is false; give it with ";
+    note += item.component ? "\"components\" in a scenario" : "--feature or \"features\" in a scenario";
+    notes.push_back(std::move(note));
   }
   return notes;
 }
