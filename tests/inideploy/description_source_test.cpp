@@ -56,6 +56,7 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
     // would hand this run's values (this user's folders) to every later run.
     EXPECT_EQ(fields[3], L" ");
     EXPECT_EQ(ReadBytes(c.targetField), inideploy::WithPlacementRecord(ReadBytes(c.descriptions.front().first), {}));
+    EXPECT_THAT(Log(), HasSubstr(L"  => Placed the description at " + c.targetField + L", for ProductCode "));
   }
 }
 
