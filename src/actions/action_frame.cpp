@@ -21,9 +21,8 @@ UINT RunAction(MSIHANDLE hInstall, const wchar_t* actionName, ActionWork work) {
   UINT result = ERROR_INSTALL_FAILURE;
   try {
     session.Begin(hInstall, actionName, kLogFileName);
-    session.HoldLog();
     if (work != nullptr) work(session);
-    result = ERROR_SUCCESS;
+    result = session.FailsInstallation() ? ERROR_INSTALL_FAILURE : ERROR_SUCCESS;
   } catch (const std::exception& error) {
     LogFailure(actionName, unicode::FromUtf8(error.what()));
   } catch (...) {

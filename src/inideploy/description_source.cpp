@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
@@ -87,6 +88,12 @@ std::wstring DescriptionFileName(runtime::CustomActionSession& session, const De
   return session.GetProperty(L"JQ_TLA") + kDescriptionFileName;
 }
 
+std::wstring PassedOverList(const std::vector<std::wstring>& passedOver) {
+  std::wstring list;
+  for (const std::wstring& path : passedOver) list += (list.empty() ? L"" : L" and ") + path;
+  return list;
+}
+
 runtime::Result ReadDescription(const LocatedDescription& description, std::string& bytes) {
   if (!description.carried) return ReadSource(description.path, description.checked, bytes);
   bytes = *description.carried;
@@ -94,13 +101,18 @@ runtime::Result ReadDescription(const LocatedDescription& description, std::stri
 }
 
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running) {
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
+                                     bool mayTakeCarried) {
+  std::vector<std::wstring> passedOver;
   if (runtime::Exists(firstPath)) {
     std::optional<SourceFile> checked = CheckedWhenElevated(firstPath);
     if (checked && checked->Refused()) {
       LogPassingOver(session, firstPath, *checked);
+      passedOver.push_back(firstPath);
     } else if (PlacedForThisRun(session, firstPath, checked, running)) {
-      return {firstPath, false, std::move(checked), std::nullopt};
+      return {firstPath, false, std::move(checked), std::nullopt, {}};
+    } else {
+      passedOver.push_back(firstPath);
     }
   } else {
     session.LogLine(L"  => Failed to find %s.", firstPath);
@@ -114,17 +126,26 @@ LocatedDescription LocateDescription(runtime::CustomActionSession& session, cons
     std::optional<SourceFile> checked = CheckedWhenElevated(candidate);
     if (!checked || !checked->Refused()) {
       session.LogLine(L"  => Loading the description %s, from the source folder", candidate);
-      return {candidate, true, std::move(checked), std::nullopt};
+      return {candidate, true, std::move(checked), std::nullopt, {}};
     }
     LogPassingOver(session, candidate, *checked);
+    passedOver.push_back(candidate);
   }
 
-  std::optional<std::string> carried = CarriedDescription(resourceId);
-  if (!carried) return {};
+  std::optional<std::string> carried = mayTakeCarried ? CarriedDescription(resourceId) : std::nullopt;
+  if (!carried) return {{}, false, std::nullopt, std::nullopt, std::move(passedOver)};
   std::wstring name = runtime::Printf(L"resource %u", static_cast<unsigned>(resourceId));
   session.LogLine(L"  => Extracted from DLL %s", name);
   session.LogLine(L"  => Loading the description %s, the one the library carries", name);
-  return {name, false, std::nullopt, std::move(carried)};
+  // The carried description is the one of the library's build, not of the media in hand: after a
+  // description was passed over it may write another product's files and keys.
+  if (!passedOver.empty()) {
+    session.LogLine(
+        L" !=> Writing from %s, the description the library carries, in place of %s, which was passed over: "
+        L"the INI files get the keys of the library's build, not of this package's media",
+        name, PassedOverList(passedOver));
+  }
+  return {name, false, std::nullopt, std::move(carried), std::move(passedOver)};
 }
 
 }  // namespace inideploy

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "inideploy/description_record.h"
 #include "inideploy/trusted_source.h"
@@ -34,14 +35,21 @@ struct LocatedDescription {
   std::optional<SourceFile> checked;
   // The library's own description, when that is the one.
   std::optional<std::string> carried;
+  // The descriptions passed over before the one taken (untrusted, unreadable, another product's or
+  // version's), in the order they were looked at.
+  std::vector<std::wstring> passedOver;
 };
+
+// The descriptions passed over, joined by " and " for a log line.
+std::wstring PassedOverList(const std::vector<std::wstring>& passedOver);
 
 // The description's bytes: the library's, the ones read through the checked handle, or the file's
 // read now. On failure the error of reading it (ERROR_FILE_TOO_LARGE above fsutil::kLargestFileRead).
 runtime::Result ReadDescription(const LocatedDescription& description, std::string& bytes);
 
 // Looks at the first path, then in the source folder (the formatted-text value of the kind's
-// source property), then takes the description the library carries. A description at the first path is
+// source property), then takes the description the library carries (unless mayTakeCarried is false:
+// then the answer names no description). A description at the first path is
 // taken when it carries no placement record (an administrator's own) or one of the running
 // product and version; one placed by another product or version (an earlier release's, left by
 // an upgrade or a removal) is passed over for the package's own. Run elevated, a description that
@@ -49,6 +57,7 @@ runtime::Result ReadDescription(const LocatedDescription& description, std::stri
 // the next (see trusted_source.h). Logs which description is loaded, from where, and why another
 // was passed over.
 LocatedDescription LocateDescription(runtime::CustomActionSession& session, const std::wstring& firstPath,
-                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running);
+                                     const std::wstring& sourceFolderValue, const DescriptionPlacement& running,
+                                     bool mayTakeCarried);
 
 }  // namespace inideploy

@@ -43,13 +43,20 @@ struct Row {
   std::wstring third;
 };
 
-// The rows of a query of two or three columns, the second an integer; none when the view cannot be
-// read.
-std::vector<Row> Rows(MSIHANDLE database, const wchar_t* query) {
+// The rows of a query of two or three columns, the second an integer, with the value of its one
+// parameter ("?") when it has one; none when the view cannot be read. Each fetch is a round trip to
+// the installer's process: the queries ask only for the rows the check looks at, never a whole
+// table of a product's hundreds.
+std::vector<Row> Rows(MSIHANDLE database, const wchar_t* query, const std::wstring* parameter = nullptr) {
   std::vector<Row> rows;
   Handle view;
+  Handle parameters(parameter != nullptr ? MsiCreateRecord(1) : 0);
+  if (parameter != nullptr &&
+      (parameters.get() == 0 || MsiRecordSetStringW(parameters.get(), 1, parameter->c_str()) != ERROR_SUCCESS)) {
+    return rows;
+  }
   if (MsiDatabaseOpenViewW(database, query, view.out()) != ERROR_SUCCESS ||
-      MsiViewExecute(view.get(), 0) != ERROR_SUCCESS) {
+      MsiViewExecute(view.get(), parameters.get()) != ERROR_SUCCESS) {
     return rows;
   }
   for (;;) {
@@ -60,11 +67,11 @@ std::vector<Row> Rows(MSIHANDLE database, const wchar_t* query) {
   return rows;
 }
 
-std::optional<int> SequenceOf(const std::vector<Row>& sequence, const std::wstring& action) {
-  for (const Row& row : sequence) {
-    if (row.first == action) return row.second;
-  }
-  return std::nullopt;
+std::optional<int> SequenceOf(MSIHANDLE database, const std::wstring& action) {
+  std::vector<Row> rows =
+      Rows(database, L"SELECT `Action`, `Sequence` FROM `InstallExecuteSequence` WHERE `Action` = ?", &action);
+  if (rows.empty()) return std::nullopt;
+  return rows.front().second;
 }
 
 }  // namespace
@@ -72,14 +79,16 @@ std::optional<int> SequenceOf(const std::vector<Row>& sequence, const std::wstri
 void CheckPackageWiring(runtime::CustomActionSession& session) {
   Handle database(MsiGetActiveDatabase(session.InstallHandle()));
   if (database.get() == 0) return;
-  std::vector<Row> actions = Rows(database.get(), L"SELECT `Action`, `Type`, `Target` FROM `CustomAction`");
-  std::vector<Row> sequence = Rows(database.get(), L"SELECT `Action`, `Sequence` FROM `InstallExecuteSequence`");
+  std::vector<Row> actions =
+      Rows(database.get(),
+           L"SELECT `Action`, `Type`, `Target` FROM `CustomAction` WHERE `Target` = 'PlmPrepareWriteIni' OR "
+           L"`Target` = 'PlmWriteIni' OR `Target` = 'PlmWriteIniRollback' OR `Target` = 'PlmWriteIniCommit'");
 
   std::optional<int> preparedAt;
   std::vector<const Row*> writers;
   for (const Row& action : actions) {
     const std::wstring& entry = action.third;
-    if (entry == L"PlmPrepareWriteIni" && !preparedAt) preparedAt = SequenceOf(sequence, action.first);
+    if (entry == L"PlmPrepareWriteIni" && !preparedAt) preparedAt = SequenceOf(database.get(), action.first);
     if (entry == L"PlmWriteIni") writers.push_back(&action);
     if (entry == L"PlmWriteIni" && action.first != entry) {
       session.LogLine(
@@ -98,7 +107,7 @@ void CheckPackageWiring(runtime::CustomActionSession& session) {
     }
   }
   for (const Row* writer : writers) {
-    std::optional<int> at = SequenceOf(sequence, writer->first);
+    std::optional<int> at = SequenceOf(database.get(), writer->first);
     if (at && preparedAt && *at < *preparedAt) {
       session.LogLine(
           L" !=> The writer %s is sequenced at %s, before this action at %s: sequence it after "

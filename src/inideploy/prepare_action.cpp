@@ -12,6 +12,7 @@
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/custom_action_data.h"
 #include "runtime/install_type.h"
+#include "runtime/printf_format.h"
 #include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 
@@ -21,6 +22,8 @@ using xmldoc::ElementsNamed;
 using xmldoc::GetAttribute;
 
 namespace {
+
+constexpr wchar_t kRequiredDescriptionProperty[] = L"INI_FILE_DOCUMENT_REQUIRED";
 
 // First installations, feature changes and repairs write INI files; removals, patches and a
 // maintenance run that asks for nothing do not, and the log says which.
@@ -83,6 +86,25 @@ Resolution Resolve(runtime::CustomActionSession& session, const WriteIniActionDa
   return resolution;
 }
 
+// A package that always ships its description says so with INI_FILE_DOCUMENT_REQUIRED=1: then a
+// run that found none of its own (missing, or passed over) writes nothing and stops the
+// installation, instead of writing from the description the library carries, which is the
+// library's build's and may be another product's. True when the installation is stopped.
+bool StopsWithoutOwnDescription(runtime::CustomActionSession& session, const LocatedDescription& description) {
+  if (!description.path.empty()) return false;
+  std::wstring why =
+      description.passedOver.empty()
+          ? std::wstring(L"none was found beside the package or where an installation placed it")
+          : runtime::Printf(L"%s was passed over (the lines above say why)", PassedOverList(description.passedOver));
+  std::wstring message = runtime::Printf(
+      L"The package requires its own INI description (%s=1) and %s: no INI file is written and the installation "
+      L"stops.",
+      std::wstring(kRequiredDescriptionProperty), why);
+  session.LogLine(L" !=> %s", message);
+  session.FailInstallation(message);
+  return true;
+}
+
 }  // namespace
 
 void PrepareWriteIni(runtime::CustomActionSession& session) {
@@ -106,7 +128,10 @@ void PrepareWriteIni(runtime::CustomActionSession& session) {
   // user of this phase could change it before an action that runs as another account reads it.
   // The run's name names the folder the write action makes for its backup set.
   data.runName = NewRunName();
-  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running);
+  // Read without a trace line: only a run it stops shows it, in the line that says why.
+  bool ownRequired = session.GetPropertyUntraced(kRequiredDescriptionProperty) == L"1";
+  LocatedDescription description = LocateDescription(session, firstPath, sourceFolderValue, running, !ownRequired);
+  if (ownRequired && StopsWithoutOwnDescription(session, description)) return;
   std::string bytes;
   runtime::Result read =
       description.path.empty() ? runtime::Result::Win32(ERROR_FILE_NOT_FOUND) : ReadDescription(description, bytes);

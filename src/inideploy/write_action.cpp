@@ -268,7 +268,10 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
       target.Replace(WithPlacementRecord(*data.description, {data.productCode, data.productVersion}));
   if (!placed.Ok()) {
     session.LogLine(L" !=> Failed to copy the description to %s, error %u", data.targetDocument, placed.Code());
+    return;
   }
+  session.LogLine(L"  => Placed the description at %s, for ProductCode %s version %s", data.targetDocument,
+                  data.productCode, data.productVersion);
 }
 
 // The resolved document as the prepare action handed it over, parsed with nothing read beside it;

@@ -151,6 +151,10 @@ enum INSTALLMESSAGE : long {
   INSTALLMESSAGE_INFO = 0x04000000L,
 };
 
+// Buttons and icon of a message a user sees (the low bits of MsiProcessMessage's type).
+constexpr long MB_OK = 0x00000000L;
+constexpr long MB_ICONERROR = 0x00000010L;
+
 enum INSTALLSTATE {
   INSTALLSTATE_UNKNOWN = -1,
   INSTALLSTATE_ADVERTISED = 1,

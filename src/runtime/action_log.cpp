@@ -116,7 +116,10 @@ std::wstring PrepareActionLog(std::wstring& path) {
 Result AppendLogLine(const std::wstring& path, const std::wstring& message) {
   OpenActionLog log;
   Result opened = log.Open(path);
-  return opened.Ok() ? log.Append(path, message) : opened;
+  if (!opened.Ok()) return opened;
+  Result appended = log.Append(path, message);
+  Result written = log.Flush();
+  return appended.Ok() ? written : appended;
 }
 
 Result OpenActionLog::Open(const std::wstring& path) {
@@ -137,20 +140,32 @@ Result OpenActionLog::Open(const std::wstring& path) {
   // Moving to the end of an open file does not fail; the writes report what does.
   static_cast<void>(SetFilePointer(file_.Handle(), 0, nullptr, FILE_END));
   open_ = true;
+  path_ = path;
   return {};
 }
 
 Result OpenActionLog::Append(const std::wstring& path, const std::wstring& message) {
   if (!open_) return AppendLogLine(path, message);
-  std::string bytes = TextBytes(message + L"\r\n", charSize_);
+  waiting_ += TextBytes(message + L"\r\n", charSize_);
+  if (waiting_.size() >= kActionLogBatchBytes || message.find(L"!=> ") != std::wstring::npos) return Flush();
+  return {};
+}
+
+Result OpenActionLog::Flush() {
+  if (!open_ || waiting_.empty()) return {};
+  std::string lines = std::move(waiting_);
+  waiting_.clear();
   DWORD written = 0;
-  if (!WriteFile(file_.Handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-    return Result::LastError(path);
+  if (!WriteFile(file_.Handle(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
+    return Result::LastError(path_);
   }
   return {};
 }
 
 void OpenActionLog::Close() {
+  // The last lines have nowhere else to go when they cannot be written: the installer's log has
+  // them too.
+  static_cast<void>(Flush());
   file_.Close();
   open_ = false;
 }

@@ -42,6 +42,13 @@ constexpr std::array<const wchar_t*, 19> kRunModeTexts{
     L"MSIRUNMODE_COMMIT ",
 };
 
+// Every question is a round trip to the installer's process: the reserved modes, and Windows 9x,
+// which never loads a 64-bit library, answer FALSE everywhere and are not asked.
+bool MayBeTrue(MSIRUNMODE mode) {
+  return mode != MSIRUNMODE_RESERVED11 && mode != MSIRUNMODE_RESERVED14 && mode != MSIRUNMODE_RESERVED15 &&
+         mode != MSIRUNMODE_WINDOWS9X;
+}
+
 // Lines for the installer's log go in messages of up to this many characters: few enough round
 // trips, and far below what an installer's log takes in one message.
 constexpr std::size_t kInstallerMessageCharacters = 4096;
@@ -88,7 +95,7 @@ std::vector<std::wstring> HiddenPropertyNames(std::wstring_view list) {
 // and the deferred actions, whichever account's temporary folder holds PelmoCustom.log.
 // The installer's log is a second copy: a line it refuses is still in PelmoCustom.log, and there is
 // no third place to report that, so the record calls' results are not needed.
-void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
+void SendToInstaller(MSIHANDLE handle, INSTALLMESSAGE kind, const std::wstring& message) {
   if (handle == 0) return;
   InstallerHandle record(MsiCreateRecord(1));
   if (!record.Holds()) return;
@@ -97,7 +104,11 @@ void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
   // line arrives as written, and a "[PROPERTY]" in it is never expanded (a hidden property's value
   // would reach the log).
   static_cast<void>(MsiRecordSetStringW(record.Get(), 1, EscapedForFormatting(message).c_str()));
-  static_cast<void>(MsiProcessMessage(handle, INSTALLMESSAGE_INFO, record.Get()));
+  static_cast<void>(MsiProcessMessage(handle, kind, record.Get()));
+}
+
+void SendToInstallerLog(MSIHANDLE handle, const std::wstring& message) {
+  SendToInstaller(handle, INSTALLMESSAGE_INFO, message);
 }
 
 // The installer's Date and Time properties change by themselves while an action runs.
@@ -134,6 +145,7 @@ std::wstring EscapedForFormatting(std::wstring_view text) {
 
 void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName) {
   std::wstring header = Printf(L"%s\n%s()", std::wstring(kRule.substr(0, actionName.size())), actionName);
+  failsInstallation_ = false;
   conditionAnswers_.clear();
   propertyValues_.clear();
   if (hInstall != 0) carried_.installHandle = hInstall;
@@ -142,8 +154,9 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   TemporaryFolderChoice temp = OwnTemporaryFolder();
   logPath_ = temp.folder + (!temp.folder.empty() && temp.folder.back() == L'\\' ? L"" : L"\\") + logFileName;
   std::wstring passedOver = PrepareActionLog(logPath_);
-  log_.Close();
   logFailureReported_ = false;
+  // The start lines go to the installer's log with the action's other lines, several a message.
+  HoldLog();
 
   SYSTEMTIME now{};
   GetSystemTime(&now);
@@ -151,11 +164,13 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
       Printf(L"-> %s Start: %02d:%02d:%02d:%03d", actionName, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds));
   // A log that comes back from a machine nobody sees must say when, which build and which product.
   // A property the installer cannot give reads as empty here, as an unset one does.
+  FlushBeforeInstallerCall();
   std::wstring productCode = ReadPropertyUnlogged(hInstall, L"ProductCode").value_or(L"");
   std::wstring productPart = productCode.empty() ? std::wstring() : Printf(L", ProductCode %s", productCode);
   WriteLogLine(Printf(L"  => %04d-%02d-%02dT%02d:%02d:%02d.%03dZ, library %s%s", now.wYear, now.wMonth, now.wDay,
                       now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, std::wstring(kLibraryVersionW),
                       productPart));
+  FlushBeforeInstallerCall();
   hiddenProperties_ = HiddenPropertyNames(ReadPropertyUnlogged(hInstall, L"MsiHiddenProperties").value_or(L""));
   // Read once: the data may carry a whole description.
   std::wstring data = ReadPropertyUnlogged(hInstall, L"CustomActionData").value_or(L"");
@@ -164,6 +179,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
 
   std::wstring runModes;
   for (std::size_t mode = 0; mode < kRunModeTexts.size(); ++mode) {
+    if (!MayBeTrue(static_cast<MSIRUNMODE>(mode))) continue;
     if (MsiGetMode(hInstall, static_cast<MSIRUNMODE>(mode)) == TRUE) runModes += kRunModeTexts[mode];
   }
   WriteLogLine(header);
@@ -178,6 +194,7 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   }
 
   active_ = true;
+  FlushBeforeInstallerCall();
   if (MsiGetMode(hInstall, MSIRUNMODE_SCHEDULED) != TRUE) ComputeInstallType();
 
   // The data may carry a whole description and the values the log masks: the line says what it
@@ -185,7 +202,6 @@ void CustomActionSession::Begin(MSIHANDLE hInstall, const std::wstring& actionNa
   LogLine(L"    => Get: CustomActionData: %s", DescribedActionData(data));
 }
 
-// A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
 void CustomActionSession::HoldLog() {
   static_cast<void>(log_.Open(logPath_));
   batchInstallerLines_ = true;
@@ -203,6 +219,7 @@ void CustomActionSession::ReleaseLog() noexcept {
 
 void CustomActionSession::SendPendingInstallerLines() {
   if (pendingInstallerLines_.empty()) return;
+  FlushBeforeInstallerCall();
   SendToInstallerLog(carried_.installHandle, pendingInstallerLines_);
   pendingInstallerLines_.clear();
 }
@@ -273,17 +290,29 @@ std::wstring CustomActionSession::Masked(std::wstring line) const {
 
 void CustomActionSession::WriteLogLine(const std::wstring& text) {
   std::wstring message = Masked(text);
-  Result appended = log_.Append(logPath_, message);
-  // The installer's log is then the only trace: it says once per action why the other one is short.
-  if (!appended.Ok() && !logFailureReported_) {
-    logFailureReported_ = true;
-    QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath_, appended.Code()));
-  }
+  ReportLogFailure(log_.Append(logPath_, message));
   QueueForInstallerLog(message);
+}
+
+// The installer's log is then the only trace: it says once per action why the other one is short.
+void CustomActionSession::ReportLogFailure(const Result& written) {
+  if (written.Ok() || logFailureReported_) return;
+  logFailureReported_ = true;
+  QueueForInstallerLog(Printf(L" !=> Failed to write %s, error %u", logPath_, written.Code()));
+}
+
+// The installer may end the process during any call (a crash, a time-out): what the action has
+// logged so far reaches the action log first.
+void CustomActionSession::FlushBeforeInstallerCall() { ReportLogFailure(log_.Flush()); }
+
+MSIHANDLE CustomActionSession::InstallHandle() {
+  FlushBeforeInstallerCall();
+  return carried_.installHandle;
 }
 
 void CustomActionSession::QueueForInstallerLog(const std::wstring& line) {
   if (!batchInstallerLines_) {
+    FlushBeforeInstallerCall();
     SendToInstallerLog(carried_.installHandle, line);
     return;
   }
@@ -293,6 +322,16 @@ void CustomActionSession::QueueForInstallerLog(const std::wstring& line) {
   }
   if (!pendingInstallerLines_.empty()) pendingInstallerLines_ += L"\r\n";
   pendingInstallerLines_ += line;
+}
+
+void CustomActionSession::FailInstallation(const std::wstring& message) {
+  failsInstallation_ = true;
+  // The action's lines come first in the installer's log, then the error that ends the installation.
+  SendPendingInstallerLines();
+  FlushBeforeInstallerCall();
+  // An error message only an OK button answers; the answer changes nothing.
+  SendToInstaller(carried_.installHandle, static_cast<INSTALLMESSAGE>(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR),
+                  Masked(message));
 }
 
 bool CustomActionSession::IsHidden(std::wstring_view name) const {
@@ -311,13 +350,22 @@ const std::wstring* CustomActionSession::CustomActionDataField(std::size_t index
 
 std::wstring CustomActionSession::GetPropertyUntraced(std::wstring_view name) {
   if (!active_) return {};
+  FlushBeforeInstallerCall();
   return ReadPropertyUnlogged(carried_.installHandle, std::wstring(name)).value_or(L"");
 }
 
+// A property is asked of the installer once per action until one is set: a description's
+// sections ask the same few properties thousands of times, and every question is a round trip to
+// the installer's process. The clock's properties change by themselves and are asked every time.
 std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
   if (!active_) return {};
   std::wstring key(name);
-  std::wstring value = GetPropertyUntraced(key);
+  std::wstring value;
+  if (ReadsTheClock(key)) {
+    value = GetPropertyUntraced(key);
+  } else if (const std::wstring* known = KnownProperty(key)) {
+    value = *known;
+  }
   LogLine(L"    => Get: %s: %s", key, IsHidden(key) ? std::wstring(kHiddenValue) : value);
   return value;
 }
@@ -350,6 +398,7 @@ Result CustomActionSession::SetPropertyShown(std::wstring_view name, std::wstrin
   SendPendingInstallerLines();
   conditionAnswers_.clear();
   propertyValues_.clear();
+  FlushBeforeInstallerCall();
   return Result::Win32(MsiSetPropertyW(carried_.installHandle, key.c_str(), text.c_str()), key);
 }
 
@@ -360,6 +409,7 @@ BOOL CustomActionSession::EvaluateCondition(std::wstring_view condition) {
   if (auto known = conditionAnswers_.find(text); known != conditionAnswers_.end()) {
     result = known->second;
   } else {
+    FlushBeforeInstallerCall();
     result = MsiEvaluateConditionW(carried_.installHandle, text.c_str()) == MSICONDITION_TRUE ? TRUE : FALSE;
     if (!ReadsTheClock(text)) conditionAnswers_.emplace(text, result);
   }
@@ -377,6 +427,7 @@ std::wstring CustomActionSession::FormatText(const std::wstring& text) {
   } else {
     // A record the installer does not give, or a template it does not take, formats to empty
     // text, which the log line below shows; there is no other answer to give the caller.
+    FlushBeforeInstallerCall();
     InstallerHandle record(MsiCreateRecord(1));
     static_cast<void>(MsiRecordSetStringW(record.Get(), 0, text.c_str()));
     // A long expansion must come back whole: a cut value would reach a user's INI file unnoticed.
@@ -422,6 +473,7 @@ std::optional<std::wstring> CustomActionSession::ExpandPlainReferences(const std
 const std::wstring* CustomActionSession::KnownProperty(std::wstring_view name) {
   if (auto known = propertyValues_.find(name); known != propertyValues_.end()) return &known->second;
   std::wstring key(name);
+  FlushBeforeInstallerCall();
   std::optional<std::wstring> value = ReadPropertyUnlogged(carried_.installHandle, key);
   if (!value) return nullptr;
   return &propertyValues_.emplace(std::move(key), std::move(*value)).first->second;

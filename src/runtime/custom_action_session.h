@@ -25,12 +25,10 @@ class CustomActionSession {
 
   // Attaches the session to the installer handle, makes sure the log is a UTF-16 file, writes the
   // start line, header and run modes, classifies immediate installations and splits
-  // CustomActionData into fields.
+  // CustomActionData into fields. From then on the action log is held open for the action's lines
+  // until ReleaseLog, and nobody else may open it; the lines for the installer's log go to it
+  // several at a time, and ReleaseLog sends the rest.
   void Begin(MSIHANDLE hInstall, const std::wstring& actionName, const std::wstring& logFileName);
-  // Keeps the action log open for the lines that follow until ReleaseLog; meanwhile nobody else
-  // may open it. Without it each line opens the log anew. While the log is held, the lines for
-  // the installer's log go to it several at a time; ReleaseLog sends the rest.
-  void HoldLog();
   void ReleaseLog() noexcept;
 
   // Writes one printf-formatted line to the action log.
@@ -60,6 +58,13 @@ class CustomActionSession {
   // so that the installer's own log leaves it out too.
   Result SetActionData(std::wstring_view action, std::wstring_view data);
 
+  // Tells the installer the installation must stop: an error message with the text (the
+  // installer logs it and, with a user interface, shows it), and the action's result becomes
+  // ERROR_INSTALL_FAILURE, after which the installer rolls back. For what no action may go on
+  // without; every other finding is logged and the installation goes on.
+  void FailInstallation(const std::wstring& message);
+  bool FailsInstallation() const { return failsInstallation_; }
+
   // Evaluates a finished condition (used verbatim), or one built from a format: TRUE only when the
   // installer says true; a false, bad or unevaluable condition, or no session, is FALSE.
   BOOL EvaluateCondition(std::wstring_view condition);
@@ -85,9 +90,10 @@ class CustomActionSession {
   // The installation's classification (runtime/install_type.h), 0 before any immediate action.
   std::uint32_t InstallType() const { return carried_.installType; }
 
-  // What the installer handed this action: its handle (0 before Begin) and where its log goes
-  // (empty when no file could be used).
-  MSIHANDLE InstallHandle() const { return carried_.installHandle; }
+  // What the installer handed this action: its handle (0 before Begin), for a call to the
+  // installer (the lines logged so far reach the action log first), and where its log goes (empty
+  // when no file could be used).
+  MSIHANDLE InstallHandle();
   const std::wstring& LogPath() const { return logPath_; }
 
   // Forgets what earlier actions left for the next (see CarriedState), as a fresh load of the
@@ -117,10 +123,15 @@ class CustomActionSession {
   std::wstring logPath_;
   std::vector<std::wstring> customActionData_;
   bool active_ = false;
+  bool failsInstallation_ = false;
 
+  // A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
+  void HoldLog();
   Result SetPropertyShown(std::wstring_view name, std::wstring_view value, const std::wstring& shown);
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
+  void ReportLogFailure(const Result& written);
+  void FlushBeforeInstallerCall();
   // Sends the line to the installer's log, or, while the log is held, keeps it for the next
   // message; SendPendingInstallerLines sends the kept lines as one message.
   void QueueForInstallerLog(const std::wstring& line);

@@ -20,7 +20,7 @@ using msisim::Diagnostic;
 // against is an English one and knows only the English template names. Those warnings, and no
 // other diagnostic, remain.
 TEST(EmbeddedDescriptions, FullProductWarnsOnlyOfOtherLanguagesNames) {
-  auto diagnostics = CheckDescription(RESOURCES_DIR "/inifile_full.xml", {}, {}, CheckScope::Everything);
+  auto diagnostics = CheckDescription(RESOURCES_DIR "/inifile_full.xml", {}, {}, {}, CheckScope::Everything);
   ASSERT_FALSE(diagnostics.empty());
   const std::regex otherLanguage(
       "nothing sets the property PLM_((CONS|ARCH|STRUCT|MECH|SYS|ELEC|PLMB)_TEMPLATENAME|SAMPLENAME_[0-9]+)_"
@@ -40,7 +40,7 @@ TEST(EmbeddedDescriptions, EngineEditionIsClean) {
       {"PELMOENGINE=1", "UserDataCacheFolder" + suffix + "C:\\Users\\ann\\AppData\\Roaming\\Maker\\Engine\\",
        "DataFolder" + suffix + "C:\\ProgramData\\Maker\\Engine\\Data\\",
        "PRODUCTCOMMON" + suffix + "C:\\ProgramData\\Maker\\Engine\\"},
-      {}, CheckScope::Everything);
+      {}, {}, CheckScope::Everything);
   for (const Diagnostic& diagnostic : diagnostics) ADD_FAILURE() << diagnostic.line << ": " << diagnostic.message;
 }
 
@@ -48,7 +48,7 @@ TEST(EmbeddedDescriptions, EngineEditionIsClean) {
 // folder, so it is not written at all.
 TEST(EmbeddedDescriptions, EngineEditionWithoutItsFoldersWritesNoFile) {
   auto diagnostics =
-      CheckDescription(RESOURCES_DIR "/inifile_engine.xml", {"PELMOENGINE=1"}, {}, CheckScope::Everything);
+      CheckDescription(RESOURCES_DIR "/inifile_engine.xml", {"PELMOENGINE=1"}, {}, {}, CheckScope::Everything);
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front().message,
             "the Path of \"Pelmo.ini\" resolves to nothing, not an absolute folder, so the file is not written");
@@ -62,7 +62,7 @@ TEST(DescriptionCheck, NeverWaitsOnAServer) {
   std::ofstream(description) << "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"" << server.Url()
                              << "inifile.dtd\">\n<IniFile/>\n";
   auto start = std::chrono::steady_clock::now();
-  auto diagnostics = CheckDescription(description, {}, {}, CheckScope::Everything);
+  auto diagnostics = CheckDescription(description, {}, {}, {}, CheckScope::Everything);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_FALSE(diagnostics.empty());
   EXPECT_EQ(diagnostics.front().severity, Diagnostic::Severity::Error);

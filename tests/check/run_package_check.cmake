@@ -4,13 +4,19 @@
 #   -DMSISIM=... -DSOURCE_DIR=... -DWORK=<folder of this case> -DWXS=<source> -DFIXUP=ON|OFF
 #   -DQUERIES=<queries separated by "|"> -DARGUMENTS=<more arguments separated by "|"> -DEXPECTED=<file>
 #   [-DCARRIED=<description of tests/check/packages the package carries as its inifile.xml>]
+#   [-DBESIDE=<description of tests/check/packages that lies beside the package as inifile.xml>]
+# The package otherwise stands alone in its folder, as one copied from the build. With -DWXS=none
+# the package is the empty database msibuild makes of a name that is not there.
 set(packages ${SOURCE_DIR}/tests/check/packages)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 # The check reads no action's code: any bytes stand for the library.
 file(WRITE ${WORK}/custom.dll "custom.dll")
 file(GLOB descriptions ${packages}/*.xml)
-file(COPY ${packages}/${WXS} ${descriptions} DESTINATION ${WORK})
+file(COPY ${descriptions} DESTINATION ${WORK})
+if(NOT WXS STREQUAL "none")
+  file(COPY ${packages}/${WXS} DESTINATION ${WORK})
+endif()
 if(CARRIED)
   configure_file(${packages}/${CARRIED} ${WORK}/inifile.xml COPYONLY)
 endif()
@@ -23,7 +29,13 @@ function(run)
 endfunction()
 
 get_filename_component(name ${WXS} NAME_WE)
-run(wixl -a x64 -I ${SOURCE_DIR}/resources/packaging -o ${name}.msi ${WXS})
+if(WXS STREQUAL "none")
+  # msibuild refuses the query on a database without tables, after making the database.
+  execute_process(COMMAND msibuild ${name}.msi -q "SELECT `Action` FROM `CustomAction`" WORKING_DIRECTORY ${WORK}
+    OUTPUT_QUIET ERROR_QUIET)
+else()
+  run(wixl -a x64 -I ${SOURCE_DIR}/resources/packaging -o ${name}.msi ${WXS})
+endif()
 if(FIXUP)
   run(${SOURCE_DIR}/resources/packaging/fix-up ${name}.msi)
 endif()
@@ -32,6 +44,11 @@ if(QUERIES)
   foreach(query IN LISTS queries)
     run(msibuild ${name}.msi -q "${query}")
   endforeach()
+endif()
+
+file(REMOVE ${WORK}/inifile.xml)
+if(BESIDE)
+  configure_file(${packages}/${BESIDE} ${WORK}/inifile.xml COPYONLY)
 endif()
 
 string(REPLACE "|" ";" arguments "${ARGUMENTS}")

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "actions/exports.h"
 #include "fsutil/file_content.h"
 #include "ini_deployment_test.h"
 #include "inideploy/description_record.h"
@@ -10,6 +11,7 @@ namespace inideploy_test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string OriginDescription(const std::string& origin) {
   return R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]">
@@ -54,6 +56,7 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
     // would hand this run's values (this user's folders) to every later run.
     EXPECT_EQ(fields[3], L" ");
     EXPECT_EQ(ReadBytes(c.targetField), inideploy::WithPlacementRecord(ReadBytes(c.descriptions.front().first), {}));
+    EXPECT_THAT(Log(), HasSubstr(L"  => Placed the description at " + c.targetField + L", for ProductCode "));
   }
 }
 
@@ -81,6 +84,54 @@ INSTANTIATE_TEST_SUITE_P(
                                  L"engine source",
                                  L"C:\\Docs\\inifile.xml"}),
     CaseName<SourceCase>);
+
+// A package that requires its own description stops the installation, with the installer's error
+// naming why, when the only description left is the one the library carries; its own found
+// anywhere is taken as without the property.
+struct RequiredCase {
+  const char* name;
+  friend void PrintTo(const RequiredCase& c, std::ostream* out) { *out << c.name; }
+  std::vector<std::pair<std::wstring, std::string>> descriptions;  // path and bytes
+  const wchar_t* why;                                              // empty: the installation goes on
+};
+
+class RequiredDescriptionTest : public IniDeploymentTest, public ::testing::WithParamInterface<RequiredCase> {};
+
+TEST_P(RequiredDescriptionTest, StopsTheInstallationOnlyWhenNoneOfItsOwnIsFound) {
+  const RequiredCase& c = GetParam();
+  for (const auto& [path, bytes] : c.descriptions) WriteBytes(path, bytes);
+  Properties properties = FirstInstall({{L"INI_FILE_DOCUMENT_REQUIRED", L"1"}, {L"ProductVersion", L"21.0.0"}});
+  properties[L"SRC_INI_FILE_DOCUMENT"] = L"[SourceDir]";
+  properties[L"SourceDir"] = L"D:\\Media\\";
+  MSIHANDLE session = Immediate(properties);
+  UINT result = PlmPrepareWriteIni(session);
+  std::vector<std::wstring> messages = standin::InstallerLogMessages(session);
+  if (std::wstring(c.why).empty()) {
+    EXPECT_EQ(result, 0u);
+    EXPECT_NE(standin::Property(session, L"PlmWriteIni"), std::nullopt);
+    return;
+  }
+  EXPECT_EQ(result, static_cast<UINT>(ERROR_INSTALL_FAILURE));
+  EXPECT_EQ(standin::Property(session, L"PlmWriteIni"), std::nullopt);
+  ASSERT_FALSE(messages.empty());
+  EXPECT_THAT(messages.back(), HasSubstr(L"requires its own INI description (INI_FILE_DOCUMENT_REQUIRED=1) and "));
+  EXPECT_THAT(messages.back(), HasSubstr(c.why));
+  EXPECT_THAT(Log(), Not(HasSubstr(L"resource 101")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RequiredDescriptionTest,
+    ::testing::Values(RequiredCase{"NoneAnywhere", {}, L"none was found beside the package"},
+                      RequiredCase{
+                          "AnotherVersionsPlacedOnly",
+                          {{L"C:\\Docs\\inifile.xml",
+                            inideploy::WithPlacementRecord(DescriptionDocument(OriginDescription("old")),
+                                                           {L"{11111111-2222-3333-4444-555555555555}", L"20.0.0"})}},
+                          L"C:\\Docs\\inifile.xml was passed over"},
+                      RequiredCase{"ItsOwnBesideThePackage",
+                                   {{L"D:\\Media\\inifile.xml", DescriptionDocument(OriginDescription("media"))}},
+                                   L""}),
+    CaseName<RequiredCase>);
 
 // The description placed in the document folder is the one the prepare action read and resolved:
 // one changed at its source between the phases changes nothing that is written.

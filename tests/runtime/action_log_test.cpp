@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -162,6 +163,28 @@ TEST_F(ActionLogTest, ALogHeldWithoutSharingLosesTheLineAndTheActionGoesOn) {
 
 // An action holds its log open while it runs; the next one, perhaps in another process, must be
 // able to open it without sharing or move it aside, also after an action that failed.
+// Lines wait in memory while the log is held, but an action that dies keeps on disk every failure
+// line and every line logged before its latest call to the installer (which may be the call that
+// never returns).
+TEST_F(ActionLogTest, AnActionThatDiesKeepsItsFailureLinesAndWhatCameBeforeAnInstallerCall) {
+  struct Case {
+    const wchar_t* line;
+    bool callsTheInstaller;
+  };
+  for (Case killed : {Case{L" !=> Failed to write C:\\x.ini, error 5", false}, Case{L"  => plain line", true}}) {
+    EXPECT_EXIT(
+        {
+          session.Begin(Deferred(L""), L"WriteIni", L"PelmoCustom.log");
+          session.LogLine(L"%s", std::wstring(killed.line));
+          if (killed.callsTheInstaller) static_cast<void>(session.EvaluateCondition(L"Installed"));
+          session.LogLine(L"  => a line that may be lost");
+          std::_Exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_THAT(Lines(), testing::Contains(std::wstring(killed.line)));
+  }
+}
+
 TEST_F(ActionLogTest, AnActionLetsGoOfItsLogWhenItEnds) {
   const actions::ActionWork works[] = {[](runtime::CustomActionSession& action) { action.LogLine(L"done"); },
                                        [](runtime::CustomActionSession& action) {

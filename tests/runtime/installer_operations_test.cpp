@@ -157,6 +157,21 @@ TEST_F(InstallerOperationsTest, APropertyIsReadOnceForFormattedTextUntilOneChang
   EXPECT_EQ(session.FormatText(L"[ROOT]three"), L"D:\\three");
 }
 
+// A property asked again is answered from the first answer, with its "Get" line each time, until
+// one is set; the clock's properties change by themselves and are asked every time.
+TEST_F(InstallerOperationsTest, APropertyIsAskedOnceUntilOneIsSet) {
+  BeginWith({{L"CP_GENERIC_ONLY", L"1"}, {L"Time", L"09:30:00"}});
+  EXPECT_EQ(session.GetProperty(L"CP_GENERIC_ONLY"), L"1");
+  EXPECT_EQ(session.GetProperty(L"Time"), L"09:30:00");
+  standin::FailInstallerCalls(true);
+  EXPECT_EQ(session.GetProperty(L"CP_GENERIC_ONLY"), L"1");
+  EXPECT_EQ(LastLine(), L"    => Get: CP_GENERIC_ONLY: 1");
+  EXPECT_EQ(session.GetProperty(L"Time"), L"");
+  standin::FailInstallerCalls(false);
+  static_cast<void>(session.SetProperty(L"CP_GENERIC_ONLY", L"0"));
+  EXPECT_EQ(session.GetProperty(L"CP_GENERIC_ONLY"), L"0");
+}
+
 TEST_F(InstallerOperationsTest, OperationsAreInertBeforeBegin) {
   // A session is attached to an installer only by Begin; a handle the installer gave another
   // session is not this one's.

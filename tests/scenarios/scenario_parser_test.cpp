@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,33 @@ TEST(ScenarioParser, AnOlderSystemLacksGetTempPath2) {
     msisim::Scenario scenario =
         msisim::ParseScenario(std::string(R"({ "actions": ["PlmSetCustomProperties"], "machine": )") + machine + "}");
     EXPECT_EQ(scenario.withoutTempPath2, lacks) << machine;
+  }
+}
+
+// A feature or component takes its states by name or number; what the scenario leaves out is
+// absent before the run and asked for nothing.
+TEST(ScenarioParser, FeaturesAndComponentsTakeTheirStatesByNameOrNumber) {
+  msisim::Scenario scenario = msisim::ParseScenario(R"({
+    "actions": ["PlmPrepareWriteIni"],
+    "features": { "Help": { "requested": "local" }, "Tools": { "installed": 3, "requested": -1 } },
+    "components": { "HelpFiles": { "installed": "local", "requested": "source" } }
+  })");
+  auto states = [](const standin::ItemState& s) { return std::pair{s.installed, s.action}; };
+  EXPECT_EQ(states(scenario.features.at(L"Help")), std::pair(INSTALLSTATE_ABSENT, INSTALLSTATE_LOCAL));
+  EXPECT_EQ(states(scenario.features.at(L"Tools")), std::pair(INSTALLSTATE_LOCAL, INSTALLSTATE_UNKNOWN));
+  EXPECT_EQ(states(scenario.components.at(L"HelpFiles")), std::pair(INSTALLSTATE_LOCAL, INSTALLSTATE_SOURCE));
+}
+
+// --feature NAME=STATE asks for a state and keeps an installed state the scenario gave.
+TEST(ScenarioParser, FeatureAssignmentsSetTheRequestedState) {
+  std::map<std::wstring, standin::ItemState> features{{L"Tools", {INSTALLSTATE_LOCAL, INSTALLSTATE_UNKNOWN}}};
+  msisim::ApplyFeatureAssignments(features, {"Tools=absent", "Help=4", "Help=local"}, INSTALLSTATE_ABSENT);
+  EXPECT_EQ(features.at(L"Tools").installed, INSTALLSTATE_LOCAL);
+  EXPECT_EQ(features.at(L"Tools").action, INSTALLSTATE_ABSENT);
+  EXPECT_EQ(features.at(L"Help").installed, INSTALLSTATE_ABSENT);
+  EXPECT_EQ(features.at(L"Help").action, INSTALLSTATE_LOCAL);
+  for (const char* bad : {"Help", "=local", "Help=on", "Help=0"}) {
+    EXPECT_THROW(msisim::ApplyFeatureAssignments(features, {bad}, INSTALLSTATE_ABSENT), msisim::ScenarioError) << bad;
   }
 }
 

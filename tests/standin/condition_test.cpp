@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/unicode.h"
 #include "platform/win32.h"
@@ -130,6 +131,85 @@ TEST_F(ConditionTest, FeatureAndComponentOperandsAnswerFromTheSessionTables) {
   for (const auto& [condition, expected] : cases) {
     EXPECT_EQ(MsiEvaluateConditionW(session, condition), expected) << unicode::ToUtf8(condition);
   }
+}
+
+// The installer's documented feature and component conditions, across the states a run gives an
+// item: &Name and $Name read the requested state (-1 when nothing is asked), !Name and ?Name the
+// installed one.
+struct ItemCase {
+  const wchar_t* condition;
+  standin::ItemState state;  // of the feature Help and of the component HelpFiles alike
+  MSICONDITION expected;
+};
+
+TEST_F(ConditionTest, FeatureAndComponentStatesAnswerAsDocumented) {
+  const standin::ItemState firstInstallation{INSTALLSTATE_ABSENT, INSTALLSTATE_LOCAL};
+  const standin::ItemState removal{INSTALLSTATE_LOCAL, INSTALLSTATE_ABSENT};
+  const standin::ItemState reinstall{INSTALLSTATE_LOCAL, INSTALLSTATE_LOCAL};
+  const standin::ItemState untouched{INSTALLSTATE_LOCAL, INSTALLSTATE_UNKNOWN};
+  const standin::ItemState toSource{INSTALLSTATE_LOCAL, INSTALLSTATE_SOURCE};
+  const ItemCase cases[] = {
+      // Installed locally by this run, not before it.
+      {L"(&Help=3) AND NOT(!Help=3)", firstInstallation, MSICONDITION_TRUE},
+      {L"(&Help=3) AND NOT(!Help=3)", reinstall, MSICONDITION_FALSE},
+      {L"&Help=3", firstInstallation, MSICONDITION_TRUE},
+      {L"&Help", firstInstallation, MSICONDITION_TRUE},
+      {L"!Help=2", firstInstallation, MSICONDITION_TRUE},
+      // Going from local to absent.
+      {L"(&Help=2) AND (!Help=3)", removal, MSICONDITION_TRUE},
+      {L"(&Help=2) AND (!Help=3)", firstInstallation, MSICONDITION_FALSE},
+      // Nothing asked of an installed feature.
+      {L"&Help=-1", untouched, MSICONDITION_TRUE},
+      {L"&Help=3", untouched, MSICONDITION_FALSE},
+      {L"&Help", untouched, MSICONDITION_TRUE},
+      {L"!Help=3 AND &Help<>2", untouched, MSICONDITION_TRUE},
+      // A component installed locally that leaves that state, and one reinstalled.
+      {L"(?HelpFiles=3) AND ($HelpFiles=2 OR $HelpFiles=4)", removal, MSICONDITION_TRUE},
+      {L"(?HelpFiles=3) AND ($HelpFiles=2 OR $HelpFiles=4)", toSource, MSICONDITION_TRUE},
+      {L"(?HelpFiles=3) AND ($HelpFiles=2 OR $HelpFiles=4)", reinstall, MSICONDITION_FALSE},
+      {L"?HelpFiles=$HelpFiles", reinstall, MSICONDITION_TRUE},
+      {L"?HelpFiles=$HelpFiles", firstInstallation, MSICONDITION_FALSE},
+      // A state compares as a number, with numbers in properties too, never with quoted text.
+      {L"&Help=LOCAL", firstInstallation, MSICONDITION_TRUE},
+      {L"&Help=\"3\"", firstInstallation, MSICONDITION_FALSE},
+      {L"&Help>=3", toSource, MSICONDITION_TRUE},
+      // A name the session lacks has no state: it equals none, and differs from every one.
+      {L"&Manual=3", firstInstallation, MSICONDITION_FALSE},
+      {L"&Manual=-1", firstInstallation, MSICONDITION_FALSE},
+      {L"&Manual<>3", firstInstallation, MSICONDITION_TRUE},
+      {L"NOT !Manual", firstInstallation, MSICONDITION_TRUE},
+      {L"$Help=3", firstInstallation, MSICONDITION_FALSE},
+      {L"&HelpFiles=3", firstInstallation, MSICONDITION_FALSE},
+  };
+  for (const auto& c : cases) {
+    standin::SessionSetup setup;
+    setup.properties[L"LOCAL"] = L"3";
+    setup.features[L"Help"] = c.state;
+    setup.components[L"HelpFiles"] = c.state;
+    MSIHANDLE session = standin::OpenSession(setup);
+    EXPECT_EQ(MsiEvaluateConditionW(session, c.condition), c.expected) << unicode::ToUtf8(c.condition);
+    MsiCloseHandle(session);
+  }
+}
+
+// Tools tell the engineer about a condition on an item nobody gave, once per item, and a checker
+// learns which items a condition reads without a session.
+TEST_F(ConditionTest, ItemsTheSessionLacksAreRecordedOnceAndInspectionNamesEveryItem) {
+  standin::SessionSetup setup;
+  setup.features[L"Help"] = {INSTALLSTATE_ABSENT, INSTALLSTATE_LOCAL};
+  MSIHANDLE session = standin::OpenSession(setup);
+  for (const wchar_t* condition : {L"&Help=3 OR &Manual=3", L"!Manual=2", L"$Docs=3 AND &Tools", L"&Help"}) {
+    static_cast<void>(MsiEvaluateConditionW(session, condition));  // only the record counts here
+  }
+  const std::vector<standin::ItemReference> unknown{{false, L"Manual"}, {true, L"Docs"}, {false, L"Tools"}};
+  EXPECT_EQ(standin::UnknownItemsAsked(session), unknown);
+  MsiCloseHandle(session);
+
+  standin::ConditionSyntax syntax = standin::InspectCondition(L"&Help=3 AND ?Docs=2 AND Installed OR (");
+  const std::vector<standin::ItemReference> read{{false, L"Help"}, {true, L"Docs"}};
+  EXPECT_EQ(syntax.items, read);
+  EXPECT_EQ(syntax.properties, std::vector<std::wstring>{L"Installed"});
+  EXPECT_TRUE(syntax.errorOffset.has_value());
 }
 
 TEST_F(ConditionTest, DeferredSessionSeesOnlyItsCustomActionData) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/unicode.h"
+#include "runtime/custom_action_session.h"
 
 namespace testing_support {
 
@@ -19,6 +20,8 @@ void MachineTest::SetUp() {
 }
 
 void MachineTest::TearDown() {
+  // As the frame of every action does, before the machine the log lies on goes.
+  runtime::TheSession().ReleaseLog();
   standin::MachineSetup closed;
   closed.root = root_ / "closed";
   standin::ResetMachine(closed);
@@ -40,7 +43,10 @@ void MachineTest::WriteBytes(const std::wstring& windowsPath, const std::string&
   out << bytes;
 }
 
+// A file is read as the installer finds it after an action: the action log held by a session
+// begun without the frame is let go first, with the lines that wait.
 std::string MachineTest::ReadBytes(const std::wstring& windowsPath) const {
+  runtime::TheSession().ReleaseLog();
   std::ifstream in(Host(windowsPath), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

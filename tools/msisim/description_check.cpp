@@ -96,6 +96,21 @@ std::string FolderKey(std::wstring_view folder) {
   return key;
 }
 
+// A condition on a feature or component nobody gave reads no state.
+std::string UnknownItemMessage(const standin::ItemReference& item) {
+  std::string name = unicode::ToUtf8(item.name);
+  std::string message = "the condition reads the state of the ";
+  message += item.component ? "component " : "feature ";
+  message += name;
+  message += ", which nobody gave (";
+  message +=
+      item.component ? "only a package's FeatureComponents give one" : "give it with --feature " + name + "=local";
+  message += "): it has no state, so a test such as ";
+  message += (item.component ? "$" : "&") + name;
+  message += "=3 is false, whatever the installation does with it";
+  return message;
+}
+
 class Checker {
  public:
   Checker(std::string file, DescriptionText text, std::set<std::wstring> alsoSet)
@@ -114,7 +129,11 @@ class Checker {
 
     standin::SessionSetup sessionSetup;
     sessionSetup.properties = scenario.properties;
+    sessionSetup.features = scenario.features;
+    sessionSetup.components = scenario.components;
     MSIHANDLE installation = standin::OpenSession(sessionSetup);
+    for (const auto& [name, state] : scenario.features) givenItems_.insert({false, name});
+    for (const auto& [name, state] : scenario.components) givenItems_.insert({true, name});
     for (const auto& [name, value] : scenario.properties) known_.insert(name);
     for (const std::wstring& folder : scenario.folders) createdFolders_.push_back(FolderKey(folder));
     for (const std::wstring& folder : StandardFolders()) createdFolders_.push_back(FolderKey(folder));
@@ -150,6 +169,11 @@ class Checker {
     PlmSetCustomProperties(installation);
     runtime::CustomActionSession& session = runtime::TheSession();
     session.Begin(installation, L"Check", L"PelmoCustom.log");
+    // The check's lines reach the log, and the log is let go, however the check ends.
+    struct LogRelease {
+      runtime::CustomActionSession& session;
+      ~LogRelease() { session.ReleaseLog(); }
+    } release{session};
     for (const std::wstring& name : PropertiesSetInLog(session.LogPath())) known_.insert(name);
 
     xmldoc::XmlDocumentFile file;
@@ -163,7 +187,9 @@ class Checker {
     if (document->getDoctype() == nullptr) {
       Add(Place(document->getDocumentElement()), Severity::Error,
           "no DOCTYPE: the attribute defaults live in the document type declaration (Product \"ALL\", Overwrite "
-          "\"yes\", Unicode and AddACE \"no\"); without it every key without a Product attribute is dropped");
+          "\"yes\", Unicode and AddACE \"no\"); without it a key's missing Product reads empty and is compared "
+          "with ProductTLA, so every key without a Product attribute is dropped where ProductTLA is set (the full "
+          "product sets PLM) and written only where it is not, and nothing validates the document");
     }
     CheckSyntax(document);
     CheckTwins(document);
@@ -345,6 +371,10 @@ class Checker {
     for (const std::wstring& name : syntax.properties) {
       CheckProperty(name, PlaceInText(element, condition, condition.find(name)), "reads as empty");
     }
+    for (const standin::ItemReference& item : syntax.items) {
+      if (givenItems_.contains({item.component, item.name}) || !reportedItems_.insert(item.name).second) continue;
+      Add(PlaceInText(element, condition, condition.find(item.name)), Severity::Warning, UnknownItemMessage(item));
+    }
     if (!syntax.errorOffset) return;
     std::size_t at = *syntax.errorOffset;
     // Conditions quote their strings in double quotes; single ones set them apart here.
@@ -412,17 +442,24 @@ class Checker {
   DescriptionText text_;
   PlaceOnClone onClone_;
   std::set<std::wstring> known_;
+  std::set<std::pair<bool, std::wstring>> givenItems_;  // (component, name)
+  std::set<std::wstring> reportedItems_;
   std::vector<std::string> createdFolders_;
   std::vector<Diagnostic> diagnostics_;
 };
+
+const char* SeverityName(Severity severity) {
+  return severity == Severity::Error ? "error" : severity == Severity::Warning ? "warning" : "note";
+}
 
 }  // namespace
 
 std::vector<Diagnostic> CheckDescription(const std::filesystem::path& description,
                                          const std::vector<std::string>& propertyAssignments,
-                                         const std::vector<std::string>& environmentAssignments, CheckScope scope) {
+                                         const std::vector<std::string>& environmentAssignments,
+                                         const std::vector<std::string>& featureAssignments, CheckScope scope) {
   DescriptionText text(ReadBytes(description));
-  Scenario scenario = PreviewScenario(description, propertyAssignments, environmentAssignments);
+  Scenario scenario = PreviewScenario(description, propertyAssignments, environmentAssignments, featureAssignments);
   return Checker(description.string(), std::move(text), {}).Run(scenario, scope);
 }
 
@@ -435,7 +472,7 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics) {
   std::string out;
   for (const Diagnostic& d : diagnostics) {
     std::string place = d.line == 0 ? "" : ":" + std::to_string(d.line) + ":" + std::to_string(d.column);
-    out += d.file + place + ": " + (d.severity == Severity::Error ? "error" : "warning") + ": " + d.message + "\n";
+    out += d.file + place + ": " + SeverityName(d.severity) + ": " + d.message + "\n";
   }
   return out;
 }
@@ -445,7 +482,7 @@ std::string DiagnosticsJson(const std::vector<Diagnostic>& diagnostics) {
   for (const Diagnostic& d : diagnostics) {
     nlohmann::ordered_json entry{{"file", d.file}};
     if (d.line != 0) entry.update({{"line", d.line}, {"column", d.column}});
-    entry.update({{"severity", d.severity == Severity::Error ? "error" : "warning"}, {"message", d.message}});
+    entry.update({{"severity", SeverityName(d.severity)}, {"message", d.message}});
     array.push_back(entry);
   }
   return array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";

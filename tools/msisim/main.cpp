@@ -1,13 +1,14 @@
 // msisim: runs the library's custom actions the way an installer does and reports what they did.
 //
-//   msisim run SCENARIO.json [--package PRODUCT.msi] [--root DIR] [--json] [--library PATH] [--clock UTC]
-//              [--guid-seed N]
+//   msisim run SCENARIO.json [--package PRODUCT.msi] [--feature NAME=STATE]... [--root DIR] [--json]
+//              [--library PATH] [--clock UTC] [--guid-seed N]
 //   msisim run SCENARIO.json --engine wine --json [--library custom.dll]
-//   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--json] [--library PATH]
-//                  [--clock UTC] [--guid-seed N]
-//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--strict] [--json]
-//   msisim check --package PRODUCT.msi [DESCRIPTION.xml] [--property NAME=VALUE]... [--env NAME=VALUE]... [--strict]
-//                [--json]
+//   msisim preview DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--feature NAME=STATE]...
+//                  [--json] [--library PATH] [--clock UTC] [--guid-seed N]
+//   msisim check DESCRIPTION.xml [--property NAME=VALUE]... [--env NAME=VALUE]... [--feature NAME=STATE]...
+//                [--strict] [--json]
+//   msisim check --package PRODUCT.msi [DESCRIPTION.xml] [--property NAME=VALUE]... [--env NAME=VALUE]...
+//                [--feature NAME=STATE]... [--strict] [--json]
 //
 // Exit codes: see kExitCodes.
 #include <unistd.h>
@@ -70,6 +71,7 @@ struct Options {
   bool strict = false;
   std::vector<std::string> properties;
   std::vector<std::string> environment;
+  std::vector<std::string> features;
   fs::path package;
   std::string clock;
   std::optional<std::uint64_t> guidSeed;
@@ -107,13 +109,13 @@ int Run(msisim::Scenario scenario, const Options& options, const std::string& so
 // A description that does not load shows nothing in a preview but the loader's complaint, so the
 // preview stops there, naming the user's file rather than the prepare action's working copy.
 int Preview(const Options& options) {
-  auto errors =
-      msisim::CheckDescription(options.input, options.properties, options.environment, msisim::CheckScope::Load);
+  auto errors = msisim::CheckDescription(options.input, options.properties, options.environment, options.features,
+                                         msisim::CheckScope::Load);
   if (!errors.empty()) {
     std::cerr << msisim::DiagnosticsText(errors);
     return kFailed;
   }
-  return Run(msisim::PreviewScenario(options.input, options.properties, options.environment), options,
+  return Run(msisim::PreviewScenario(options.input, options.properties, options.environment, options.features), options,
              "preview of " + options.input.string());
 }
 
@@ -122,11 +124,12 @@ int Check(const Options& options) {
   if (!options.package.empty()) {
     std::optional<fs::path> description;
     if (!options.input.empty()) description = options.input;
-    diagnostics = msisim::CheckPackage(options.package, description, options.properties, options.environment);
+    diagnostics =
+        msisim::CheckPackage(options.package, description, options.properties, options.environment, options.features);
   } else if (options.input.empty()) {
     throw msisim::ScenarioError("check: name a description, or a package with --package");
   } else {
-    diagnostics = msisim::CheckDescription(options.input, options.properties, options.environment,
+    diagnostics = msisim::CheckDescription(options.input, options.properties, options.environment, options.features,
                                            msisim::CheckScope::Everything);
   }
   if (options.json) {
@@ -134,27 +137,37 @@ int Check(const Options& options) {
   } else {
     WriteOut(msisim::DiagnosticsText(diagnostics));
   }
+  using Severity = msisim::Diagnostic::Severity;
   bool failed = std::any_of(diagnostics.begin(), diagnostics.end(), [&options](const msisim::Diagnostic& d) {
-    return d.severity == msisim::Diagnostic::Severity::Error || options.strict;
+    return d.severity == Severity::Error || (d.severity == Severity::Warning && options.strict);
   });
   return failed ? kFailed : kRan;
 }
 
-// With --package the package's sequence decides the actions instead of the scenario's list.
+// With --package the package's sequence decides the actions instead of the scenario's list. Each
+// --feature asks for a feature's state; a feature neither the scenario nor (with --package) the
+// package has is installed only in maintenance.
 msisim::Scenario ScenarioToRun(const Options& options) {
   msisim::Scenario scenario = msisim::LoadScenario(options.input);
+  auto installed = scenario.properties.find(L"Installed");
+  bool maintenance = installed != scenario.properties.end() && !installed->second.empty();
   if (!options.package.empty()) {
     if (!std::ifstream(options.package))
       throw msisim::ScenarioError("--package " + options.package.string() + ": cannot be read");
     scenario.package = options.package;
     scenario.actions.clear();
   }
+  msisim::ApplyFeatureAssignments(scenario.features, options.features,
+                                  maintenance ? INSTALLSTATE_LOCAL : INSTALLSTATE_ABSENT);
   return scenario;
 }
 
 int RunInWine(const Options& options) {
-  msisim::LoadScenario(options.input);
+  msisim::Scenario scenario = msisim::LoadScenario(options.input);
   if (!options.package.empty()) throw msisim::ScenarioError("--engine wine takes no --package");
+  if (!options.features.empty() || !scenario.features.empty() || !scenario.components.empty()) {
+    throw msisim::ScenarioError("--engine wine takes no features or components: the package it makes has none");
+  }
   if (!options.json) throw msisim::ScenarioError("--engine wine reports in JSON only; add --json");
   if (!options.root.empty() || !options.clock.empty() || options.guidSeed) {
     throw msisim::ScenarioError(
@@ -207,6 +220,11 @@ int main(int argc, char** argv) {
     command->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
     command->add_option("--env", options.environment,
                         "An environment variable of the installer's process, NAME=VALUE (repeatable)");
+  }
+  for (CLI::App* command : {run, preview, check}) {
+    command->add_option("--feature", options.features,
+                        "A feature's requested state, NAME=STATE: local, absent, source, advertised, unknown, default "
+                        "or the number (repeatable)");
   }
   for (CLI::App* command : {run, preview}) {
     command->add_flag("--json", options.json, "Print the report as one JSON object");

@@ -118,6 +118,12 @@ Package ReadPackage(const std::filesystem::path& file) {
   Database database(file);
   Package package;
   package.path = file;
+  // The names the library lists itself (_SummaryInformation, _ForceCodepage) are no tables of the package.
+  database.ForEach("SELECT `Name` FROM `_Tables`", [&package](LibmsiRecord* r) {
+    if (!SingleColumn(r).starts_with(L'_')) ++package.tables;
+  });
+  // Nothing more to read, and the library would complain of every missing table on standard error.
+  if (package.tables == 0) return package;
   database.ForEach("SELECT `Action`, `Type`, `Source`, `Target` FROM `CustomAction`", [&](LibmsiRecord* r) {
     package.customActions.push_back({String(r, 1), Integer(r, 2), String(r, 3), String(r, 4)});
   });
@@ -131,6 +137,11 @@ Package ReadPackage(const std::filesystem::path& file) {
   });
   database.ForEach("SELECT `Component`, `Directory_` FROM `Component`", [&](LibmsiRecord* r) {
     package.components.push_back({String(r, 1), String(r, 2)});
+  });
+  database.ForEach("SELECT `Feature` FROM `Feature`",
+                   [&](LibmsiRecord* r) { package.features.push_back(SingleColumn(r)); });
+  database.ForEach("SELECT `Feature_`, `Component_` FROM `FeatureComponents`", [&](LibmsiRecord* r) {
+    package.featureComponents.push_back({String(r, 1), String(r, 2)});
   });
   database.ForEach("SELECT `Directory_` FROM `CreateFolder`",
                    [&](LibmsiRecord* r) { package.createFolders.push_back(SingleColumn(r)); });

@@ -50,6 +50,11 @@ struct RemoveFileRow {
   int installMode = 0;
 };
 
+struct FeatureComponentRow {
+  std::wstring feature;
+  std::wstring component;
+};
+
 struct MediaRow {
   int lastSequence = 0;
   std::wstring cabinet;  // "#name" for a cabinet inside the package
@@ -57,6 +62,9 @@ struct MediaRow {
 
 struct Package {
   std::filesystem::path path;
+  // How many tables the database has: none in the empty database msibuild makes when told to
+  // change a file that is not there.
+  std::size_t tables = 0;
   std::vector<CustomActionRow> customActions;
   // Both ordered by sequence number.
   std::vector<SequenceRow> executeSequence;
@@ -64,6 +72,8 @@ struct Package {
   std::map<std::wstring, std::wstring> properties;
   std::vector<DirectoryRow> directories;
   std::vector<ComponentRow> components;
+  std::vector<std::wstring> features;
+  std::vector<FeatureComponentRow> featureComponents;
   std::vector<std::wstring> createFolders;  // the Directory_ of each CreateFolder row
   std::vector<std::wstring> appSearchProperties;
   std::vector<std::wstring> binaries;

@@ -96,11 +96,26 @@ std::string ReadBytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+enum class Found { kYes, kNo, kUnreadable };
+
 class PackageChecker {
  public:
   PackageChecker(Package package, Scenario given) : package_(std::move(package)), given_(std::move(given)) {}
 
   std::vector<Diagnostic> Run(const std::optional<std::filesystem::path>& description) {
+    if (package_.tables == 0) {
+      Report(Severity::Error,
+             "a database without tables, not a package (msibuild leaves one when told to change a file that is not "
+             "there, as resources/packaging/fix-up did before it refused a missing package)");
+      return std::move(diagnostics_);
+    }
+    if (std::none_of(package_.customActions.begin(), package_.customActions.end(),
+                     [](const CustomActionRow& row) { return ExportOf(row) != nullptr; })) {
+      Report(Severity::Error,
+             "no custom action of this package calls the library (a DLL action whose Target is one of its exports, "
+             "such as PlmPrepareWriteIni): it writes no INI file; is it the package built from the fragments?");
+      return std::move(diagnostics_);
+    }
     for (const CustomActionRow& row : package_.customActions) {
       if (const Export* entry = ExportOf(row)) CheckRow(row, *entry);
     }
@@ -124,8 +139,11 @@ class PackageChecker {
     return it == package_.customActions.end() ? nullptr : &*it;
   }
 
+  void Report(Severity severity, const std::string& message) {
+    diagnostics_.push_back({package_.path.string(), 0, 0, severity, message});
+  }
   void Add(Severity severity, const std::string& where, const std::wstring& row, const std::string& message) {
-    diagnostics_.push_back({package_.path.string(), 0, 0, severity, where + " " + Utf8(row) + ": " + message});
+    Report(severity, where + " " + Utf8(row) + ": " + message);
   }
 
   void CheckRow(const CustomActionRow& row, const Export& entry) {
@@ -214,8 +232,8 @@ class PackageChecker {
       Add(Severity::Error, "InstallExecuteSequence", writer.action,
           "sequence " + std::to_string(*writerAt) + " is before " + Utf8(prepare->action) + " (" +
               std::to_string(*prepareAt) +
-              "): the writer is scheduled before its data is set; with the condition PlmWriteIni it is never "
-              "scheduled (Wine's installer happens to read the data late, so passing there proves nothing)");
+              "): the writer is scheduled before its data is set and writes nothing (with the condition PlmWriteIni it "
+              "is not even scheduled), in Wine's installer as on Windows");
     }
     // The later of the two actions that make folders; a writer outside the script is reported above.
     for (const wchar_t* maker : {L"InstallFiles", L"CreateFolders"}) {
@@ -292,12 +310,15 @@ class PackageChecker {
     }
   }
 
+  // The package's value of a property, or the command line's.
+  std::wstring Property(const wchar_t* name) const {
+    if (auto it = given_.properties.find(name); it != given_.properties.end()) return it->second;
+    auto it = package_.properties.find(name);
+    return it == package_.properties.end() ? std::wstring() : it->second;
+  }
+
   std::wstring DescriptionName() const {
-    auto property = [this](const wchar_t* name) {
-      auto it = package_.properties.find(name);
-      return it == package_.properties.end() ? std::wstring() : it->second;
-    };
-    return (property(L"PELMOENGINE") == L"1" ? property(L"JQ_TLA") : L"") + L"inifile.xml";
+    return (Property(L"PELMOENGINE") == L"1" ? Property(L"JQ_TLA") : L"") + L"inifile.xml";
   }
 
   // The writer places the description it loaded in the installation folder; only a RemoveFile row
@@ -321,7 +342,17 @@ class PackageChecker {
     if (given) {
       bytes = ReadBytes(*given);
       name = given->string();
-    } else if (!Carried(bytes, name)) {
+    } else if (Beside(bytes, name)) {
+      Report(Severity::Note, "checking the description beside the package, " + name +
+                                 ", which the installation reads from its source folder");
+    } else if (Found carried = Carried(bytes, name); carried == Found::kYes) {
+      Report(Severity::Note, "checking the description the package carries, " + name);
+    } else {
+      if (carried == Found::kUnreadable) return;
+      Report(Severity::Warning,
+             "no description to check: no " + Utf8(DescriptionName()) +
+                 " beside the package and none carried in it; the installation then loads the one the library "
+                 "carries, unless one lies in the document folder; give yours after the package to check it");
       return;
     }
     std::optional<int> prepareAt =
@@ -333,14 +364,38 @@ class PackageChecker {
     scenario.environment = given_.environment;
     scenario.properties = installation.properties;
     scenario.folders = installation.folders;
+    ItemStates items = PackageItemStates(package_, installation.properties);
+    scenario.features = items.features;
+    scenario.components = items.components;
+    for (const auto& [feature, state] : given_.features) scenario.features[feature] = state;
     PlaceDescription(scenario, bytes);
     std::vector<Diagnostic> found =
         CheckDescriptionIn(scenario, name, bytes, installation.setLater, CheckScope::Everything);
     diagnostics_.insert(diagnostics_.end(), found.begin(), found.end());
   }
 
+  // The description the prepare action finds first on a first installation: the file beside the
+  // package, when the source folder property is [SourceDir], the package's folder. One beside a
+  // package whose property names another folder is not read, and the engineer hears of it.
+  bool Beside(std::string& bytes, std::string& name) {
+    bool engine = Property(L"PELMOENGINE") == L"1";
+    std::wstring folderProperty = engine ? L"SRC_JQ_INI_FILE_DOCUMENT" : L"SRC_INI_FILE_DOCUMENT";
+    std::filesystem::path file = package_.path.parent_path() / Utf8(DescriptionName());
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    if (Property(folderProperty.c_str()) != L"[SourceDir]") {
+      Report(Severity::Warning, file.string() + " lies beside the package, but the installation does not read it: " +
+                                    Utf8(folderProperty) + " is \"" + Utf8(Property(folderProperty.c_str())) +
+                                    "\", not \"[SourceDir]\" (the package's folder)");
+      return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    name = file.string();
+    return true;
+  }
+
   // The description the package carries: a file it installs, or a Binary row, by its file name.
-  bool Carried(std::string& bytes, std::string& name) {
+  Found Carried(std::string& bytes, std::string& name) {
     std::wstring wanted = DescriptionName();
     for (const FileRow& file : package_.files) {
       if (!SameText(LongFileName(file.fileName), wanted)) continue;
@@ -349,21 +404,25 @@ class PackageChecker {
         Add(Severity::Warning, "File", file.file,
             "the description " + Utf8(wanted) + " cannot be read, so it is not checked: " + read.failure +
                 "; give it on the command line");
-        return false;
+        return Found::kUnreadable;
       }
       bytes = std::move(*read.bytes);
       name = package_.path.string() + "(" + Utf8(wanted) + ")";
-      return true;
+      return Found::kYes;
     }
     for (const std::wstring& binary : package_.binaries) {
       if (!SameText(binary, wanted)) continue;
       std::optional<std::string> read = ReadBinary(package_, binary);
-      if (!read) return false;
+      if (!read) {
+        Add(Severity::Warning, "Binary", binary,
+            "the description cannot be read, so it is not checked; give it on the command line");
+        return Found::kUnreadable;
+      }
       bytes = std::move(*read);
       name = package_.path.string() + "(" + Utf8(binary) + ")";
-      return true;
+      return Found::kYes;
     }
-    return false;
+    return Found::kNo;
   }
 
   Package package_;
@@ -376,10 +435,11 @@ class PackageChecker {
 std::vector<Diagnostic> CheckPackage(const std::filesystem::path& package,
                                      const std::optional<std::filesystem::path>& description,
                                      const std::vector<std::string>& propertyAssignments,
-                                     const std::vector<std::string>& environmentAssignments) {
+                                     const std::vector<std::string>& environmentAssignments,
+                                     const std::vector<std::string>& featureAssignments) {
   Scenario given;
   given.environment = DefaultEnvironment();
-  ApplyAssignments(given, propertyAssignments, environmentAssignments);
+  ApplyAssignments(given, propertyAssignments, environmentAssignments, featureAssignments);
   return PackageChecker(ReadPackage(package), std::move(given)).Run(description);
 }
 

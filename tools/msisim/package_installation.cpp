@@ -49,7 +49,42 @@ std::map<std::wstring, std::wstring> ResolveDirectories(const Package& package,
   return paths;
 }
 
+// Whether a feature list property (ADDLOCAL, REMOVE, REINSTALL: names separated by commas, or ALL)
+// names the feature.
+bool Names(const std::map<std::wstring, std::wstring>& properties, const wchar_t* list, const std::wstring& feature) {
+  auto value = properties.find(list);
+  if (value == properties.end()) return false;
+  if (value->second == L"ALL") return true;
+  std::wstring_view rest = value->second;
+  while (!rest.empty()) {
+    std::wstring_view listed = rest.substr(0, rest.find(L','));
+    if (listed == feature) return true;
+    rest.remove_prefix(std::min(rest.size(), listed.size() + 1));
+  }
+  return false;
+}
+
 }  // namespace
+
+ItemStates PackageItemStates(const Package& package, const std::map<std::wstring, std::wstring>& properties) {
+  auto installed = properties.find(L"Installed");
+  bool maintenance = installed != properties.end() && !installed->second.empty();
+  ItemStates states;
+  for (const std::wstring& feature : package.features) {
+    standin::ItemState& state = states.features[feature];
+    state.installed = maintenance ? INSTALLSTATE_LOCAL : INSTALLSTATE_ABSENT;
+    if (Names(properties, L"REMOVE", feature)) {
+      state.action = INSTALLSTATE_ABSENT;
+    } else if (!maintenance || Names(properties, L"ADDLOCAL", feature) || Names(properties, L"REINSTALL", feature)) {
+      state.action = INSTALLSTATE_LOCAL;
+    }
+  }
+  for (const FeatureComponentRow& row : package.featureComponents) {
+    auto feature = states.features.find(row.feature);
+    if (feature != states.features.end()) states.components.try_emplace(row.component, feature->second);
+  }
+  return states;
+}
 
 std::wstring FormatInSession(MSIHANDLE session, const std::wstring& text) {
   MSIHANDLE record = MsiCreateRecord(0);

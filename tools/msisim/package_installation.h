@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msi_package.h"
+#include "platform/host/control.h"
 #include "platform/win32.h"
 
 namespace msisim {
@@ -27,6 +28,17 @@ struct PackageInstallation {
 // holds.
 PackageInstallation InstallationOf(const Package& package, const std::map<std::wstring, std::wstring>& given,
                                    const std::map<std::wstring, std::wstring>& environment, int before);
+
+// The states a run of the package gives the features of its Feature table and, through
+// FeatureComponents, their components (each takes its first feature's). A first installation finds
+// every feature absent and asks for it locally; an installed product's are local, asked to go with
+// REMOVE=ALL (or REMOVE naming them), to come back locally with REINSTALL or ADDLOCAL naming them
+// (or ALL), and otherwise left as they are. `properties` are the run's, as the session has them.
+struct ItemStates {
+  std::map<std::wstring, standin::ItemState> features;
+  std::map<std::wstring, standin::ItemState> components;
+};
+ItemStates PackageItemStates(const Package& package, const std::map<std::wstring, std::wstring>& properties);
 
 // Formatted text as the installer's session expands it.
 std::wstring FormatInSession(MSIHANDLE session, const std::wstring& text);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -69,6 +70,31 @@ std::pair<std::wstring, std::wstring> Assignment(const std::string& text, const 
   return {unicode::FromUtf8(text.substr(0, equals)), unicode::FromUtf8(text.substr(equals + 1))};
 }
 
+// What the preview took for granted: every property of its first installation, each given
+// property and each given feature, with the values the run takes. An engineer whose package sets
+// them otherwise sees it here.
+std::vector<Assumption> Assumptions(const Scenario& scenario, const std::vector<std::string>& propertyAssignments) {
+  std::set<std::wstring> given;
+  for (const std::string& text : propertyAssignments) given.insert(Assignment(text, "--property").first);
+  std::vector<Assumption> assumptions;
+  auto add = [&](const std::wstring& name) {
+    auto value = scenario.properties.find(name);
+    assumptions.push_back({Assumption::Kind::kProperty, unicode::ToUtf8(name),
+                           value == scenario.properties.end() ? "" : unicode::ToUtf8(value->second),
+                           given.contains(name)});
+  };
+  for (const auto& [name, value] : FirstInstallation()) add(name);
+  for (const std::wstring& name : given) {
+    if (!FirstInstallation().contains(name)) add(name);
+  }
+  for (const auto& [name, state] : scenario.features) {
+    assumptions.push_back(
+        {Assumption::Kind::kFeature, unicode::ToUtf8(name),
+         "installed " + InstallStateName(state.installed) + ", requested " + InstallStateName(state.action), true});
+  }
+  return assumptions;
+}
+
 std::string ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error(file.string() + ": cannot be read");
@@ -96,7 +122,8 @@ void SecureDescriptionFolder() {
 }
 
 void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& propertyAssignments,
-                      const std::vector<std::string>& environmentAssignments) {
+                      const std::vector<std::string>& environmentAssignments,
+                      const std::vector<std::string>& featureAssignments) {
   for (const std::string& text : environmentAssignments) {
     auto [name, value] = Assignment(text, "--env");
     scenario.environment[name] = value;
@@ -108,17 +135,20 @@ void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& proper
     }
     scenario.properties[name] = value;
   }
+  ApplyFeatureAssignments(scenario.features, featureAssignments, INSTALLSTATE_ABSENT);
 }
 
 Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments,
-                         const std::vector<std::string>& environmentAssignments) {
+                         const std::vector<std::string>& environmentAssignments,
+                         const std::vector<std::string>& featureAssignments) {
   Scenario scenario;
   scenario.comment = "What a first installation writes from " + description.string();
   scenario.temp = L"C:\\Users\\ann\\AppData\\Local\\Temp\\";
   scenario.environment = DefaultEnvironment();
   scenario.properties = InstallerSetProperties();
   for (const auto& [name, value] : FirstInstallation()) scenario.properties[name] = value;
-  ApplyAssignments(scenario, propertyAssignments, environmentAssignments);
+  ApplyAssignments(scenario, propertyAssignments, environmentAssignments, featureAssignments);
+  scenario.assumptions = Assumptions(scenario, propertyAssignments);
   PlaceDescription(scenario, ReadBytes(description));
   // The installer makes the folders of the installation before the deferred actions run.
   for (const auto& [name, value] : scenario.properties) {

@@ -24,14 +24,19 @@ bool IsDescriptionFolderProperty(std::wstring_view name);
 // own description lies: an elevated installation reads none that other users could have changed.
 void SecureDescriptionFolder();
 
-// `environmentAssignments` (NAME=VALUE) replace or add to the installer process's environment.
-// Throws ScenarioError as PreviewScenario does.
+// `environmentAssignments` (NAME=VALUE) replace or add to the installer process's environment;
+// `featureAssignments` (NAME=STATE) give features the requested state, absent as installed, as on
+// a first installation. Throws ScenarioError as PreviewScenario does.
 void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& propertyAssignments,
-                      const std::vector<std::string>& environmentAssignments);
+                      const std::vector<std::string>& environmentAssignments,
+                      const std::vector<std::string>& featureAssignments);
 
 // A first installation on the simulator's machine: what every installer sets, the properties of a
-// first installation of the full product, the given properties and environment.
+// first installation of the full product, the given properties, environment and features. Its
+// assumptions list each property of that first installation and everything given, with the value
+// the run takes.
 Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments,
-                         const std::vector<std::string>& environmentAssignments);
+                         const std::vector<std::string>& environmentAssignments,
+                         const std::vector<std::string>& featureAssignments);
 
 }  // namespace msisim

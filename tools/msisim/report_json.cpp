@@ -55,6 +55,18 @@ std::string JsonReport(const RunResult& result) {
       {"actions", actions}, {"properties", properties},           {"files", files},
       {"log", result.log},  {"diagnostics", Diagnostics(result)},
   };
+  // Only a preview says what it took for granted.
+  if (!result.assumptions.empty()) {
+    ordered_json assumed = ordered_json::array();
+    for (const Assumption& a : result.assumptions) {
+      bool property = a.kind == Assumption::Kind::kProperty;
+      assumed.push_back(
+          {{property ? "property" : "feature", a.name}, {property ? "value" : "states", a.value}, {"given", a.given}});
+    }
+    report["assumptions"] = assumed;
+  }
+  // Only a run whose conditions asked for a feature or component nobody gave has notes.
+  if (!result.notes.empty()) report["notes"] = result.notes;
   // Only a run of a package's sequence has its rows.
   if (!result.packageRows.empty()) report["package_rows"] = result.packageRows;
   // Only a failed installation says so; a successful one is what every other report shows.

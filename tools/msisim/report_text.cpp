@@ -87,12 +87,43 @@ void AppendFile(std::string& out, const FileChange& change, const std::wstring& 
   out += Indented(diff, "    ");
 }
 
+void AppendAssumptions(std::string& out, const std::vector<Assumption>& assumptions) {
+  out +=
+      "\nAssumed (a first installation of the full product for the user ann on 64-bit Windows 11, with what every "
+      "installer sets; --property, --env and --feature change it)\n";
+  std::size_t width = 0;
+  for (const Assumption& a : assumptions) {
+    if (a.kind == Assumption::Kind::kProperty) width = std::max(width, a.name.size());
+  }
+  bool features = false;
+  for (const Assumption& a : assumptions) {
+    if (a.kind == Assumption::Kind::kFeature) {
+      features = true;
+      out += "  feature " + a.name + ": ";
+    } else {
+      std::string name = a.name;
+      name.resize(width, ' ');
+      out += "  " + name + " = ";
+    }
+    out += a.value;
+    out += a.given ? " (given)\n" : "\n";
+  }
+  if (!features) out += "  no feature: a condition on a feature's state (&Name, !Name) finds none\n";
+}
+
 }  // namespace
 
 std::string TextReport(const RunResult& result, const ReportTitle& title, bool withLog) {
   std::string out = "Scenario: " + title.source + "\n";
   if (!title.comment.empty()) out += Wrapped(title.comment, "  ");
   if (!title.root.empty()) out += "Machine kept at " + title.root + "\n";
+
+  if (!result.assumptions.empty()) AppendAssumptions(out, result.assumptions);
+
+  if (!result.notes.empty()) {
+    out += "\nNotes\n";
+    for (const std::string& note : result.notes) out += Wrapped(note, "  ");
+  }
 
   if (!result.staged.empty()) {
     out += "\nField\n";

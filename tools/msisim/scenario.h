@@ -86,8 +86,20 @@ struct FieldStaging {
   }
 };
 
+// What a preview took for granted about the installation, for its report's header: a property
+// with its value, or a feature with its states, and whether the command line gave it.
+struct Assumption {
+  enum class Kind { kProperty, kFeature };
+  Kind kind = Kind::kProperty;
+  std::string name;
+  std::string value;  // a property's value; a feature's states as "installed absent, requested local"
+  bool given = false;
+};
+
 struct Scenario {
   std::string comment;
+  // Only a preview has them.
+  std::vector<Assumption> assumptions;
   // What GetTempPathW answers; the action log lives there.
   std::wstring temp = L"C:\\Temp\\";
   // An older system: kernel32 has no GetTempPath2W, so the system account's temporary folder is
@@ -104,6 +116,10 @@ struct Scenario {
   // Installed products: product code to its properties.
   std::map<std::wstring, std::map<std::wstring, std::wstring>> products;
   std::map<std::wstring, std::wstring> properties;
+  // The states of features and components that conditions read (&Name, !Name, $Name, ?Name) in
+  // the immediate actions; with a package they replace what its Feature table gives.
+  std::map<std::wstring, standin::ItemState> features;
+  std::map<std::wstring, standin::ItemState> components;
   std::vector<ScenarioAction> actions;
   // A Windows Installer package (a host path): its InstallExecuteSequence decides the actions
   // instead, its tables give the properties the scenario does not, and MsiGetActiveDatabase
@@ -131,5 +147,16 @@ Scenario LoadScenario(const std::filesystem::path& file);
 
 // The run modes by the names the action log shows ("MSIRUNMODE_ROLLBACK").
 std::optional<MSIRUNMODE> RunModeNamed(std::string_view name);
+
+// A feature's or component's state by name (unknown, advertised, absent, local, source, default)
+// or by its number (-1, 1 to 5), as conditions compare it.
+std::optional<INSTALLSTATE> InstallStateNamed(std::string_view name);
+// The name InstallStateNamed takes for a state.
+std::string InstallStateName(INSTALLSTATE state);
+
+// `--feature NAME=STATE` texts: each sets the feature's requested state; its installed state stays
+// what `features` holds for it, else `installed`. Throws ScenarioError for a bad text.
+void ApplyFeatureAssignments(std::map<std::wstring, standin::ItemState>& features,
+                             const std::vector<std::string>& assignments, INSTALLSTATE installed);
 
 }  // namespace msisim

@@ -31,6 +31,15 @@ constexpr std::array<std::string_view, 19> kRunModeNames{
     "MSIRUNMODE_SCHEDULED",  "MSIRUNMODE_ROLLBACK",         "MSIRUNMODE_COMMIT",
 };
 
+constexpr std::array<std::pair<std::string_view, INSTALLSTATE>, 6> kInstallStates{{
+    {"unknown", INSTALLSTATE_UNKNOWN},
+    {"advertised", INSTALLSTATE_ADVERTISED},
+    {"absent", INSTALLSTATE_ABSENT},
+    {"local", INSTALLSTATE_LOCAL},
+    {"source", INSTALLSTATE_SOURCE},
+    {"default", INSTALLSTATE_DEFAULT},
+}};
+
 // Where in the document a value sits, written as a reader would look for it:
 // machine.files["C:\x.ini"].encoding, actions[2].
 class Place {
@@ -520,7 +529,62 @@ std::optional<MSIRUNMODE> RunModeNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<INSTALLSTATE> InstallStateNamed(std::string_view name) {
+  for (const auto& [text, state] : kInstallStates) {
+    if (name == text || name == std::to_string(static_cast<int>(state))) return state;
+  }
+  return std::nullopt;
+}
+
+std::string InstallStateName(INSTALLSTATE state) {
+  for (const auto& [text, known] : kInstallStates) {
+    if (known == state) return std::string(text);
+  }
+  return std::to_string(static_cast<int>(state));
+}
+
+void ApplyFeatureAssignments(std::map<std::wstring, standin::ItemState>& features,
+                             const std::vector<std::string>& assignments, INSTALLSTATE installed) {
+  for (const std::string& text : assignments) {
+    std::size_t equals = text.find('=');
+    auto state = equals == std::string::npos ? std::nullopt : InstallStateNamed(text.substr(equals + 1));
+    if (equals == 0 || !state) {
+      throw ScenarioError("--feature " + text +
+                          ": expected NAME=STATE, STATE one of unknown, advertised, absent, local, source, default or "
+                          "-1, 1 to 5");
+    }
+    auto [feature, added] = features.try_emplace(unicode::FromUtf8(text.substr(0, equals)));
+    if (added) feature->second.installed = installed;
+    feature->second.action = *state;
+  }
+}
+
 namespace {
+
+// "installed" and "requested" of each feature or component, by name or number.
+std::map<std::wstring, standin::ItemState> ReadItemStates(const json& value, const Place& place) {
+  if (!value.is_object()) WrongType(place, value, "an object of states by name");
+  std::map<std::wstring, standin::ItemState> items;
+  for (const auto& [name, states] : value.items()) {
+    if (name.empty()) Refuse(place, "a name must not be empty");
+    Place at = place.Key(name);
+    Object(states, at, {"installed", "requested"});
+    standin::ItemState& item = items[unicode::FromUtf8(name)];
+    for (auto [key, state] : {std::pair{"installed", &item.installed}, std::pair{"requested", &item.action}}) {
+      if (!states.contains(key)) continue;
+      const json& given = states[key];
+      std::string text =
+          given.is_number_integer() ? std::to_string(given.get<int>()) : unicode::ToUtf8(Text(given, at.Key(key)));
+      auto parsed = InstallStateNamed(text);
+      if (!parsed) {
+        Refuse(at.Key(key),
+               "\"" + text + "\" is not a state (unknown, advertised, absent, local, source, default or -1, 1 to 5)");
+      }
+      *state = *parsed;
+    }
+  }
+  return items;
+}
 
 // A description named by file goes where the prepare action looks first.
 void ReadDescription(const json& value, const Place& place, const std::filesystem::path& folder, Scenario& scenario) {
@@ -543,14 +607,18 @@ Scenario ParseScenario(std::string_view jsonText, const std::filesystem::path& f
   json document = ParseRejectingDuplicateKeys(jsonText);
   Place top = Top();
   Object(document, top,
-         {"comment", "machine", "field", "products", "properties", "description", "actions", "package", "outcome",
-          "clock", "guid_seed", "accounts", "runs_as", "attacker", "victims", "repair_by"});
+         {"comment", "machine", "field", "products", "properties", "features", "components", "description", "actions",
+          "package", "outcome", "clock", "guid_seed", "accounts", "runs_as", "attacker", "victims", "repair_by"});
   Scenario scenario;
   if (document.contains("comment")) scenario.comment = unicode::ToUtf8(Text(document["comment"], top.Key("comment")));
   if (document.contains("machine")) ReadMachine(document["machine"], top.Key("machine"), scenario);
   if (document.contains("field")) ReadField(document["field"], top.Key("field"), scenario.field);
   if (document.contains("products")) ReadProducts(document["products"], top.Key("products"), scenario);
   if (document.contains("properties")) scenario.properties = TextMap(document["properties"], top.Key("properties"));
+  if (document.contains("features")) scenario.features = ReadItemStates(document["features"], top.Key("features"));
+  if (document.contains("components")) {
+    scenario.components = ReadItemStates(document["components"], top.Key("components"));
+  }
   if (document.contains("description")) {
     ReadDescription(document["description"], top.Key("description"), folder, scenario);
   }

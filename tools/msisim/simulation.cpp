@@ -231,6 +231,8 @@ struct Step {
 };
 
 constexpr int kInScript = 1024;
+// msidbCustomActionTypeContinue: the installer goes on whatever the action answers.
+constexpr int kContinueOnError = 64;
 
 bool IsLibraryAction(const CustomActionRow& row) {
   return (row.type & 0x7) == 1 && IsActionName(unicode::ToUtf8(row.target));
@@ -258,17 +260,42 @@ std::vector<Step> PackageSteps(const Package& package) {
   return steps;
 }
 
+// A condition on an item nobody gave reads no state: a test such as &Help=3 is false, and a key
+// the installation writes would be missing from the report without a word.
+std::vector<std::string> UnknownItemNotes(MSIHANDLE installation) {
+  std::vector<std::string> notes;
+  for (const standin::ItemReference& item : standin::UnknownItemsAsked(installation)) {
+    std::string name = unicode::ToUtf8(item.name);
+    std::string action = (item.component ? "$" : "&") + name;
+    std::string note = "a condition asked for the state of the ";
+    note += item.component ? "component " : "feature ";
+    note += name;
+    note += " (";
+    note += action;
+    note += " or ";
+    note += (item.component ? "?" : "!") + name;
+    note += "), which nobody gave: it has no state, so ";
+    note += action;
+    note += "=3 is false; give it with ";
+    note += item.component ? "\"components\" in a scenario" : "--feature or \"features\" in a scenario";
+    notes.push_back(std::move(note));
+  }
+  return notes;
+}
+
 }  // namespace
 
 RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, const std::filesystem::path& library) {
   ActionLibrary actions(library);
   std::optional<Package> package;
   std::map<std::wstring, std::wstring> properties = scenario.properties;
+  ItemStates items;
   std::vector<Step> steps;
   if (scenario.package.empty()) {
     for (const ScenarioAction& action : scenario.actions) steps.push_back({action});
   } else {
     package = ReadPackage(scenario.package);
+    if (package->tables == 0) throw std::runtime_error(scenario.package.string() + ": a database without tables");
     steps = PackageSteps(*package);
     // The installer runs an installed product's immediate actions in maintenance mode.
     if (auto installed = scenario.properties.find(L"Installed");
@@ -280,7 +307,10 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
     // The package's properties and folders; the scenario's properties are given on the command
     // line. Set before the machine is built: resolving the folders resets the machine.
     properties = InstallationOf(*package, scenario.properties, scenario.environment, 0).properties;
+    items = PackageItemStates(*package, properties);
   }
+  for (const auto& [name, state] : scenario.features) items.features[name] = state;
+  for (const auto& [name, state] : scenario.components) items.components[name] = state;
   std::vector<ActionLibrary::Action> entries;
   entries.reserve(steps.size());
   for (const Step& step : steps) entries.push_back(step.library ? actions.Find(step.action.name) : nullptr);
@@ -294,9 +324,12 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
   standin::SessionSetup installationSetup;
   installationSetup.properties = properties;
   installationSetup.package = scenario.package;
+  installationSetup.features = items.features;
+  installationSetup.components = items.components;
   MSIHANDLE installation = standin::OpenSession(installationSetup);
 
   RunResult result;
+  result.assumptions = scenario.assumptions;
   result.temp = ActionTempFolder(scenario.withoutTempPath2);
   std::optional<Attacker> attacker;
   if (scenario.accounts) {
@@ -375,18 +408,26 @@ RunResult Simulate(const Scenario& scenario, const std::filesystem::path& root, 
     if (action.deferred) deferred = DeferredSetup(installation, action);
     if (action.script == Script::kNow) {
       call(i, deferred);
+      // An action that fails stops the installation, as the installer does, unless its type asks
+      // the installer to ignore its result; the rollback script then runs what was scheduled.
+      bool ignoresResult = step.customAction != nullptr && (step.customAction->type & kContinueOnError) != 0;
+      if (result.actions.back().result != ERROR_SUCCESS && !ignoresResult) {
+        result.failed = true;
+        break;
+      }
       continue;
     }
     bool rollback = action.script == Script::kRollback;
     deferred->runModes.push_back(rollback ? MSIRUNMODE_ROLLBACK : MSIRUNMODE_COMMIT);
     (rollback ? rollbackScript : commitScript).emplace_back(i, *deferred);
   }
-  if (scenario.failed) {
+  if (result.failed) {
     for (auto it = rollbackScript.rbegin(); it != rollbackScript.rend(); ++it) call(it->first, it->second);
   } else {
     for (const auto& [i, setup] : commitScript) call(i, setup);
   }
   result.properties = standin::Properties(installation);
+  result.notes = UnknownItemNotes(installation);
   MsiCloseHandle(installation);
   held.Release();
   standin::SetDiskSpace(std::nullopt);

@@ -44,6 +44,10 @@ struct AttackResult {
 };
 
 struct RunResult {
+  // What a preview took for granted (its report's header); nothing for a scenario.
+  std::vector<Assumption> assumptions;
+  // Features and components the conditions asked about that nobody gave, one readable line each.
+  std::vector<std::string> notes;
   std::wstring temp;
   bool failed = false;
   // The field conditions the run was staged in, one readable line each.

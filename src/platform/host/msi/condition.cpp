@@ -54,16 +54,12 @@ bool Apply(Kind op, bool left, bool right) {
   }
 }
 
-ConditionOperand StateOperand(const std::optional<ItemState>& state, bool installed) {
-  if (!state) return ValueOperand(std::nullopt);
-  return IntegerOperand(installed ? state->installed : state->action);
-}
-
 class ConditionParser {
  public:
-  // Property names the condition reads go to `reads`, when given.
-  ConditionParser(std::wstring_view text, const Session& session, std::vector<std::wstring>* reads = nullptr)
-      : lexer_(text), session_(session), reads_(reads) {
+  // Property names the condition reads go to `syntax`, when given, and so do the features and
+  // components whose states it reads.
+  ConditionParser(std::wstring_view text, const Session& session, ConditionSyntax* syntax = nullptr)
+      : lexer_(text), session_(session), syntax_(syntax) {
     Advance();
   }
 
@@ -131,7 +127,7 @@ class ConditionParser {
     Advance();
     switch (token.kind) {
       case Kind::Name:
-        if (reads_ != nullptr) reads_->emplace_back(token.text);
+        if (syntax_ != nullptr) syntax_->properties.emplace_back(token.text);
         return ValueOperand(session_.ReadProperty(token.text));
       case Kind::Integer:
         return IntegerOperand(token.integer);
@@ -153,23 +149,28 @@ class ConditionParser {
     }
     std::wstring_view name = current_.text;
     Advance();
-    switch (token.kind) {
-      case Kind::Environment:
-        return ValueOperand(EnvironmentVariable(name));
-      case Kind::FeatureAction:
-        return StateOperand(session_.Feature(name), false);
-      case Kind::FeatureInstalled:
-        return StateOperand(session_.Feature(name), true);
-      case Kind::ComponentAction:
-        return StateOperand(session_.Component(name), false);
-      default:
-        return StateOperand(session_.Component(name), true);
+    if (token.kind == Kind::Environment) return ValueOperand(EnvironmentVariable(name));
+    return StateOperand(token.kind, name);
+  }
+
+  // &Name and $Name read the state the installation asks for, !Name and ?Name the installed one.
+  // An item the session does not have reads as nothing, as the installer answers for a name its
+  // Feature or Component table lacks.
+  ConditionOperand StateOperand(Kind kind, std::wstring_view name) {
+    ItemReference item{kind == Kind::ComponentAction || kind == Kind::ComponentInstalled, std::wstring(name)};
+    if (syntax_ != nullptr) syntax_->items.push_back(item);
+    std::optional<ItemState> state = item.component ? session_.Component(name) : session_.Feature(name);
+    if (!state) {
+      session_.NoteUnknownItem(item);
+      return ValueOperand(std::nullopt);
     }
+    bool installed = kind == Kind::FeatureInstalled || kind == Kind::ComponentInstalled;
+    return IntegerOperand(installed ? state->installed : state->action);
   }
 
   ConditionLexer lexer_;
   const Session& session_;
-  std::vector<std::wstring>* reads_;
+  ConditionSyntax* syntax_;
   ConditionToken current_;
   bool malformed_ = false;
   std::optional<std::size_t> failedAt_;
@@ -185,8 +186,8 @@ MSICONDITION EvaluateCondition(std::wstring_view condition, const Session& sessi
 ConditionSyntax InspectCondition(std::wstring_view condition) {
   ConditionSyntax syntax;
   if (condition.find_first_not_of(L' ') == std::wstring_view::npos) return syntax;
-  static const Session noProperties{SessionSetup{}};
-  ConditionParser parser(condition, noProperties, &syntax.properties);
+  const Session noProperties{SessionSetup{}};
+  ConditionParser parser(condition, noProperties, &syntax);
   parser.Evaluate();
   syntax.errorOffset = parser.FailedAt();
   return syntax;

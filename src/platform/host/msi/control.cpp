@@ -35,6 +35,11 @@ std::vector<std::wstring> InstallerLogMessages(MSIHANDLE session) {
   return held ? held->Messages() : std::vector<std::wstring>{};
 }
 
+std::vector<ItemReference> UnknownItemsAsked(MSIHANDLE session) {
+  auto held = SessionOf(session);
+  return held ? held->UnknownItems() : std::vector<ItemReference>{};
+}
+
 void SetRunModes(MSIHANDLE session, const std::vector<MSIRUNMODE>& modes) {
   if (auto held = SessionOf(session)) held->SetRunModes(modes);
 }

@@ -1,5 +1,7 @@
 #include "msi/session.h"
 
+#include <algorithm>
+
 namespace standin {
 
 namespace {
@@ -58,6 +60,9 @@ void Session::SetRunModes(const std::vector<MSIRUNMODE>& modes) {
 
 std::optional<ItemState> Session::Feature(std::wstring_view name) const { return Lookup(setup_.features, name); }
 std::optional<ItemState> Session::Component(std::wstring_view name) const { return Lookup(setup_.components, name); }
+void Session::NoteUnknownItem(const ItemReference& item) const {
+  if (std::find(unknownItems_.begin(), unknownItems_.end(), item) == unknownItems_.end()) unknownItems_.push_back(item);
+}
 std::optional<std::wstring> Session::ComponentFolder(std::wstring_view name) const {
   return Lookup(setup_.componentFolders, name);
 }

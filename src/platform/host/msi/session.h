@@ -32,6 +32,10 @@ class Session {
 
   std::optional<ItemState> Feature(std::wstring_view name) const;
   std::optional<ItemState> Component(std::wstring_view name) const;
+  // A condition asked for an item the session does not have. Const: asking is no change of the
+  // session, only a record tools read afterwards.
+  void NoteUnknownItem(const ItemReference& item) const;
+  const std::vector<ItemReference>& UnknownItems() const { return unknownItems_; }
   std::optional<std::wstring> ComponentFolder(std::wstring_view name) const;
   std::optional<std::wstring> FilePath(std::wstring_view name) const;
 
@@ -51,6 +55,7 @@ class Session {
   std::map<std::wstring, std::wstring, std::less<>> properties_;
   std::bitset<32> runModes_;
   std::vector<std::wstring> messages_;
+  mutable std::vector<ItemReference> unknownItems_;
 };
 
 }  // namespace standin
