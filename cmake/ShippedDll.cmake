@@ -2,8 +2,18 @@
 # the flags of mingw-w64-flags.cmake two clean builds of one commit give the same bytes), a linker
 # map beside it for scripts/windows/size-report, and its debug information moved into <dll>.debug,
 # which the stripped DLL names through a debug link so that debuggers and crash tools find it.
+#
+# Xerces-C comes as link-time optimization objects (scripts/windows/build), which the linker compiles
+# here with only what the exports reach in view: about 110 KB less than its ordinary objects. In one
+# partition: split into several, MinGW-w64's GCC 12 stops with an internal compiler error
+# (binds_to_current_def_p) on symbols shared between partitions. The library's own objects stay
+# ordinary: with them in the link-time step too, that compiler either finds one of Xerces-C's
+# vtables twice ("two or more sections for .gnu.lto_...") or leaves out the thunks of the Xerces-C
+# parser class that xmldoc derives from ("defined in discarded section").
 function(custom_ship_dll target)
   target_link_options(${target} PRIVATE
+    -flto
+    -flto-partition=one
     -Wl,--gc-sections
     -Wl,--no-insert-timestamp
     -Wl,-Map=$<TARGET_FILE:${target}>.map)

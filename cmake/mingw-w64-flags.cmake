@@ -10,6 +10,9 @@
 # - Size over speed: each action parses a few kilobytes of XML and writes a handful of INI lines,
 #   and the installer extracts the DLL anew for every action it calls.
 # - Full debug information, which the build moves into custom.dll.debug beside the stripped DLL.
+#
+# Link-time optimization is Xerces-C's alone (scripts/windows/build and cmake/ShippedDll.cmake say
+# why): it is not among the flags here, which the library's own code shares.
 foreach(lang C CXX)
   set(CMAKE_${lang}_FLAGS_INIT
       "-ffunction-sections -fdata-sections -ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build")

@@ -834,6 +834,35 @@ def injected_path(c: Context):
         c.run("injected-path-removal", "/x", package)
 
 
+CODE_PAGE_INI = ROLLBACK_FOLDER + "CodePage.ini"
+# Ł, ź, ż and ł are other letters at the same bytes in ISO-8859-1 and windows-1252, which the parser
+# reads with transcoders of its own: a description read in either would show them.
+CODE_PAGE_VALUE = "Łódź żółw"
+
+
+def description_in_a_code_page(c: Context):
+    """A description declared in ISO-8859-2, which the parser has no transcoder of its own for: its
+    Xerces-C reads the system's code pages from the registry on first need (not at every start),
+    and the value reaches the INI file as the same letters."""
+    package = r"C:\media\code-page\rollback.msi"
+    c.prefix.place(c.packages["rollback"], package)
+    prologue = (PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8").split("]>", 1)[0] + "]>\n"
+    description = (
+        prologue.replace('encoding="utf-8"', 'encoding="ISO-8859-2"', 1)
+        + '<IniFile>\n  <File Name="CodePage.ini" Path="[INSTALLDIR]" Unicode="yes">\n'
+        + f'    <Section Name="Text"><Data Key="Value">{CODE_PAGE_VALUE}</Data></Section>\n  </File>\n</IniFile>\n'
+    )
+    c.prefix.stage(package.rsplit("\\", 1)[0] + r"\inifile.xml", description.encode("iso-8859-2"))
+    try:
+        log = c.run("code-page-description", "/i", package)
+        assert_lines(log, [r"PlmWriteIni complete"])
+        assert_equal(c.ini(CODE_PAGE_INI).value("Text", "Value"), CODE_PAGE_VALUE, "the value read in ISO-8859-2")
+    finally:
+        c.run("code-page-description-removal", "/x", package)
+        # The removal leaves the INI file, as every run does; the folder goes back to how the step found it.
+        c.prefix.host(CODE_PAGE_INI).unlink(missing_ok=True)
+
+
 def lifecycle_msi(version):
     return rf"C:\media\lifecycle\{version}\lifecycle.msi"
 
@@ -941,5 +970,6 @@ STEPS = [
     lifecycle,
     grammar_on_a_share,
     injected_path,
+    description_in_a_code_page,
     planted_sets,
 ]
