@@ -63,6 +63,12 @@ PACKAGES = {
     # The writer, its rollback and its commit as the system account (no impersonation), as a
     # package may choose.
     "rollback-system": ("rollback.wxs", {}, AS_SYSTEM_ACCOUNT),
+    # A package that requires its own description (docs/packaging.md).
+    "rollback-required": (
+        "rollback.wxs",
+        {},
+        ["INSERT INTO Property (Property, Value) VALUES ('INI_FILE_DOCUMENT_REQUIRED', '1')"],
+    ),
     **{
         f"reader-{action}": (
             "parent-reader.wxs",
@@ -863,6 +869,23 @@ def description_in_a_code_page(c: Context):
         c.prefix.host(CODE_PAGE_INI).unlink(missing_ok=True)
 
 
+def required_description(c: Context):
+    """A package that requires its own description and ships none beside itself: the prepare action
+    writes nothing, the installer's log shows its error, and the installation fails and rolls back
+    before the writer runs."""
+    package = r"C:\media\required\rollback.msi"
+    c.prefix.place(c.packages["rollback-required"], package)
+    log = c.run("required-description", "/i", package, fails=True)
+    message = (
+        r"The package requires its own INI description \(INI_FILE_DOCUMENT_REQUIRED=1\) and none was found beside "
+        r"the package or where an installation placed it: no INI file is written and the installation stops\."
+    )
+    assert_equal(action_names(log), ["PrepareWriteIni"], "actions")
+    assert_lines(log, [r" !=> " + message])
+    assert "resource 101" not in log, shown(log)
+    assert re.search(message, installer_log_text(c, "required-description")), "the installer's log lacks the error"
+
+
 def lifecycle_msi(version):
     return rf"C:\media\lifecycle\{version}\lifecycle.msi"
 
@@ -971,5 +994,6 @@ STEPS = [
     grammar_on_a_share,
     injected_path,
     description_in_a_code_page,
+    required_description,
     planted_sets,
 ]
