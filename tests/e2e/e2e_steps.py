@@ -875,6 +875,9 @@ def required_description(c: Context):
     before the writer runs."""
     package = r"C:\media\required\rollback.msi"
     c.prefix.place(c.packages["rollback-required"], package)
+    # An earlier step's run of this product and version placed its description in INSTALLDIR,
+    # which is then the package's own: the step starts from a machine that never had one.
+    c.prefix.host(ROLLBACK_FOLDER + "inifile.xml").unlink(missing_ok=True)
     log = c.run("required-description", "/i", package, fails=True)
     message = (
         r"The package requires its own INI description \(INI_FILE_DOCUMENT_REQUIRED=1\) and none was found beside "
