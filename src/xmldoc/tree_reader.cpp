@@ -31,10 +31,11 @@ std::uint32_t Place(XMLFileLoc value) { return value > UINT32_MAX ? UINT32_MAX :
 
 }  // namespace
 
-// The tree as the parser's own DOM held it: character data in one node until something else
-// comes, each CDATA section in its own, comments and processing instructions where they stand,
-// the document's top level under the document. The parser's reports go to ParserReports, naming
-// the node made last.
+// The tree in the shape the descriptions' text has always been written out from, and their
+// engineers' reports named nodes by: character data in one node until something else comes, each
+// CDATA section in its own, comments and processing instructions where they stand, the document's
+// top level under the document. The parser's reports go to ParserReports, naming the node made
+// last.
 class TreeBuilder : public ContentHandler, public LexicalHandler, public ErrorHandler {
  public:
   TreeBuilder(BoundedMemory& memory, ParserReports& reports) : memory_(memory), reports_(reports) {}
