@@ -13,13 +13,10 @@
 #include "runtime/custom_action_data.h"
 #include "runtime/install_type.h"
 #include "runtime/printf_format.h"
-#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
+#include "xmldoc/xml_writer.h"
 
 namespace inideploy {
-
-using xmldoc::ElementsNamed;
-using xmldoc::GetAttribute;
 
 namespace {
 
@@ -44,13 +41,12 @@ bool WritesIniFiles(runtime::CustomActionSession& session) {
 // The files the write action may change for this resolved description: each File's (a standalone
 // language pack's only the product INI file), the product INI file's ".gen" copy under a
 // deployment INI file, and the placed description.
-std::vector<std::wstring> FilesTheWriterMayChange(const xercesc::DOMDocument* document,
-                                                  const WriteIniActionData& data) {
+std::vector<std::wstring> FilesTheWriterMayChange(const xmldoc::Document& document, const WriteIniActionData& data) {
   std::vector<std::wstring> files;
-  for (const xercesc::DOMElement* file : ElementsNamed(document, L"File")) {
-    std::wstring name = GetAttribute(file, L"Name");
+  for (const xmldoc::Element* file : document.Elements(L"File")) {
+    std::wstring name = file->GetAttribute(L"Name");
     if (data.slpValue == L"1" && name != kProductIniName) continue;
-    std::wstring path = fsutil::FilePath(GetAttribute(file, L"Path")).Combine(name);
+    std::wstring path = fsutil::FilePath(file->GetAttribute(L"Path")).Combine(name);
     files.push_back(path);
     if (data.deployIni && name == kProductIniName) files.push_back(path + L".gen");
   }
@@ -68,7 +64,7 @@ struct Resolution {
 Resolution Resolve(runtime::CustomActionSession& session, const WriteIniActionData& data,
                    const LocatedDescription& description, const std::string& bytes) {
   xmldoc::XmlDocumentFile file;
-  xercesc::DOMDocument* document = nullptr;
+  xmldoc::Document* document = nullptr;
   if (runtime::Result loaded = xmldoc::OpenXmlDocument(file, description.path, bytes, document); !loaded.Ok()) {
     session.LogLine(L" !=> Failed to load %s: %s", description.path, loaded.Message());
     return {};
@@ -77,9 +73,9 @@ Resolution Resolve(runtime::CustomActionSession& session, const WriteIniActionDa
   context.standaloneLanguagePack = data.slpValue == L"1";
   context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
   context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
-  ResolveDescription(session, document, context);
-  Resolution resolution{FilesTheWriterMayChange(document, data), {}};
-  if (runtime::Result saved = file.SaveToText(resolution.text); !saved.Ok()) {
+  ResolveDescription(session, *document, context);
+  Resolution resolution{FilesTheWriterMayChange(*document, data), {}};
+  if (runtime::Result saved = xmldoc::WriteText(*document, resolution.text); !saved.Ok()) {
     session.LogLine(L" !=> Failed to write out %s: %s, nothing for PlmWriteIni to write", description.path,
                     saved.Message());
   }

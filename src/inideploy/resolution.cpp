@@ -9,18 +9,11 @@
 #include "fsutil/file_path.h"
 #include "fsutil/profile_file.h"
 #include "inideploy/link_guard.h"
-#include "xmldoc/dom_access.h"
 
 namespace inideploy {
 
-using xercesc::DOMElement;
-using xercesc::DOMNode;
-using xmldoc::ElementsNamed;
-using xmldoc::FindChildElement;
-using xmldoc::GetAttribute;
-using xmldoc::GetElementText;
-using xmldoc::SetAttribute;
-using xmldoc::SetElementText;
+using xmldoc::Element;
+using xmldoc::Node;
 
 namespace {
 
@@ -53,36 +46,37 @@ constexpr std::wstring_view kLanguageName = L"[ALL_LANGNAMES]";
 bool Contains(const std::wstring& text, std::wstring_view token) { return text.find(token) != std::wstring::npos; }
 
 // Replaces a token in the value of every direct child element that holds it.
-void ReplaceInChildValues(DOMElement* section, std::wstring_view token, std::wstring_view replacement) {
-  for (DOMNode* child = section->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-    std::wstring text = GetElementText(child);
+void ReplaceInChildValues(Element& section, std::wstring_view token, std::wstring_view replacement) {
+  for (Node* child = section.FirstChild(); child != nullptr; child = child->Next()) {
+    Element* element = child->AsElement();
+    if (element == nullptr) continue;
+    std::wstring text = element->Text();
     if (!Contains(text, token)) continue;
     fsutil::ReplaceAll(text, token, replacement);
-    SetElementText(static_cast<DOMElement*>(child), text);
+    element->SetText(text);
   }
 }
 
 // The name as the description wrote it, with the installed language put in last (null when it is
 // not put in): a language that reads like a token ("[ALL_LANGUAGES]") stays as it stands.
-DOMElement* LanguageCopy(const DOMElement* section, const std::wstring& name, const Language& language,
-                         const std::wstring* installedLanguage) {
-  auto* copy = static_cast<DOMElement*>(section->cloneNode(true));
+Element& LanguageCopy(const Element& section, const std::wstring& name, const Language& language,
+                      const std::wstring* installedLanguage) {
+  Element& copy = section.Clone();
   std::wstring copyName = name;
   fsutil::ReplaceAll(copyName, kEveryLanguage, language.code);
   if (installedLanguage != nullptr) fsutil::ReplaceAll(copyName, kInstalledLanguage, *installedLanguage);
-  SetAttribute(copy, L"Name", copyName);
-  for (DOMNode* child = copy->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-    if (child->getNodeType() != DOMNode::ELEMENT_NODE) continue;
-    auto* element = static_cast<DOMElement*>(child);
-    std::wstring text = GetElementText(element);
+  copy.SetAttribute(L"Name", copyName);
+  for (Node* child = copy.FirstChild(); child != nullptr; child = child->Next()) {
+    Element* element = child->AsElement();
+    if (element == nullptr) continue;
+    std::wstring text = element->Text();
     if (Contains(text, kEveryLanguage)) {
       fsutil::ReplaceAll(text, kEveryLanguage, language.code);
-      SetElementText(element, text);
+      element->SetText(text);
     }
     if (Contains(text, kLanguageName)) {
       fsutil::ReplaceAll(text, kLanguageName, language.name);
-      SetElementText(element, text);
+      element->SetText(text);
     }
   }
   return copy;
@@ -93,18 +87,18 @@ DOMElement* LanguageCopy(const DOMElement* section, const std::wstring& name, co
 // replaced by one copy per other language of the table (every language when generic-only),
 // appended after every other section, with "[ALL_LANGNAMES]" in the copies' values replaced by
 // the language's name.
-void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* file) {
+void ExpandLanguageSections(runtime::CustomActionSession& session, Element& file) {
   // Sections are removed and copies appended only after the walk, so it visits exactly the
   // sections the file had when it began.
-  std::vector<DOMElement*> sectionsToRemove;
-  std::vector<std::pair<DOMElement*, DOMNode*>> copiesToAppend;
+  std::vector<Element*> sectionsToRemove;
+  std::vector<std::pair<Element*, Element*>> copiesToAppend;
   std::wstring currentLanguage = session.FormatText(std::wstring(kInstalledLanguage));
   // Values are formatted later, section names never: the language goes into values escaped.
   std::wstring languageInValues = runtime::EscapedForFormatting(currentLanguage);
 
-  for (DOMElement* section : ElementsNamed(file, L"Section")) {
-    DOMNode* parent = section->getParentNode();
-    std::wstring name = GetAttribute(section, L"Name");
+  for (Element* section : file.Descendants(L"Section")) {
+    Element* parent = section->Parent();
+    std::wstring name = section->GetAttribute(L"Name");
     bool genericOnly = session.GetProperty(L"CP_GENERIC_ONLY") == L"1";
     const std::wstring* installedLanguage = nullptr;
 
@@ -115,8 +109,8 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
         installedLanguage = &currentLanguage;
         std::wstring ownName = name;
         fsutil::ReplaceAll(ownName, kInstalledLanguage, currentLanguage);
-        SetAttribute(section, L"Name", ownName);
-        ReplaceInChildValues(section, kEveryLanguage, languageInValues);
+        section->SetAttribute(L"Name", ownName);
+        ReplaceInChildValues(*section, kEveryLanguage, languageInValues);
       }
     }
 
@@ -126,13 +120,13 @@ void ExpandLanguageSections(runtime::CustomActionSession& session, DOMElement* f
       }
       for (const Language& language : kLanguageTable) {
         if (language.code == currentLanguage && !genericOnly) continue;
-        copiesToAppend.emplace_back(LanguageCopy(section, name, language, installedLanguage), parent);
+        copiesToAppend.emplace_back(&LanguageCopy(*section, name, language, installedLanguage), parent);
       }
     }
   }
 
-  for (DOMElement* section : sectionsToRemove) section->getParentNode()->removeChild(section);
-  for (auto& [copy, parent] : copiesToAppend) parent->appendChild(copy);
+  for (Element* section : sectionsToRemove) section->Remove();
+  for (auto& [copy, parent] : copiesToAppend) parent->Append(*copy);
 }
 
 // The parent product wrote its discipline into the product INI file; conditions of the language
@@ -150,12 +144,12 @@ void AdoptParentDiscipline(runtime::CustomActionSession& session, const std::wst
 }
 
 // Expands every value of the file; values are expanded before conditions are evaluated.
-void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file, const ResolutionContext& context,
-                   std::vector<DOMElement*>& dataToRemove) {
-  for (DOMElement* section : ElementsNamed(file, L"Section")) {
-    for (DOMElement* data : ElementsNamed(section, L"Data")) {
-      std::wstring key = GetAttribute(data, L"Key");
-      std::wstring value = GetElementText(data);
+void ResolveValues(runtime::CustomActionSession& session, const Element& file, const ResolutionContext& context,
+                   std::vector<Element*>& dataToRemove) {
+  for (Element* section : file.Descendants(L"Section")) {
+    for (Element* data : section->Descendants(L"Data")) {
+      std::wstring key = data->GetAttribute(L"Key");
+      std::wstring value = data->Text();
       if (key == L"DefaultTemplate" && !context.userTemplateName.empty()) {
         // The user's template is written as the properties give it; only the description's list
         // after it is formatted.
@@ -166,8 +160,8 @@ void ResolveValues(runtime::CustomActionSession& session, const DOMElement* file
             .append(value);
         value = std::move(templates);
       }
-      SetElementText(data, session.FormatText(value));
-      if (!IsDataIncluded(session, data)) dataToRemove.push_back(data);
+      data->SetText(session.FormatText(value));
+      if (!IsDataIncluded(session, *data)) dataToRemove.push_back(data);
     }
   }
 }
@@ -185,22 +179,22 @@ bool IsAbsoluteFolder(const std::wstring& folder) {
 
 // Resolves the File's folder; false, with the line that names the property it came from, when
 // it does not resolve to an absolute folder: the File is then dropped and nothing written there.
-bool ResolveFolder(runtime::CustomActionSession& session, DOMElement* file) {
-  std::wstring written = GetAttribute(file, L"Path");
+bool ResolveFolder(runtime::CustomActionSession& session, Element& file) {
+  std::wstring written = file.GetAttribute(L"Path");
   std::wstring folder = session.FormatText(written);
-  SetAttribute(file, L"Path", folder);
+  file.SetAttribute(L"Path", folder);
   if (!IsAbsoluteFolder(folder)) {
     session.LogLine(L" !=> File %s dropped: its folder %s resolves to \"%s\", not an absolute path",
-                    GetAttribute(file, L"Name"), written, folder);
+                    file.GetAttribute(L"Name"), written, folder);
     return false;
   }
   return true;
 }
 
-void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const ResolutionContext& context,
-                 std::vector<DOMElement*>& dataToRemove) {
-  std::wstring folder = GetAttribute(file, L"Path");
-  std::wstring name = GetAttribute(file, L"Name");
+void ResolveFile(runtime::CustomActionSession& session, Element& file, const ResolutionContext& context,
+                 std::vector<Element*>& dataToRemove) {
+  std::wstring folder = file.GetAttribute(L"Path");
+  std::wstring name = file.GetAttribute(L"Name");
   std::wstring target = fsutil::FilePath(folder).Combine(name);
 
   if (context.standaloneLanguagePack && name == kProductIniName) AdoptParentDiscipline(session, target);
@@ -211,27 +205,31 @@ void ResolveFile(runtime::CustomActionSession& session, DOMElement* file, const 
 
 }  // namespace
 
-void ResolveDescription(runtime::CustomActionSession& session, xercesc::DOMDocument* document,
+void ResolveDescription(runtime::CustomActionSession& session, xmldoc::Document& document,
                         const ResolutionContext& context) {
-  std::vector<DOMElement*> dataToRemove;
-  std::vector<DOMElement*> filesToRemove;
-  for (DOMElement* file : ElementsNamed(document, L"File")) {
-    if (ResolveFolder(session, file)) {
-      ResolveFile(session, file, context, dataToRemove);
+  // Each File's sections change as it is resolved: the Files are taken before, and keys and Files
+  // are taken out after, so that every walk visits exactly the elements there were when it began.
+  xmldoc::ElementWalk walk = document.Elements(L"File");
+  std::vector<Element*> files(walk.begin(), walk.end());
+  std::vector<Element*> dataToRemove;
+  std::vector<Element*> filesToRemove;
+  for (Element* file : files) {
+    if (ResolveFolder(session, *file)) {
+      ResolveFile(session, *file, context, dataToRemove);
     } else {
       filesToRemove.push_back(file);
     }
   }
-  for (DOMElement* data : dataToRemove) data->getParentNode()->removeChild(data);
-  for (DOMElement* file : filesToRemove) file->getParentNode()->removeChild(file);
+  for (Element* data : dataToRemove) data->Remove();
+  for (Element* file : filesToRemove) file->Remove();
 }
 
-bool IsDataIncluded(runtime::CustomActionSession& session, const DOMElement* data) {
-  const DOMElement* condition = FindChildElement(data, L"Condition");
-  std::wstring conditionText = condition != nullptr ? GetElementText(condition) : std::wstring();
+bool IsDataIncluded(runtime::CustomActionSession& session, const Element& data) {
+  const Element* condition = data.FindChild(L"Condition");
+  std::wstring conditionText = condition != nullptr ? condition->Text() : std::wstring();
   if (!conditionText.empty() && !session.EvaluateCondition(std::wstring_view{conditionText})) return false;
 
-  std::wstring product = GetAttribute(data, L"Product");
+  std::wstring product = data.GetAttribute(L"Product");
   if (product == L"ALL") return true;
   return session.EvaluateCondition(L"ProductTLA=\"%s\"", product) == TRUE;
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <string>
-#include <xercesc/dom/DOM.hpp>
 
 #include "runtime/custom_action_session.h"
+#include "xmldoc/xml_tree.h"
 
 namespace inideploy {
 
@@ -28,11 +28,11 @@ struct ResolutionContext {
 // goes, when CP_GENERIC_ONLY is "1"), and an "[ALL_LANGUAGES]" section is replaced by one copy
 // per other language (every language when generic-only), appended after every other section,
 // with "[ALL_LANGNAMES]" in the copies' values replaced by the language's name.
-void ResolveDescription(runtime::CustomActionSession& session, xercesc::DOMDocument* document,
+void ResolveDescription(runtime::CustomActionSession& session, xmldoc::Document& document,
                         const ResolutionContext& context);
 
 // Whether a Data element survives: its first Condition holds (a blank one always does) and its
 // Product filter matches ProductTLA ("ALL" matches every product).
-bool IsDataIncluded(runtime::CustomActionSession& session, const xercesc::DOMElement* data);
+bool IsDataIncluded(runtime::CustomActionSession& session, const xmldoc::Element& data);
 
 }  // namespace inideploy

@@ -16,23 +16,19 @@
 #include "inideploy/write_ini_action_data.h"
 #include "platform/unicode.h"
 #include "runtime/win32_calls.h"
-#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {
 
-using xercesc::DOMElement;
-using xmldoc::ElementsNamed;
-using xmldoc::GetAttribute;
-using xmldoc::GetElementText;
+using xmldoc::Element;
 
 namespace {
 
 constexpr std::wstring_view kLanguageSectionStem = L"Directories";
 
-bool KeepsExistingKey(const DOMElement* data, fsutil::ProfileFile& file, const std::wstring& section,
+bool KeepsExistingKey(const Element& data, fsutil::ProfileFile& file, const std::wstring& section,
                       const std::wstring& key) {
-  return GetAttribute(data, L"Overwrite") == L"no" && file.HasKey(section, key);
+  return data.GetAttribute(L"Overwrite") == L"no" && file.HasKey(section, key);
 }
 
 // A line break in a name or value would end its line in the INI file and start another: a typed
@@ -74,9 +70,9 @@ void LogProfileFailure(runtime::CustomActionSession& session, bool written, cons
 }
 
 // Writes the key with its value unless one of them holds a line break.
-void WriteKey(runtime::CustomActionSession& session, const DOMElement* data, fsutil::ProfileFile& file,
+void WriteKey(runtime::CustomActionSession& session, const Element& data, fsutil::ProfileFile& file,
               const std::wstring& section, const std::wstring& key) {
-  std::wstring value = GetElementText(data);
+  std::wstring value = data.Text();
   if (HasLineBreak(key) || HasLineBreak(value)) {
     session.LogLine(L"        !=> The key or its value holds a line break, key not written");
     return;
@@ -107,11 +103,11 @@ bool IsLanguageSection(const std::wstring& name) {
 // that the file already holds stays as it is. A standalone language pack writes only the language
 // sections ("Directories" followed by a language code) and no empty ones; a language section whose
 // first stored entry is its own name is the mark of a removed language: the section goes.
-void WriteSections(runtime::CustomActionSession& session, const DOMElement* file, fsutil::ProfileFile& ini,
+void WriteSections(runtime::CustomActionSession& session, const Element& file, fsutil::ProfileFile& ini,
                    bool standaloneLanguagePack) {
   if (standaloneLanguagePack) session.LogLine(L"   => This is a standalone language pack.");
-  for (const DOMElement* section : ElementsNamed(file, L"Section")) {
-    std::wstring name = GetAttribute(section, L"Name");
+  for (const Element* section : file.Descendants(L"Section")) {
+    std::wstring name = section->GetAttribute(L"Name");
     if (standaloneLanguagePack && !IsLanguageSection(name)) continue;
     session.LogLine(L"    ==> Section: %s", name);
     if (RefusesSection(session, name)) continue;
@@ -120,20 +116,20 @@ void WriteSections(runtime::CustomActionSession& session, const DOMElement* file
       RemoveSection(session, ini, name);
       continue;
     }
-    std::vector<DOMElement*> data = ElementsNamed(section, L"Data");
-    if (data.empty() && !standaloneLanguagePack) {
+    xmldoc::ElementWalk data = section->Descendants(L"Data");
+    if (data.begin() == data.end() && !standaloneLanguagePack) {
       EnsureSection(session, ini, name);
       continue;
     }
-    for (const DOMElement* entry : data) {
-      std::wstring key = GetAttribute(entry, L"Key");
+    for (const Element* entry : data) {
+      std::wstring key = entry->GetAttribute(L"Key");
       session.LogLine(L"      ==> Key: %s", key);
-      if (KeepsExistingKey(entry, ini, name, key)) {
+      if (KeepsExistingKey(*entry, ini, name, key)) {
         session.LogLine(L"        ==> Exists, will not overwrite.");
         continue;
       }
       if (standaloneLanguagePack) session.LogLine(L"    ==> Adding Section: %s", name);
-      WriteKey(session, entry, ini, name, key);
+      WriteKey(session, *entry, ini, name, key);
     }
   }
 }
@@ -211,31 +207,31 @@ bool RefusesSize(runtime::CustomActionSession& session, const fsutil::TargetFile
 // description names none. Each file goes into the backup set before it changes. Every kind of run
 // writes in place: what the description does not name (the user's keys and sections, another
 // product's, a language pack's) and the keys it keeps stay as they are.
-std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xercesc::DOMDocument* document,
+std::wstring WriteIniFiles(runtime::CustomActionSession& session, const xmldoc::Document& document,
                            bool standaloneLanguagePack, BackupSet& backups) {
   std::wstring productIni;
-  for (const DOMElement* file : ElementsNamed(document, L"File")) {
-    std::wstring name = GetAttribute(file, L"Name");
-    std::wstring path = fsutil::FilePath(GetAttribute(file, L"Path")).Combine(name);
+  for (const Element* file : document.Elements(L"File")) {
+    std::wstring name = file->GetAttribute(L"Name");
+    std::wstring path = fsutil::FilePath(file->GetAttribute(L"Path")).Combine(name);
     if (name != kProductIniName && standaloneLanguagePack) continue;
     if (RefusesControlCharacters(session, path)) continue;
     session.LogLine(L"  ==> File: %s", path);
     if (RefusesFileName(session, name, path)) continue;
     if (name == kProductIniName) productIni = path;
-    bool grants = GetAttribute(file, L"AddACE") == L"yes";
+    bool grants = file->GetAttribute(L"AddACE") == L"yes";
     fsutil::TargetFile target = OpenTarget(path, grants ? WRITE_DAC : 0);
     if (RefusedThroughLink(session, target) || RefusesSize(session, target) || !backups.KeepFile(target)) continue;
 
     // A language pack adds to the parent product's file; it never starts one of its own. A file
     // of no bytes (an interrupted write left it) holds nothing to keep and is started as a
     // missing one is, or its keys would be written as 8-bit text.
-    if (GetAttribute(file, L"Unicode") == L"yes" && (target.Missing() || target.Size() == std::uint64_t{0}) &&
+    if (file->GetAttribute(L"Unicode") == L"yes" && (target.Missing() || target.Size() == std::uint64_t{0}) &&
         !standaloneLanguagePack && !PrepareUnicodeFile(session, target)) {
       continue;
     }
 
     fsutil::ProfileFile ini(target);
-    WriteSections(session, file, ini, standaloneLanguagePack);
+    WriteSections(session, *file, ini, standaloneLanguagePack);
     bool written = SaveFile(session, ini);
     if (grants) GrantWrite(session, target, written);
   }
@@ -276,11 +272,11 @@ void PlaceDescription(runtime::CustomActionSession& session, const WriteIniActio
 
 // The resolved document as the prepare action handed it over, parsed with nothing read beside it;
 // null, with the lines that say why, when it cannot be used.
-xercesc::DOMDocument* LoadResolvedDocument(runtime::CustomActionSession& session, xmldoc::XmlDocumentFile& file,
-                                           const WriteIniActionData& data) {
-  std::string bytes = std::string(unicode::kUtf16LeMark) + unicode::ToUtf16LeBytes(data.resolved);
-  xercesc::DOMDocument* document = nullptr;
-  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.runName, bytes, document); !loaded.Ok()) {
+xmldoc::Document* LoadResolvedDocument(runtime::CustomActionSession& session, xmldoc::XmlDocumentFile& file,
+                                       const WriteIniActionData& data) {
+  xmldoc::Document* document = nullptr;
+  if (runtime::Result loaded = xmldoc::OpenSelfContainedDocument(file, data.runName, data.resolved, document);
+      !loaded.Ok()) {
     session.LogLine(L" !=> Failed to load the resolved description of %s: %s", data.runName, loaded.Message());
   }
   return document;
@@ -301,7 +297,7 @@ void WriteIni(runtime::CustomActionSession& session) {
     return;
   }
   xmldoc::XmlDocumentFile file;
-  xercesc::DOMDocument* document = LoadResolvedDocument(session, file, data);
+  xmldoc::Document* document = LoadResolvedDocument(session, file, data);
   if (document == nullptr) return;
   std::wstring setFolder = RunFolder(data.runName);
   if (setFolder.empty()) {
@@ -309,7 +305,7 @@ void WriteIni(runtime::CustomActionSession& session) {
                     fsutil::OnOneLine(data.runName));
   }
   BackupSet backups(session, setFolder);
-  std::wstring productIni = WriteIniFiles(session, document, data.slpValue == L"1", backups);
+  std::wstring productIni = WriteIniFiles(session, *document, data.slpValue == L"1", backups);
   if (data.deployIni && !RefusesControlCharacters(session, *data.deployIni)) {
     ApplyDeploymentIni(session, {*data.deployIni, data.deployment.value_or(std::string())}, productIni, backups);
   }

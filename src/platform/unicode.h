@@ -18,9 +18,9 @@ inline constexpr std::string_view kUtf8Mark{"\xEF\xBB\xBF", 3};
 inline constexpr std::string_view kUtf16LeMark{"\xFF\xFE", 2};
 inline constexpr std::string_view kUtf16BeMark{"\xFE\xFF", 2};
 
-inline std::u16string ToUtf16(std::wstring_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+// Appends the text to `out`, which keeps what it held.
+inline void AppendToUtf16(std::u16string& out, std::wstring_view text) {
+  out.reserve(out.size() + text.size());
   if constexpr (sizeof(wchar_t) == 2) {
     for (wchar_t c : text) out.push_back(static_cast<char16_t>(c));
   } else {
@@ -37,12 +37,17 @@ inline std::u16string ToUtf16(std::wstring_view text) {
       }
     }
   }
+}
+
+inline std::u16string ToUtf16(std::wstring_view text) {
+  std::u16string out;
+  AppendToUtf16(out, text);
   return out;
 }
 
-inline std::wstring FromUtf16(std::u16string_view text) {
-  std::wstring out;
-  out.reserve(text.size());
+// Appends the text to `out`, which keeps what it held.
+inline void AppendFromUtf16(std::wstring& out, std::u16string_view text) {
+  out.reserve(out.size() + text.size());
   if constexpr (sizeof(wchar_t) == 2) {
     for (char16_t c : text) out.push_back(static_cast<wchar_t>(c));
   } else {
@@ -56,6 +61,11 @@ inline std::wstring FromUtf16(std::u16string_view text) {
       out.push_back(static_cast<wchar_t>(c));
     }
   }
+}
+
+inline std::wstring FromUtf16(std::u16string_view text) {
+  std::wstring out;
+  AppendFromUtf16(out, text);
   return out;
 }
 

@@ -25,6 +25,21 @@ void BoundedMemory::LimitForDocument(std::uint64_t fileBytes) {
   limit_ = kBaseLimitBytes + static_cast<std::size_t>(std::min(fileBytes, room)) * kLimitPerFileByte;
 }
 
+void BoundedMemory::Charge(std::size_t bytes) {
+  if (bytes > limit_ - used_) {
+    exhausted_ = true;
+    throw xercesc::OutOfMemoryException();
+  }
+  used_ += bytes;
+  charged_ += bytes;
+}
+
+void BoundedMemory::Reset() {
+  exhausted_ = false;
+  used_ -= charged_;
+  charged_ = 0;
+}
+
 void* BoundedMemory::allocate(XMLSize_t size) {
   if (size > limit_ - used_) {
     exhausted_ = true;

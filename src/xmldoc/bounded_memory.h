@@ -1,7 +1,8 @@
-// Memory for one parser and the documents it builds, up to a fixed total. Entity references can
-// make a small document expand into gigabytes of text (one large entity referenced many times);
-// a parse that needs more than any description could is stopped instead of exhausting the
-// installer's process.
+// Memory for one parser and the tree it builds, up to a fixed total. Entity references can make
+// a small document expand into gigabytes of text (one large entity referenced many times); a
+// parse that needs more than any description could is stopped instead of exhausting the
+// installer's process. The parser allocates here; the tree, which lives in the library's own
+// memory, is charged here as it grows.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ namespace xmldoc {
 class BoundedMemory : public xercesc::MemoryManager {
  public:
   // The product's description and everything the actions build from it take well under a
-  // megabyte; a document tree takes some ten times its file's size. A document that expands
+  // megabyte; a document tree takes a few times its file's size. A document that expands
   // beyond what its own bytes could build is stopped at the base limit.
   static constexpr std::size_t kBaseLimitBytes = std::size_t{64} << 20;
   static constexpr std::size_t kLimitPerFileByte = 32;
@@ -30,13 +31,18 @@ class BoundedMemory : public xercesc::MemoryManager {
   void* allocate(XMLSize_t size) override;
   void deallocate(void* p) override;
 
+  // Counts memory the tree of the parse takes against the limit; throws as allocate does beyond
+  // it. Reset gives the charges back, for a parse that starts over.
+  void Charge(std::size_t bytes);
+
   // Whether an allocation was refused since the last Reset.
   bool Exhausted() const { return exhausted_; }
-  void Reset() { exhausted_ = false; }
+  void Reset();
 
  private:
   std::size_t limit_ = kBaseLimitBytes;
   std::size_t used_ = 0;
+  std::size_t charged_ = 0;
   bool exhausted_ = false;
 };
 

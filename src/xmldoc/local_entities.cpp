@@ -4,6 +4,7 @@
 #include <string>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "fsutil/file_path.h"
 #include "runtime/text.h"
@@ -55,13 +56,14 @@ Place PlaceOf(const std::wstring& reference) {
 
 }  // namespace
 
-xercesc::DOMLSInput* LocalEntitiesOnly::resolveResource(const XMLCh*, const XMLCh*, const XMLCh*, const XMLCh* systemId,
-                                                        const XMLCh* baseURI) {
-  std::wstring reference = ToWide(systemId);
+xercesc::InputSource* LocalEntitiesOnly::resolveEntity(xercesc::XMLResourceIdentifier* resource) {
+  std::wstring reference = ToWide(resource->getSystemId());
   Place place = PlaceOf(reference);
-  if (place == Place::Relative) place = PlaceOf(ToWide(baseURI)) == Place::Remote ? Place::Remote : Place::Local;
+  if (place == Place::Relative) {
+    place = PlaceOf(ToWide(resource->getBaseURI())) == Place::Remote ? Place::Remote : Place::Local;
+  }
   if (place == Place::Local && !refuseEverything_) return nullptr;
-  ThrowXMLwithMemMgr1(xercesc::NetAccessorException, xercesc::XMLExcepts::NetAcc_CreateSocket, systemId,
+  ThrowXMLwithMemMgr1(xercesc::NetAccessorException, xercesc::XMLExcepts::NetAcc_CreateSocket, resource->getSystemId(),
                       xercesc::XMLPlatformUtils::fgMemoryManager);
 }
 

@@ -4,18 +4,17 @@
 // checks: the reference's spelling; the platform file manager judges the path it opens.
 #pragma once
 
-#include <xercesc/dom/DOMLSResourceResolver.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 
 namespace xmldoc {
 
-class LocalEntitiesOnly : public xercesc::DOMLSResourceResolver {
+class LocalEntitiesOnly : public xercesc::XMLEntityResolver {
  public:
   // Leaves a local file to the parser's own resolution (through the platform's files). Anything
   // else (a URL of another scheme than "file", a "file" URL or path naming another host, a share)
   // is refused at once with the parser's own exception for a resource it cannot fetch, so that
   // the load fails, or is retried without schema validation, as for an unreachable grammar.
-  xercesc::DOMLSInput* resolveResource(const XMLCh* resourceType, const XMLCh* namespaceUri, const XMLCh* publicId,
-                                       const XMLCh* systemId, const XMLCh* baseURI) override;
+  xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override;
 
   // From now on every reference is refused, a local file too.
   void RefuseEverything() { refuseEverything_ = true; }

@@ -1,11 +1,8 @@
-#include <xercesc/util/XMLUni.hpp>
-
 #include "platform/win32.h"
 #include "runtime/printf_format.h"
 #include "runtime/win32_calls.h"
 #include "xmldoc/standard_output.h"
 #include "xmldoc/xml_document_file.h"
-#include "xmldoc/xml_text.h"
 
 namespace xmldoc {
 
@@ -16,7 +13,7 @@ DWORD ErrorOf(DWORD attributes) { return attributes == INVALID_FILE_ATTRIBUTES ?
 // Why the parse failed: the parser's words, else its last report. Whatever escapes the parser
 // (memory exhaustion, for one) is a failed load like any other.
 template <typename Parse>
-runtime::Result Parsed(const XmlDocumentFile& file, xercesc::DOMDocument*& document, Parse parse) {
+runtime::Result Parsed(const XmlDocumentFile& file, Document*& document, Parse parse) {
   try {
     document = parse();
   } catch (...) {
@@ -26,20 +23,9 @@ runtime::Result Parsed(const XmlDocumentFile& file, xercesc::DOMDocument*& docum
   return runtime::Result::Described(file.Problem().empty() ? file.LastErrorText() : file.Problem());
 }
 
-XmlDocumentFile::ParameterNames ValidatingParameters() {
-  return {
-      L"namespaces",
-      ToWide(xercesc::XMLUni::fgXercesSchema),
-      L"datatype-normalization",
-      L"validate-if-schema",
-      ToWide(xercesc::XMLUni::fgXercesSchemaFullChecking),
-  };
-}
-
 // A validating parse, its failure and a grammar it could not fetch told on standard output.
 template <typename Parse>
-runtime::Result Validated(XmlDocumentFile& file, const std::wstring& name, xercesc::DOMDocument*& document,
-                          Parse parse) {
+runtime::Result Validated(XmlDocumentFile& file, const std::wstring& name, Document*& document, Parse parse) {
   runtime::Result loaded = Parsed(file, document, parse);
   if (!loaded.Ok()) {
     WriteToStandardOutput(runtime::Printf(L" !=> Failed to load %s\n", name));
@@ -55,7 +41,7 @@ runtime::Result Validated(XmlDocumentFile& file, const std::wstring& name, xerce
 
 }  // namespace
 
-runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, xercesc::DOMDocument*& document) {
+runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path, Document*& document) {
   if (!runtime::Exists(path)) {
     WriteToStandardOutput(runtime::Printf(L"   !=> File not avaliable to parse: %s\n", path));
     DWORD error = ErrorOf(GetFileAttributesW(path.c_str()));
@@ -75,17 +61,17 @@ runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& path,
   // Only opened to learn why a load would fail: nothing was written through it.
   static_cast<void>(probe.Close());
 
-  return Validated(file, path, document, [&] { return file.Parse(path, ValidatingParameters()); });
+  return Validated(file, path, document, [&] { return file.Parse(path); });
 }
 
 runtime::Result OpenXmlDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
-                                xercesc::DOMDocument*& document) {
-  return Validated(file, name, document, [&] { return file.Parse(name, bytes, ValidatingParameters()); });
+                                Document*& document) {
+  return Validated(file, name, document, [&] { return file.Parse(name, bytes); });
 }
 
-runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, const std::string& bytes,
-                                          xercesc::DOMDocument*& document) {
-  return Parsed(file, document, [&] { return file.ParseSelfContained(name, bytes); });
+runtime::Result OpenSelfContainedDocument(XmlDocumentFile& file, const std::wstring& name, std::wstring_view text,
+                                          Document*& document) {
+  return Parsed(file, document, [&] { return file.ParseSelfContained(name, text); });
 }
 
 }  // namespace xmldoc

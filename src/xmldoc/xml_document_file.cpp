@@ -1,28 +1,20 @@
 #include "xmldoc/xml_document_file.h"
 
 #include <algorithm>
-#include <string_view>
-#include <xercesc/dom/DOMConfiguration.hpp>
-#include <xercesc/dom/DOMException.hpp>
-#include <xercesc/dom/DOMNamedNodeMap.hpp>
-#include <xercesc/dom/impl/DOMDocumentTypeImpl.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/framework/Wrapper4InputSource.hpp>
-#include <xercesc/parsers/DOMLSParserImpl.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 #include <xercesc/util/XMLUniDefs.hpp>
-#include <xercesc/validators/DTD/DTDElementDecl.hpp>
 
 #include "fsutil/file_content.h"
+#include "platform/unicode.h"
 #include "runtime/printf_format.h"
-#include "xmldoc/nesting_limit.h"
 #include "xmldoc/platform_file_manager.h"
 #include "xmldoc/standard_output.h"
+#include "xmldoc/tree_reader.h"
 #include "xmldoc/unresolved_grammar.h"
-#include "xmldoc/wsx_dom_error_handler.h"
 #include "xmldoc/xml_text.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -37,24 +29,8 @@ namespace {
 // takes to exhaust memory through nested expansions.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
-// Xerces keeps each element's defaulted attributes twice over: the parser gives every element its
-// own, and a copy of the DTD's defaults beside the document type is cloned into every element
-// before that (twice, once for the defaults and once for the attributes). For a description of
-// many keys the clones are a sixth of the document's memory and of its parse time. Without the
-// copy at the document type the parser's own defaults stay, so the tree reads and saves the same.
-class DefaultsOncePerElement : public DOMLSParserImpl {
- public:
-  explicit DefaultsOncePerElement(MemoryManager* memory) : DOMLSParserImpl(nullptr, memory) {}
-
-  void endAttList(const DTDElementDecl& element) override {
-    DOMLSParserImpl::endAttList(element);
-    DOMNamedNodeMap* typeDefaults = fDocumentType->getElements();
-    if (typeDefaults->getNamedItem(element.getFullName()) != nullptr) {
-      // The removed node belongs to the document, which frees it with the rest.
-      static_cast<void>(typeDefaults->removeNamedItem(element.getFullName()));
-    }
-  }
-};
+// The words the load has always given for a parse it stopped itself.
+constexpr wchar_t kStoppedParse[] = L"parsing aborted by the user";
 
 }  // namespace
 
@@ -71,116 +47,115 @@ XmlDocumentFile::XmlDocumentFile() {
 
 XmlDocumentFile::~XmlDocumentFile() {
   if (initialised_ != 0) {
-    ReleaseParser();
+    ReleaseReader();
     XMLPlatformUtils::Terminate();
     initialised_ = 0;
   }
 }
 
-void XmlDocumentFile::ReleaseParser() {
-  if (parser_ != nullptr) parser_->release();
-  parser_ = nullptr;
-  document_ = nullptr;
-  delete nestingLimit_;
-  nestingLimit_ = nullptr;
-  delete errorHandler_;
-  errorHandler_ = nullptr;
+void XmlDocumentFile::ReleaseReader() {
+  delete reader_;
+  reader_ = nullptr;
+  document_.reset();
 }
 
-xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& path, const ParameterNames& parameters) {
-  return ParseFrom(path, nullptr, std::vector<std::wstring>(parameters.begin(), parameters.end()), false);
+Document* XmlDocumentFile::Parse(const std::wstring& path) { return ParseFrom(path, std::nullopt, false); }
+
+Document* XmlDocumentFile::Parse(const std::wstring& name, const std::string& bytes) {
+  return ParseFrom(name, bytes, false);
 }
 
-xercesc::DOMDocument* XmlDocumentFile::Parse(const std::wstring& name, const std::string& bytes,
-                                             const ParameterNames& parameters) {
-  return ParseFrom(name, &bytes, std::vector<std::wstring>(parameters.begin(), parameters.end()), false);
-}
-
-xercesc::DOMDocument* XmlDocumentFile::ParseSelfContained(const std::wstring& name, const std::string& bytes) {
+Document* XmlDocumentFile::ParseSelfContained(const std::wstring& name, std::wstring_view text) {
   localEntities_.RefuseEverything();
-  return ParseFrom(name, &bytes, {L"namespaces", L"datatype-normalization"}, true);
+  // The parser's own units in the machine's byte order, which the byte-order mark in front names.
+  std::u16string units(1, u'\xFEFF');
+  unicode::AppendToUtf16(units, text);
+  return ParseFrom(name, std::string_view(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t)),
+                   true);
 }
 
-xercesc::DOMDocument* XmlDocumentFile::ParseFrom(const std::wstring& path, const std::string* bytes,
-                                                 const std::vector<std::wstring>& parameters, bool selfContained) {
+Document* XmlDocumentFile::ParseFrom(const std::wstring& path, std::optional<std::string_view> bytes,
+                                     bool selfContained) {
   if (initialised_ == 0) return nullptr;
   path_ = path;
   problem_.clear();
   // One object is meant for one parse; a second one starts over rather than leaking the first.
-  ReleaseParser();
+  ReleaseReader();
+  reports_ = ParserReports();
 
-  parser_ = new (&memory_) DefaultsOncePerElement(&memory_);
-  errorHandler_ = new wsxDOMErrorHandler();
-  DOMConfiguration* config = parser_->getDomConfig();
-  config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(errorHandler_));
-  for (const std::wstring& name : parameters) {
-    std::basic_string<XMLCh> xmlName = ToXml(name);
-    if (config->canSetParameter(xmlName.c_str(), true)) config->setParameter(xmlName.c_str(), true);
+  reader_ = new (&memory_) TreeReader(memory_, reports_);
+  reader_->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+  // Namespace declarations stay attributes of their element, as they are written out.
+  reader_->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+  if (selfContained) {
+    // Bytes already read and checked hold all there is: no grammar or entity is read beside them.
+    reader_->setFeature(XMLUni::fgSAX2CoreValidation, false);
+    reader_->setFeature(XMLUni::fgXercesSchema, false);
+    reader_->setFeature(XMLUni::fgXercesLoadSchema, false);
+    reader_->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+  } else {
+    // Validated against the grammar the document names, when it names one.
+    reader_->setFeature(XMLUni::fgSAX2CoreValidation, true);
+    reader_->setFeature(XMLUni::fgXercesDynamic, true);
+    reader_->setFeature(XMLUni::fgXercesSchema, true);
+    reader_->setFeature(XMLUni::fgXercesSchemaFullChecking, true);
   }
   securityManager_.setEntityExpansionLimit(kEntityExpansionLimit);
-  config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(&securityManager_));
-  config->setParameter(XMLUni::fgDOMResourceResolver, static_cast<DOMLSResourceResolver*>(&localEntities_));
-  nestingLimit_ = new NestingLimit(*errorHandler_);
-  parser_->setFilter(nestingLimit_);
-  // Bytes already read and checked hold all there is: no grammar or entity is read beside them.
-  if (selfContained) config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
-  SetParsedDocument(bytes != nullptr ? std::wstring() : path);
+  reader_->setProperty(XMLUni::fgXercesSecurityManager, &securityManager_);
+  reader_->setXMLEntityResolver(&localEntities_);
+  SetParsedDocument(bytes ? std::wstring() : path);
 
   // Some builds of the parser join a relative reference (an external DTD beside the document) to
   // the document's location at forward slashes only; the Windows file API takes either separator.
   std::basic_string<XMLCh> uri = ToXml(path);
   std::replace(uri.begin(), uri.end(), XMLCh{chBackSlash}, XMLCh{chForwardSlash});
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (schemaUnresolved != 0 && config->canSetParameter(XMLUni::fgXercesSchema, false)) {
-      config->setParameter(XMLUni::fgXercesSchema, false);
-    }
-    errorHandler_->ClearFailed();
-    nestingLimit_->Reset();
+    if (schemaUnresolved != 0) reader_->setFeature(XMLUni::fgXercesSchema, false);
+    reports_.ClearFailed();
     memory_.Reset();
-    memory_.LimitForDocument(bytes != nullptr ? bytes->size() : fsutil::FileSize(path).value_or(0));
-    parser_->resetDocumentPool();
+    memory_.LimitForDocument(bytes ? bytes->size() : fsutil::FileSize(path).value_or(0));
+    document_ = std::make_unique<Document>();
+    reader_->Fill(*document_);
     try {
-      if (bytes != nullptr) {
-        Wrapper4InputSource input(
-            new MemBufInputSource(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(), uri.c_str(), false),
-            true);
-        document_ = parser_->parse(&input);
+      if (bytes) {
+        MemBufInputSource input(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(), uri.c_str());
+        // The bytes outlive the parse: the reader reads them where they are.
+        input.setCopyBufToStream(false);
+        reader_->parse(input);
       } else {
-        document_ = parser_->parseURI(uri.c_str());
+        reader_->parse(uri.c_str());
       }
     } catch (const XMLException& exception) {
-      document_ = nullptr;
+      document_.reset();
       problem_ = ToWide(exception.getMessage());
       WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", problem_));
       return nullptr;
-    } catch (const DOMException& exception) {
-      document_ = nullptr;
-      problem_ = ToWide(exception.getMessage());
+    } catch (const ParseStopped&) {
+      document_.reset();
+      problem_ = kStoppedParse;
       WriteToStandardOutput(runtime::Printf(L"Exception message is: \n%s\n", problem_));
       return nullptr;
     } catch (const OutOfMemoryException&) {
       // Left to the caller like any other exception, with the reason where the caller reads it.
-      document_ = nullptr;
+      document_.reset();
       if (memory_.Exhausted()) {
-        errorHandler_->Stop(runtime::Printf(
-            L"FATAL ERROR, node #document\nthe document needs more than %d MB of memory", memory_.LimitBytes() >> 20));
+        reports_.Stop(runtime::Printf(L"FATAL ERROR, node #document\nthe document needs more than %d MB of memory",
+                                      memory_.LimitBytes() >> 20));
       }
-      problem_ = memory_.Exhausted() ? errorHandler_->Text() : L"out of memory";
+      problem_ = memory_.Exhausted() ? reports_.Text() : L"out of memory";
       throw;
     }
-    if (!errorHandler_->Failed()) break;
-    document_ = nullptr;
-    problem_ = errorHandler_->Line() != 0 ? runtime::Printf(L"line %u, column %u: %s", errorHandler_->Line(),
-                                                            errorHandler_->Column(), errorHandler_->Text())
-                                          : errorHandler_->Text();
-    if (!IsUnresolvedGrammar(errorHandler_->Message())) break;
+    if (!reports_.Failed()) break;
+    document_.reset();
+    problem_ = reports_.Line() != 0
+                   ? runtime::Printf(L"line %u, column %u: %s", reports_.Line(), reports_.Column(), reports_.Text())
+                   : reports_.Text();
+    if (!IsUnresolvedGrammar(reports_.Message())) break;
     schemaUnresolved = 1;
   }
-  return document_;
+  return document_.get();
 }
 
-std::wstring XmlDocumentFile::LastErrorText() const {
-  return errorHandler_ != nullptr ? errorHandler_->Message() : std::wstring();
-}
+std::wstring XmlDocumentFile::LastErrorText() const { return reports_.Message(); }
 
 }  // namespace xmldoc

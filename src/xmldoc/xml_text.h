@@ -14,15 +14,25 @@
 
 namespace xmldoc {
 
-// The wide text of an XML string; empty for a null pointer.
-inline std::wstring ToWide(const XMLCh* text) {
-  if (text == nullptr) return {};
-  std::basic_string_view<XMLCh> view(text);
+// Appends the wide text of an XML string, its surrogate pairs joined where wchar_t is UTF-32.
+inline void AppendWide(std::wstring& out, std::basic_string_view<XMLCh> view) {
   if constexpr (std::is_same_v<XMLCh, wchar_t>) {
-    return std::wstring(view.begin(), view.end());
+    out.append(view.begin(), view.end());
   } else {
-    return unicode::FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(view.data()), view.size()));
+    unicode::AppendFromUtf16(out, std::u16string_view(reinterpret_cast<const char16_t*>(view.data()), view.size()));
   }
+}
+
+// The wide text of an XML string.
+inline std::wstring ToWide(std::basic_string_view<XMLCh> view) {
+  std::wstring out;
+  AppendWide(out, view);
+  return out;
+}
+
+// The same for a null-terminated one; empty for a null pointer.
+inline std::wstring ToWide(const XMLCh* text) {
+  return text == nullptr ? std::wstring() : ToWide(std::basic_string_view<XMLCh>(text));
 }
 
 // The XML string of a wide text.

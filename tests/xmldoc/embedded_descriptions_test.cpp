@@ -4,7 +4,6 @@
 
 #include <regex>
 #include <string_view>
-#include <xercesc/dom/DOMNode.hpp>
 
 #include "platform/unicode.h"
 #include "platform/win32.h"
@@ -47,32 +46,32 @@ struct Key {
   bool cdata = false;
 };
 
-Key ReadKey(const xercesc::DOMElement* data) {
-  Key key{Attribute(data, L"Key"), Attribute(data, L"Product"), L"", L""};
+Key ReadKey(const xmldoc::Element* data) {
+  Key key{data->GetAttribute(L"Key"), data->GetAttribute(L"Product"), L"", L""};
   auto conditions = Children(data, L"Condition");
-  if (!conditions.empty()) key.condition = Trimmed(xmldoc::ToWide(conditions[0]->getTextContent()));
-  for (xercesc::DOMNode* node = data->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
-    auto type = node->getNodeType();
-    if (type != xercesc::DOMNode::TEXT_NODE && type != xercesc::DOMNode::CDATA_SECTION_NODE) continue;
-    std::wstring value = Trimmed(xmldoc::ToWide(node->getNodeValue()));
+  if (!conditions.empty()) key.condition = conditions[0]->Text();
+  for (const xmldoc::Node* node = data->FirstChild(); node != nullptr; node = node->Next()) {
+    auto kind = node->GetKind();
+    if (kind != xmldoc::Node::Kind::Text && kind != xmldoc::Node::Kind::CData) continue;
+    std::wstring value = Trimmed(std::wstring(static_cast<const xmldoc::CharacterData*>(node)->Value()));
     if (value.empty()) continue;
     key.value = value;
-    key.cdata = type == xercesc::DOMNode::CDATA_SECTION_NODE;
+    key.cdata = kind == xmldoc::Node::Kind::CData;
     break;
   }
   return key;
 }
 
-std::vector<std::wstring> SectionNames(const xercesc::DOMElement* file) {
+std::vector<std::wstring> SectionNames(const xmldoc::Element* file) {
   std::vector<std::wstring> names;
-  for (auto* section : Children(file, L"Section")) names.push_back(Attribute(section, L"Name"));
+  for (auto* section : Children(file, L"Section")) names.push_back(section->GetAttribute(L"Name"));
   return names;
 }
 
-std::vector<Key> Keys(const xercesc::DOMElement* file, const std::wstring& sectionName) {
+std::vector<Key> Keys(const xmldoc::Element* file, const std::wstring& sectionName) {
   std::vector<Key> keys;
   for (auto* section : Children(file, L"Section")) {
-    if (Attribute(section, L"Name") != sectionName) continue;
+    if (section->GetAttribute(L"Name") != sectionName) continue;
     for (auto* data : Children(section, L"Data")) keys.push_back(ReadKey(data));
   }
   return keys;
@@ -142,16 +141,21 @@ TEST_F(EmbeddedDescriptionTest, FullProductDescriptionHoldsItsFilesSectionsAndKe
   xmldoc::XmlDocumentFile file;
   LoadOutcome outcome = LoadDescription(file, 101);
   ASSERT_TRUE(outcome.loaded) << outcome.output;
-  auto files = Children(outcome.document->getDocumentElement(), L"File");
+  auto files = Children(outcome.document->Root(), L"File");
   ASSERT_EQ(files.size(), 2u);
-  const xercesc::DOMElement* pelmo = files[0];
-  EXPECT_EQ(Attribute(pelmo, L"Name"), L"Pelmo.ini");
-  EXPECT_EQ(Attribute(pelmo, L"Path"), L"[UserDataCacheFolder]");
-  EXPECT_EQ(Attribute(pelmo, L"Unicode"), L"yes");
-  EXPECT_FALSE(AttributeSpecified(pelmo, L"AddACE"));
-  EXPECT_EQ(Attribute(files[1], L"Name"), L"Identity.ini");
-  EXPECT_EQ(Attribute(files[1], L"Path"), L"[INSTALLDIR]");
-  EXPECT_FALSE(AttributeSpecified(files[1], L"Unicode"));
+  const xmldoc::Element* pelmo = files[0];
+  EXPECT_EQ(pelmo->GetAttribute(L"Name"), L"Pelmo.ini");
+  EXPECT_EQ(pelmo->GetAttribute(L"Path"), L"[UserDataCacheFolder]");
+  EXPECT_EQ(pelmo->GetAttribute(L"Unicode"), L"yes");
+  // AddACE comes from the DTD's default, and Unicode too for the second file: the description
+  // writes neither.
+  EXPECT_EQ(AttributeNames(pelmo), (std::vector<std::wstring>{L"Name", L"Path", L"Unicode", L"AddACE"}));
+  EXPECT_EQ(files[1]->GetAttribute(L"Name"), L"Identity.ini");
+  EXPECT_EQ(files[1]->GetAttribute(L"Path"), L"[INSTALLDIR]");
+  EXPECT_EQ(AttributeNames(files[1]), (std::vector<std::wstring>{L"Name", L"Path", L"Unicode", L"AddACE"}));
+  std::string bytes = DescriptionFileBytes("inifile_full.xml");
+  EXPECT_EQ(bytes.find("AddACE=\""), std::string::npos);
+  EXPECT_NE(bytes.find("<File Name=\"Identity.ini\" Path=\"[INSTALLDIR]\">"), std::string::npos);
   EXPECT_EQ(SectionNames(files[1]), std::vector<std::wstring>{L"Folders"});
   auto folders = Keys(files[1], L"Folders");
   ASSERT_EQ(folders.size(), 1u);
@@ -254,7 +258,7 @@ TEST_F(EmbeddedDescriptionTest, FullProductDescriptionHoldsItsFilesSectionsAndKe
   EXPECT_EQ(cdataKeys(L"InstallationSettings"), L"Language=[PELMOLANGUAGE];Usage=[PLM_DISCIPLINE];");
 }
 
-void ExpectInstallSection(const xercesc::DOMElement* file) {
+void ExpectInstallSection(const xmldoc::Element* file) {
   auto install = Keys(file, L"Install");
   ASSERT_EQ(install.size(), 2u);
   EXPECT_EQ(install[0].key + L"=" + install[0].value, L"InstallGUID=[PLM_PELINI_GUID]");
@@ -269,7 +273,7 @@ TEST_F(EmbeddedDescriptionTest, InstallSectionsOfBothDescriptions) {
     xmldoc::XmlDocumentFile file;
     LoadOutcome outcome = LoadDescription(file, description.id);
     ASSERT_TRUE(outcome.loaded) << outcome.output;
-    ExpectInstallSection(Children(outcome.document->getDocumentElement(), L"File").at(0));
+    ExpectInstallSection(Children(outcome.document->Root(), L"File").at(0));
   }
 }
 
@@ -278,11 +282,11 @@ TEST_F(EmbeddedDescriptionTest, EngineDescriptionUsesItsSuffixedFoldersAndNoProd
   xmldoc::XmlDocumentFile file;
   LoadOutcome outcome = LoadDescription(file, 102);
   ASSERT_TRUE(outcome.loaded) << outcome.output;
-  auto files = Children(outcome.document->getDocumentElement(), L"File");
+  auto files = Children(outcome.document->Root(), L"File");
   ASSERT_EQ(files.size(), 1u);
-  EXPECT_EQ(Attribute(files[0], L"Name"), L"Pelmo.ini");
-  EXPECT_EQ(Attribute(files[0], L"Path"), L"[UserDataCacheFolder" + suffix + L"]");
-  EXPECT_EQ(Attribute(files[0], L"Unicode"), L"yes");
+  EXPECT_EQ(files[0]->GetAttribute(L"Name"), L"Pelmo.ini");
+  EXPECT_EQ(files[0]->GetAttribute(L"Path"), L"[UserDataCacheFolder" + suffix + L"]");
+  EXPECT_EQ(files[0]->GetAttribute(L"Unicode"), L"yes");
 
   std::vector<std::wstring> sections = {L"Pelmo.ini", L"Directories"};
   for (const wchar_t* language : {L"ENU", L"CHS", L"CHT", L"CSY", L"DEU", L"ESP", L"FRA", L"ITA", L"JPN", L"KOR",
@@ -303,10 +307,11 @@ TEST_F(EmbeddedDescriptionTest, EngineDescriptionUsesItsSuffixedFoldersAndNoProd
   EXPECT_EQ(directories[2].key + L"=" + directories[2].value,
             L"LookupTableLocation=[PRODUCTCOMMON" + suffix + L"]Lookup Tables");
 
+  // No key names a product: every one takes the DTD's "ALL".
+  EXPECT_EQ(DescriptionFileBytes("inifile_engine.xml").find("Product=\""), std::string::npos);
   for (auto* section : Children(files[0], L"Section")) {
     for (auto* data : Children(section, L"Data")) {
-      EXPECT_FALSE(AttributeSpecified(data, L"Product")) << unicode::ToUtf8(Attribute(data, L"Key"));
-      EXPECT_EQ(Attribute(data, L"Product"), L"ALL");
+      EXPECT_EQ(data->GetAttribute(L"Product"), L"ALL") << unicode::ToUtf8(data->GetAttribute(L"Key"));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "xml_test_support.h"
+#include "xmldoc/xml_writer.h"
 
 namespace xmldoc_test {
 namespace {
@@ -72,18 +73,29 @@ TEST_F(HostileDocumentTest, FailsQuicklyWithAMessage) {
 }
 
 TEST_F(HostileDocumentTest, ReasonableNestingAndEntitiesStillLoad) {
-  // The deepest document that loads also saves: the serializer descends recursively.
+  // The deepest document that loads is also written out: the writer descends recursively.
   xmldoc::XmlDocumentFile nested;
-  EXPECT_TRUE(OpenText(nested, L"C:\\Temp\\nested.xml", Nested(1000)).loaded);
+  LoadOutcome deepest = OpenText(nested, L"C:\\Temp\\nested.xml", Nested(1000));
+  ASSERT_TRUE(deepest.loaded);
   std::wstring text;
-  EXPECT_TRUE(nested.SaveToText(text).Ok());
+  EXPECT_TRUE(xmldoc::WriteText(*deepest.document, text).Ok());
+  auto count = [&text](std::wstring_view tag) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(tag); at != std::wstring::npos; at = text.find(tag, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count(L"<d>"), 999u);
+  EXPECT_EQ(count(L"</d>"), 999u);
+  EXPECT_EQ(count(L"<d/>"), 1u);
 
   std::string entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE q [\n<!ELEMENT q (#PCDATA)>\n<!ENTITY a \"[A]\">\n]>\n<q>";
   for (int i = 0; i < 1000; ++i) entities += "&a;";
   xmldoc::XmlDocumentFile expanded;
   LoadOutcome outcome = OpenText(expanded, L"C:\\Temp\\entities.xml", entities + "</q>\n");
   ASSERT_TRUE(outcome.loaded) << outcome.output;
-  EXPECT_EQ(xmldoc::ToWide(outcome.document->getDocumentElement()->getTextContent()).size(), 3000u);
+  // The references read as the text they stand for.
+  EXPECT_EQ(outcome.document->Root()->Text().size(), 3000u);
+  EXPECT_EQ(outcome.document->Root()->Text().substr(0, 6), L"[A][A]");
 }
 
 }  // namespace

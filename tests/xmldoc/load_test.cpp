@@ -1,13 +1,9 @@
 // Loading and validating documents: what loads, what does not, and what the layer prints.
 #include <gtest/gtest.h>
 
-#include <xercesc/dom/DOMError.hpp>
-#include <xercesc/dom/DOMLocator.hpp>
-
 #include "platform/unicode.h"
 #include "xml_test_support.h"
-#include "xmldoc/wsx_dom_error_handler.h"
-#include "xmldoc/xml_text.h"
+#include "xmldoc/parser_reports.h"
 
 namespace xmldoc_test {
 namespace {
@@ -89,16 +85,18 @@ TEST_F(LoadTest, OmittedAttributesReadAsTheirDtdDefaults) {
                                "<Data Key=\"k\">v</Data><Data Key=\"m\" Product=\"PLM\" Overwrite=\"no\">w</Data>"
                                "</Section></File>\n"));
   ASSERT_TRUE(outcome.loaded) << outcome.output;
-  xercesc::DOMElement* fileElement = Children(outcome.document->getDocumentElement(), L"File").at(0);
-  EXPECT_EQ(Attribute(fileElement, L"Unicode"), L"no");
-  EXPECT_TRUE(AttributeSpecified(fileElement, L"Unicode"));
-  EXPECT_EQ(Attribute(fileElement, L"AddACE"), L"no");
-  EXPECT_FALSE(AttributeSpecified(fileElement, L"AddACE"));
+  xmldoc::Element* fileElement = Children(outcome.document->Root(), L"File").at(0);
+  EXPECT_EQ(fileElement->GetAttribute(L"Unicode"), L"no");
+  EXPECT_EQ(fileElement->GetAttribute(L"AddACE"), L"no");
+  // The attributes written come first, in document order, the DTD's defaults after them.
+  EXPECT_EQ(AttributeNames(fileElement), (std::vector<std::wstring>{L"Name", L"Path", L"Unicode", L"AddACE"}));
   auto data = Children(Children(fileElement, L"Section").at(0), L"Data");
-  EXPECT_EQ(Attribute(data.at(0), L"Product"), L"ALL");
-  EXPECT_EQ(Attribute(data.at(0), L"Overwrite"), L"yes");
-  EXPECT_EQ(Attribute(data.at(1), L"Product"), L"PLM");
-  EXPECT_EQ(Attribute(data.at(1), L"Overwrite"), L"no");
+  EXPECT_EQ(data.at(0)->GetAttribute(L"Product"), L"ALL");
+  EXPECT_EQ(data.at(0)->GetAttribute(L"Overwrite"), L"yes");
+  EXPECT_EQ(data.at(1)->GetAttribute(L"Product"), L"PLM");
+  EXPECT_EQ(data.at(1)->GetAttribute(L"Overwrite"), L"no");
+  EXPECT_EQ(AttributeNames(data.at(1)), (std::vector<std::wstring>{L"Key", L"Product", L"Overwrite"}));
+  EXPECT_EQ(data.at(1)->GetAttribute(L"Missing"), L"");
 }
 
 TEST_F(LoadTest, ASecondParseOfTheSameObjectStartsOver) {
@@ -106,9 +104,9 @@ TEST_F(LoadTest, ASecondParseOfTheSameObjectStartsOver) {
   ASSERT_TRUE(OpenText(file, L"C:\\Temp\\first.xml", IniFileDocument(kValidFile)).loaded);
   LoadOutcome second = OpenText(file, L"C:\\Temp\\second.xml", IniFileDocument(kValidFile + kValidFile));
   ASSERT_TRUE(second.loaded);
-  EXPECT_EQ(file.Document(), second.document);
+  EXPECT_EQ(file.GetDocument(), second.document);
   EXPECT_EQ(file.Path(), L"C:\\Temp\\second.xml");
-  EXPECT_EQ(Children(second.document->getDocumentElement(), L"File").size(), 2u);
+  EXPECT_EQ(Children(second.document->Root(), L"File").size(), 2u);
 }
 
 TEST_F(LoadTest, RelativePathsResolveAgainstTheCurrentFolder) {
@@ -121,52 +119,36 @@ TEST_F(LoadTest, RelativePathsResolveAgainstTheCurrentFolder) {
   EXPECT_TRUE(outcome.loaded) << outcome.output;
 }
 
-// The handler's text and decision for each severity, including a report without a related node.
-class FakeLocator : public xercesc::DOMLocator {
- public:
-  XMLFileLoc getLineNumber() const override { return 7; }
-  XMLFileLoc getColumnNumber() const override { return 3; }
-  XMLFilePos getByteOffset() const override { return 0; }
-  XMLFilePos getUtf16Offset() const override { return 0; }
-  xercesc::DOMNode* getRelatedNode() const override { return nullptr; }
-  const XMLCh* getURI() const override { return nullptr; }
-};
-
-class FakeError : public xercesc::DOMError {
- public:
-  FakeError(short severity, const std::basic_string<XMLCh>& message) : severity_(severity), message_(message) {}
-  ErrorSeverity getSeverity() const override { return static_cast<ErrorSeverity>(severity_); }
-  const XMLCh* getMessage() const override { return message_.c_str(); }
-  xercesc::DOMLocator* getLocation() const override { return &locator_; }
-  void* getRelatedException() const override { return nullptr; }
-  const XMLCh* getType() const override { return nullptr; }
-  void* getRelatedData() const override { return nullptr; }
-
- private:
-  short severity_;
-  std::basic_string<XMLCh> message_;
-  mutable FakeLocator locator_;
-};
-
-TEST(ErrorHandlerTest, EachReportReplacesTheTextAndOnlyWarningsLetTheParserGoOn) {
+// The reports' text and decision for each severity, a report before the document began
+// (without a node) included, and a stop of this layer's own.
+TEST(ParserReportsTest, EachReportReplacesTheTextAndOnlyWarningsLetTheParserGoOn) {
+  using Severity = xmldoc::ParserReports::Severity;
   struct Case {
-    short severity;
+    Severity severity;
+    const wchar_t* node;
     const wchar_t* text;
     bool goesOn;
   };
   const Case cases[] = {
-      {1, L"WARNING on line 7\nparser text", true},
-      {2, L"ERROR on line 7\nparser text", false},
-      {3, L"FATAL ERROR on line 7\nparser text", false},
-      {9, L" on line 7\nparser text", false},
+      {Severity::Warning, L"#document", L"WARNING on line 7, node #document\nparser text", true},
+      {Severity::Error, L"File", L"ERROR on line 7, node File\nparser text", false},
+      {Severity::FatalError, L"#text", L"FATAL ERROR on line 7, node #text\nparser text", false},
+      {Severity::FatalError, L"", L"FATAL ERROR on line 7\nparser text", false},
   };
-  xmldoc::wsxDOMErrorHandler handler;
+  xmldoc::ParserReports reports;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.severity);
-    EXPECT_EQ(handler.handleError(FakeError(c.severity, xmldoc::ToXml(L"parser text"))), c.goesOn);
-    EXPECT_EQ(handler.Message(), c.text);
-    EXPECT_EQ(handler.Failed(), !c.goesOn);
+    SCOPED_TRACE(unicode::ToUtf8(c.text));
+    EXPECT_EQ(reports.Report(c.severity, 7, 3, c.node, L"parser text"), c.goesOn);
+    EXPECT_EQ(reports.Message(), c.text);
+    EXPECT_EQ(reports.Text(), L"parser text");
+    EXPECT_EQ(reports.Line(), 7u);
+    EXPECT_EQ(reports.Column(), 3u);
+    EXPECT_EQ(reports.Failed(), !c.goesOn);
   }
+  reports.Stop(L"FATAL ERROR, node d\nelements are nested too deep");
+  EXPECT_TRUE(reports.Failed());
+  EXPECT_EQ(reports.Text(), L"elements are nested too deep");
+  EXPECT_EQ(reports.Line(), 0u);
 }
 
 }  // namespace

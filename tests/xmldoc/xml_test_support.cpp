@@ -2,10 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <xercesc/dom/DOMAttr.hpp>
-#include <xercesc/dom/DOMNode.hpp>
-
-#include "xmldoc/xml_text.h"
 
 namespace xmldoc_test {
 
@@ -55,23 +51,19 @@ std::string DescriptionFileBytes(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<xercesc::DOMElement*> Children(const xercesc::DOMNode* parent, const wchar_t* tagName) {
-  std::vector<xercesc::DOMElement*> children;
-  for (xercesc::DOMNode* node = parent->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
-    if (node->getNodeType() == xercesc::DOMNode::ELEMENT_NODE && xmldoc::ToWide(node->getNodeName()) == tagName) {
-      children.push_back(static_cast<xercesc::DOMElement*>(node));
-    }
+std::vector<xmldoc::Element*> Children(const xmldoc::Element* parent, const wchar_t* tagName) {
+  std::vector<xmldoc::Element*> children;
+  for (xmldoc::Node* node = parent->FirstChild(); node != nullptr; node = node->Next()) {
+    xmldoc::Element* element = node->AsElement();
+    if (element != nullptr && element->Name() == tagName) children.push_back(element);
   }
   return children;
 }
 
-std::wstring Attribute(const xercesc::DOMElement* element, const wchar_t* name) {
-  return xmldoc::ToWide(element->getAttribute(xmldoc::ToXml(name).c_str()));
-}
-
-bool AttributeSpecified(const xercesc::DOMElement* element, const wchar_t* name) {
-  const xercesc::DOMAttr* attribute = element->getAttributeNode(xmldoc::ToXml(name).c_str());
-  return attribute != nullptr && attribute->getSpecified();
+std::vector<std::wstring> AttributeNames(const xmldoc::Element* element) {
+  std::vector<std::wstring> names;
+  for (const xmldoc::Attribute& attribute : element->Attributes()) names.push_back(*attribute.name);
+  return names;
 }
 
 }  // namespace xmldoc_test

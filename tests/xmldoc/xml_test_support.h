@@ -3,18 +3,16 @@
 
 #include <string>
 #include <vector>
-#include <xercesc/dom/DOMDocument.hpp>
-#include <xercesc/dom/DOMElement.hpp>
 
 #include "test_machine.h"
 #include "xmldoc/xml_document_file.h"
-#include "xmldoc/xml_text.h"
+#include "xmldoc/xml_tree.h"
 
 namespace xmldoc_test {
 
 struct LoadOutcome {
   bool loaded = false;
-  xercesc::DOMDocument* document = nullptr;
+  xmldoc::Document* document = nullptr;
   std::string output;  // standard output of the load, UTF-8
 };
 
@@ -35,9 +33,9 @@ using testing_support::WithCrLf;
 // A file of the descriptions folder of the source tree, as bytes.
 std::string DescriptionFileBytes(const std::string& name);
 
-// The element children of a node with the given tag name, in document order.
-std::vector<xercesc::DOMElement*> Children(const xercesc::DOMNode* parent, const wchar_t* tagName);
-std::wstring Attribute(const xercesc::DOMElement* element, const wchar_t* name);
-bool AttributeSpecified(const xercesc::DOMElement* element, const wchar_t* name);
+// The element children of an element with the given tag name, in document order.
+std::vector<xmldoc::Element*> Children(const xmldoc::Element* parent, const wchar_t* tagName);
+// The names of the element's attributes in the tree's order.
+std::vector<std::wstring> AttributeNames(const xmldoc::Element* element);
 
 }  // namespace xmldoc_test

@@ -22,19 +22,14 @@
 #include "platform/unicode.h"
 #include "preview.h"
 #include "runtime/custom_action_session.h"
-#include "xmldoc/dom_access.h"
 #include "xmldoc/xml_document_file.h"
-#include "xmldoc/xml_text.h"
 
 namespace msisim {
 
 namespace {
 
-using xercesc::DOMElement;
-using xercesc::DOMNode;
+using xmldoc::Element;
 using Severity = Diagnostic::Severity;
-
-constexpr char16_t kPlaceKey[] = u"msisim-place";
 
 // Language tokens of section names and values: the resolution replaces them, they name no property.
 bool IsLanguageToken(std::wstring_view name) { return name == L"ALL_LANGUAGES" || name == L"ALL_LANGNAMES"; }
@@ -59,20 +54,7 @@ std::string ReadBytes(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Clones made by the language expansion carry the place of the element they were cloned from.
-class PlaceOnClone : public xercesc::DOMUserDataHandler {
- public:
-  void handle(DOMOperationType operation, const XMLCh* const key, void* data, const DOMNode*, DOMNode* dst) override {
-    if (operation == NODE_CLONED && dst != nullptr) dst->setUserData(key, data, this);
-  }
-};
-
-void CollectElements(DOMNode* node, std::vector<DOMElement*>& elements) {
-  for (DOMNode* child = node->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-    if (child->getNodeType() == DOMNode::ELEMENT_NODE) elements.push_back(static_cast<DOMElement*>(child));
-    CollectElements(child, elements);
-  }
-}
+std::vector<Element*> Collected(xmldoc::ElementWalk walk) { return {walk.begin(), walk.end()}; }
 
 // The properties the library's actions set on this run, from the "Set:" lines of their log.
 std::set<std::wstring> PropertiesSetInLog(const std::wstring& logPath) {
@@ -177,51 +159,50 @@ class Checker {
     for (const std::wstring& name : PropertiesSetInLog(session.LogPath())) known_.insert(name);
 
     xmldoc::XmlDocumentFile file;
-    xercesc::DOMDocument* document = nullptr;
+    xmldoc::Document* document = nullptr;
     if (!xmldoc::OpenXmlDocument(file, copy, document).Ok()) {
       ReportLoadFailure(file.LastErrorText());
       return;
     }
     if (scope == CheckScope::Load) return;
-    PlaceElements(document);
-    if (document->getDoctype() == nullptr) {
-      Add(Place(document->getDocumentElement()), Severity::Error,
+    if (document->Type() == nullptr) {
+      Add(Place(document->Root()), Severity::Error,
           "no DOCTYPE: the attribute defaults live in the document type declaration (Product \"ALL\", Overwrite "
           "\"yes\", Unicode and AddACE \"no\"); without it a key's missing Product reads empty and is compared "
           "with ProductTLA, so every key without a Product attribute is dropped where ProductTLA is set (the full "
           "product sets PLM) and written only where it is not, and nothing validates the document");
     }
-    CheckSyntax(document);
-    CheckTwins(document);
+    CheckSyntax(*document);
+    CheckTwins(*document);
     inideploy::ResolutionContext context;
     context.userTemplateName = session.GetProperty(L"PELMOUTNAME");
     context.userTemplatePath = session.GetProperty(L"PELMOUTPATH");
-    std::vector<DOMElement*> files = xmldoc::ElementsNamed(document, L"File");
-    inideploy::ResolveDescription(session, document, context);
+    std::vector<Element*> files = Collected(document->Elements(L"File"));
+    inideploy::ResolveDescription(session, *document, context);
     CheckDroppedFiles(files);
-    CheckResolved(document);
+    CheckResolved(*document);
   }
 
   // The writer makes no folders: a File's folder is one the installation makes (or an ancestor of
   // one) or one every Windows has.
-  void CheckFolderMade(const DOMElement* file) {
-    std::wstring folder = xmldoc::GetAttribute(file, L"Path");
+  void CheckFolderMade(const Element* file) {
+    std::wstring folder = file->GetAttribute(L"Path");
     std::string key = FolderKey(folder);
     bool made = std::any_of(createdFolders_.begin(), createdFolders_.end(),
                             [&key](const std::string& created) { return created.starts_with(key); });
     if (made) return;
     Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
-        "the Path of " + Quoted(xmldoc::GetAttribute(file, L"Name")) + " resolves to " + Quoted(folder) +
+        "the Path of " + Quoted(file->GetAttribute(L"Name")) + " resolves to " + Quoted(folder) +
             ", a folder nothing in the installation makes; the writer makes no folders, so the file is not written");
   }
 
   // The resolution drops a File whose folder does not resolve to an absolute path; it is then
   // out of the document, and written nowhere.
-  void CheckDroppedFiles(const std::vector<DOMElement*>& files) {
-    for (const DOMElement* file : files) {
-      if (file->getParentNode() != nullptr) continue;
-      std::wstring name = xmldoc::GetAttribute(file, L"Name");
-      std::wstring folder = xmldoc::GetAttribute(file, L"Path");
+  void CheckDroppedFiles(const std::vector<Element*>& files) {
+    for (const Element* file : files) {
+      if (file->Attached()) continue;
+      std::wstring name = file->GetAttribute(L"Name");
+      std::wstring folder = file->GetAttribute(L"Path");
       Add(PlaceInAttribute(file, L"Path", 0), Severity::Warning,
           "the Path of " + Quoted(name) + " resolves to " +
               (Trimmed(folder).empty() ? std::string("nothing") : Quoted(folder)) +
@@ -251,38 +232,26 @@ class Checker {
     Add(at, Severity::Error, "does not load: " + message);
   }
 
-  void PlaceElements(xercesc::DOMDocument* document) {
-    std::vector<DOMElement*> elements;
-    CollectElements(document, elements);
-    const auto& places = text_.Elements();
-    if (elements.size() != places.size()) return;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      if (xmldoc::ToWide(elements[i]->getTagName()) != places[i].tag) return;
-    }
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      elements[i]->setUserData(reinterpret_cast<const XMLCh*>(kPlaceKey), reinterpret_cast<void*>(i + 1), &onClone_);
-    }
+  // Clones made by the language expansion have the place of the element they were cloned from.
+  const ElementPlace* PlaceOf(const Element* element) const {
+    const ElementPlace* place = text_.PlaceAt(element->SourceLine(), element->SourceColumn());
+    return place != nullptr && place->tag == element->Name() ? place : nullptr;
   }
 
-  const ElementPlace* PlaceOf(const DOMNode* element) const {
-    auto index = reinterpret_cast<std::size_t>(element->getUserData(reinterpret_cast<const XMLCh*>(kPlaceKey)));
-    return index == 0 ? nullptr : &text_.Elements()[index - 1];
-  }
-
-  FilePosition Place(const DOMNode* element) const {
+  FilePosition Place(const Element* element) const {
     const ElementPlace* place = PlaceOf(element);
     return place != nullptr ? text_.PositionOf(place->start) : FilePosition{};
   }
 
   // Where a character of an element's text, or of one of its attributes, is; the element itself
   // when the text cannot be found.
-  FilePosition PlaceInText(const DOMElement* element, std::wstring_view value, std::size_t index) const {
+  FilePosition PlaceInText(const Element* element, std::wstring_view value, std::size_t index) const {
     const ElementPlace* place = PlaceOf(element);
     if (place == nullptr) return {};
     auto offset = text_.OffsetInContent(*place, value, index);
     return text_.PositionOf(offset.value_or(place->start));
   }
-  FilePosition PlaceInAttribute(const DOMElement* element, std::wstring_view attribute, std::size_t index) const {
+  FilePosition PlaceInAttribute(const Element* element, std::wstring_view attribute, std::size_t index) const {
     const ElementPlace* place = PlaceOf(element);
     if (place == nullptr) return {};
     auto offset = text_.OffsetInAttribute(*place, attribute, index);
@@ -324,14 +293,14 @@ class Checker {
 
   // Two keys of one section with the same condition and overlapping product filters are written
   // together whenever one of them is, whatever the installation.
-  void CheckTwins(const xercesc::DOMDocument* document) {
-    for (DOMElement* section : xmldoc::ElementsNamed(document, L"Section")) {
-      std::vector<DOMElement*> data = xmldoc::ElementsNamed(section, L"Data");
+  void CheckTwins(const xmldoc::Document& document) {
+    for (Element* section : document.Elements(L"Section")) {
+      std::vector<Element*> data = Collected(section->Descendants(L"Data"));
       for (std::size_t later = 0; later < data.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
           if (Twins(data[earlier], data[later])) {
-            ReportKeyTwice(xmldoc::GetAttribute(data[later], L"Key"), xmldoc::GetAttribute(section, L"Name"),
-                           data[earlier], data[later]);
+            ReportKeyTwice(data[later]->GetAttribute(L"Key"), section->GetAttribute(L"Name"), data[earlier],
+                           data[later]);
             break;
           }
         }
@@ -339,33 +308,32 @@ class Checker {
     }
   }
 
-  static bool Twins(const DOMElement* a, const DOMElement* b) {
-    auto condition = [](const DOMElement* data) {
-      const DOMElement* element = xmldoc::FindChildElement(data, L"Condition");
-      return element != nullptr ? xmldoc::GetElementText(element) : std::wstring();
+  static bool Twins(const Element* a, const Element* b) {
+    auto condition = [](const Element* data) {
+      const Element* element = data->FindChild(L"Condition");
+      return element != nullptr ? element->Text() : std::wstring();
     };
-    std::wstring productA = xmldoc::GetAttribute(a, L"Product");
-    std::wstring productB = xmldoc::GetAttribute(b, L"Product");
+    std::wstring productA = a->GetAttribute(L"Product");
+    std::wstring productB = b->GetAttribute(L"Product");
     bool productsOverlap = productA == productB || productA == L"ALL" || productB == L"ALL";
-    return AsciiLower(Trimmed(xmldoc::GetAttribute(a, L"Key"))) ==
-               AsciiLower(Trimmed(xmldoc::GetAttribute(b, L"Key"))) &&
+    return AsciiLower(Trimmed(a->GetAttribute(L"Key"))) == AsciiLower(Trimmed(b->GetAttribute(L"Key"))) &&
            condition(a) == condition(b) && productsOverlap;
   }
 
-  void CheckSyntax(const xercesc::DOMDocument* document) {
-    for (DOMElement* file : xmldoc::ElementsNamed(document, L"File")) {
-      std::wstring path = xmldoc::GetAttribute(file, L"Path");
+  void CheckSyntax(const xmldoc::Document& document) {
+    for (Element* file : document.Elements(L"File")) {
+      std::wstring path = file->GetAttribute(L"Path");
       CheckFormattedText(path, "the Path", [&](std::size_t i) { return PlaceInAttribute(file, L"Path", i); });
-      for (DOMElement* data : xmldoc::ElementsNamed(file, L"Data")) {
-        std::wstring value = xmldoc::GetElementText(data);
+      for (Element* data : file->Descendants(L"Data")) {
+        std::wstring value = data->Text();
         CheckFormattedText(value, "the value", [&](std::size_t i) { return PlaceInText(data, value, i); });
-        if (DOMElement* condition = xmldoc::FindChildElement(data, L"Condition")) CheckCondition(condition);
+        if (Element* condition = data->FindChild(L"Condition")) CheckCondition(condition);
       }
     }
   }
 
-  void CheckCondition(const DOMElement* element) {
-    std::wstring condition = xmldoc::GetElementText(element);
+  void CheckCondition(const Element* element) {
+    std::wstring condition = element->Text();
     if (condition.empty()) return;
     standin::ConditionSyntax syntax = standin::InspectCondition(condition);
     for (const std::wstring& name : syntax.properties) {
@@ -386,22 +354,22 @@ class Checker {
             "; it takes it as false, so the key is never written");
   }
 
-  void CheckResolved(const xercesc::DOMDocument* document) {
-    for (DOMElement* file : xmldoc::ElementsNamed(document, L"File")) {
-      std::wstring name = xmldoc::GetAttribute(file, L"Name");
-      bool eightBit = xmldoc::GetAttribute(file, L"Unicode") != L"yes";
-      std::map<std::string, std::map<std::string, const DOMElement*>> keys;
+  void CheckResolved(const xmldoc::Document& document) {
+    for (Element* file : document.Elements(L"File")) {
+      std::wstring name = file->GetAttribute(L"Name");
+      bool eightBit = file->GetAttribute(L"Unicode") != L"yes";
+      std::map<std::string, std::map<std::string, const Element*>> keys;
       CheckFolderMade(file);
-      for (DOMElement* section : xmldoc::ElementsNamed(file, L"Section")) {
-        std::wstring sectionName = xmldoc::GetAttribute(section, L"Name");
+      for (Element* section : file->Descendants(L"Section")) {
+        std::wstring sectionName = section->GetAttribute(L"Name");
         CheckSectionName(sectionName, section);
         if (eightBit) CheckEightBit(sectionName, name, section, L"section name");
         auto& sectionKeys = keys[AsciiLower(Trimmed(sectionName))];
-        for (DOMElement* data : xmldoc::ElementsNamed(section, L"Data")) {
-          std::wstring key = xmldoc::GetAttribute(data, L"Key");
+        for (Element* data : section->Descendants(L"Data")) {
+          std::wstring key = data->GetAttribute(L"Key");
           if (eightBit) {
             CheckEightBit(key, name, data, L"key");
-            CheckEightBit(xmldoc::GetElementText(data), name, data, L"value");
+            CheckEightBit(data->Text(), name, data, L"value");
           }
           auto [earlier, first] = sectionKeys.emplace(AsciiLower(Trimmed(key)), data);
           if (!first) ReportKeyTwice(key, sectionName, earlier->second, data);
@@ -412,7 +380,7 @@ class Checker {
 
   // The resolution replaces only the language tokens in a section name; any other bracketed text
   // is written as it stands.
-  void CheckSectionName(const std::wstring& name, const DOMElement* section) {
+  void CheckSectionName(const std::wstring& name, const Element* section) {
     std::size_t open = name.find(L'[');
     std::size_t close = open == std::wstring::npos ? open : name.find(L']', open);
     if (close == std::wstring::npos) return;
@@ -422,15 +390,15 @@ class Checker {
             "section name, so the section is written with the brackets");
   }
 
-  void ReportKeyTwice(const std::wstring& key, const std::wstring& section, const DOMElement* earlier,
-                      const DOMElement* later) {
+  void ReportKeyTwice(const std::wstring& key, const std::wstring& section, const Element* earlier,
+                      const Element* later) {
     Add(Place(later), Severity::Warning,
         "key " + Quoted(key) + " appears twice in section " + Quoted(section) + " (also at line " +
             std::to_string(Place(earlier).line) +
             ") and both can be written; the later value replaces the earlier one");
   }
 
-  void CheckEightBit(const std::wstring& text, const std::wstring& fileName, const DOMElement* element,
+  void CheckEightBit(const std::wstring& text, const std::wstring& fileName, const Element* element,
                      const wchar_t* what) {
     if (standin::AnsiCodePageHolds(text)) return;
     Add(Place(element), Severity::Warning,
@@ -440,7 +408,6 @@ class Checker {
 
   std::string file_;
   DescriptionText text_;
-  PlaceOnClone onClone_;
   std::set<std::wstring> known_;
   std::set<std::pair<bool, std::wstring>> givenItems_;  // (component, name)
   std::set<std::wstring> reportedItems_;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -27,23 +26,6 @@ using xercesc::SAXParseException;
 struct RawPosition {
   std::size_t line = 0;
   std::size_t column = 0;
-};
-
-constexpr XMLCh kNoBase[] = {0};
-
-// The loader's rule for external entities, so that this second parse never waits on a server
-// either: anything but a local file fails at once, a local file is left to the parser.
-class LocalEntityResolver : public xercesc::EntityResolver {
- public:
-  xercesc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override {
-    // Null for a local file, which the parser then opens itself; a remote one throws. The text
-    // parsed here has no base of its own: a relative reference counts as local.
-    static_cast<void>(rule_.resolveResource(nullptr, nullptr, publicId, systemId, kNoBase));
-    return nullptr;
-  }
-
- private:
-  xmldoc::LocalEntitiesOnly rule_;
 };
 
 class PlaceRecorder : public xercesc::DefaultHandler {
@@ -186,9 +168,11 @@ DescriptionText::DescriptionText(const std::string& bytes) : text_(unicode::From
   PlaceRecorder recorder;
   xercesc::XMLPlatformUtils::Initialize();
   {
-    LocalEntityResolver localEntities;
-    std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
-    reader->setEntityResolver(&localEntities);
+    // The loader's rule for external entities, so that this second parse never waits on a server
+    // either: anything but a local file fails at once, a local file is left to the parser.
+    xmldoc::LocalEntitiesOnly localEntities;
+    auto reader = std::make_unique<xercesc::SAX2XMLReaderImpl>();
+    reader->setXMLEntityResolver(&localEntities);
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, true);
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, true);
     reader->setFeature(xercesc::XMLUni::fgXercesDynamic, true);
@@ -215,11 +199,20 @@ DescriptionText::DescriptionText(const std::string& bytes) : text_(unicode::From
     std::size_t end = offsetOf(at);
     std::size_t start = end == 0 ? 0 : text_.rfind(L'<', end - 1);
     if (start == std::wstring::npos) start = 0;
-    elements_.push_back({tag, start, PastTag(text_, start)});
+    elements_.push_back({tag, start, PastTag(text_, start), at.line, at.column});
   }
   if (recorder.firstError) {
     firstError_ = ParserReport{PositionOf(offsetOf(recorder.firstError->first)), recorder.firstError->second};
   }
+}
+
+const ElementPlace* DescriptionText::PlaceAt(std::uint64_t line, std::uint64_t column) const {
+  auto found = std::lower_bound(elements_.begin(), elements_.end(), std::tie(line, column),
+                                [](const ElementPlace& place, const std::tuple<std::uint64_t&, std::uint64_t&>& at) {
+                                  return std::tie(place.parserLine, place.parserColumn) < at;
+                                });
+  if (found == elements_.end() || found->parserLine != line || found->parserColumn != column) return nullptr;
+  return &*found;
 }
 
 FilePosition DescriptionText::PositionOf(std::size_t offset) const {

@@ -1,8 +1,9 @@
-// Where things are in a description file, for diagnostics that name a line and a column: the
-// XML parser's DOM keeps no positions, so one pass of its SAX reader over the same bytes records
-// where each element starts, and the raw text answers where a character of a value sits.
+// Where things are in a description file, for diagnostics that name a line and a column: one pass
+// of the XML parser's SAX reader over the bytes records where each element starts, and the raw
+// text answers where a character of a value sits.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct ElementPlace {
   std::wstring tag;
   std::size_t start = 0;    // offset of its "<" in the text
   std::size_t content = 0;  // offset just past its start tag
+  // Where the parser stood past the start tag, as it counts lines and columns.
+  std::uint64_t parserLine = 0;
+  std::uint64_t parserColumn = 0;
 };
 
 struct ParserReport {
@@ -34,6 +38,9 @@ class DescriptionText {
 
   // The elements in document order, as far as the parser read them.
   const std::vector<ElementPlace>& Elements() const { return elements_; }
+  // The element the parser stood past at this line and column (Element::SourceLine and
+  // SourceColumn of the library's tree); null when none.
+  const ElementPlace* PlaceAt(std::uint64_t line, std::uint64_t column) const;
   // The parser's first error, when it met one (validation included).
   const std::optional<ParserReport>& FirstError() const { return firstError_; }
 

@@ -1,33 +1,32 @@
-// Turns each report of the XML parser into one short text and stops the parser at the first
-// report that is more than a warning.
+// Turns each report of the XML parser into one short text, the way the load has always worded it,
+// and says whether the parser may go on: only after a warning.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <xercesc/dom/DOMErrorHandler.hpp>
 
 namespace xmldoc {
 
-class wsxDOMErrorHandler : public xercesc::DOMErrorHandler {
+class ParserReports {
  public:
-  wsxDOMErrorHandler() = default;
-  wsxDOMErrorHandler(const wsxDOMErrorHandler&) = delete;
-  wsxDOMErrorHandler& operator=(const wsxDOMErrorHandler&) = delete;
-  ~wsxDOMErrorHandler() override = default;
+  enum class Severity : std::uint8_t { Warning, Error, FatalError };
 
-  // True lets the parser go on (a warning), false stops it.
-  bool handleError(const xercesc::DOMError& error) override;
+  // Takes the report of the parser, whose latest node was `node` ("#document" before any, empty
+  // before the document began), and answers whether the parse may go on. Each report replaces
+  // the one before.
+  bool Report(Severity severity, std::uint64_t line, std::uint64_t column, const std::wstring& node, std::wstring text);
 
-  // The text of the latest report: severity, line, related node, a line break, the parser's text.
+  // The text of the latest report: severity, line, the latest node when there was one, a line
+  // break, the parser's text.
   const std::wstring& Message() const { return message_; }
   // The latest report's position in the document (0 when it has none) and the parser's own text.
   std::uint64_t Line() const { return line_; }
   std::uint64_t Column() const { return column_; }
   const std::wstring& Text() const { return text_; }
   // Whether the latest report was more severe than a warning.
-  bool Failed() const { return failed_ != 0; }
-  void ClearFailed() { failed_ = 0; }
+  bool Failed() const { return failed_; }
+  void ClearFailed() { failed_ = false; }
   // A stop of the parse that the parser itself does not report (a guard of this layer); the
   // message is written like a parser's report, its text after the line break.
   void Stop(std::wstring message) {
@@ -36,7 +35,7 @@ class wsxDOMErrorHandler : public xercesc::DOMErrorHandler {
     text_ = lineBreak == std::wstring::npos ? message_ : message_.substr(lineBreak + 1);
     line_ = 0;
     column_ = 0;
-    failed_ = 1;
+    failed_ = true;
   }
 
  private:
@@ -44,7 +43,7 @@ class wsxDOMErrorHandler : public xercesc::DOMErrorHandler {
   std::wstring text_;
   std::uint64_t line_ = 0;
   std::uint64_t column_ = 0;
-  std::int32_t failed_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace xmldoc
