@@ -7,9 +7,8 @@
 # here with only what the exports reach in view: about 110 KB less than its ordinary objects. In one
 # partition: split into several, MinGW-w64's GCC 12 stops with an internal compiler error
 # (binds_to_current_def_p) on symbols shared between partitions. The library's own objects stay
-# ordinary: with them in the link-time step too, that compiler either finds one of Xerces-C's
-# vtables twice ("two or more sections for .gnu.lto_...") or leaves out the thunks of the Xerces-C
-# parser class that xmldoc derives from ("defined in discarded section").
+# ordinary: with them in the link-time step too, that compiler finds the Xerces-C inline functions
+# and vtables both sides carry twice and stops ("two or more sections for .gnu.lto_...").
 function(custom_ship_dll target)
   target_link_options(${target} PRIVATE
     -flto
