@@ -52,6 +52,7 @@ class FormatRun {
   std::wstring Run(std::wstring_view text) {
     if (HasUnclosedBrackets(text)) return std::wstring(text);
     frames_.assign(1, Frame{});
+    out_.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
       switch (text[i]) {
         case L'[':
@@ -71,8 +72,12 @@ class FormatRun {
         case L'\\':
           i = Backslash(text, i);
           break;
-        default:
-          out_ += text[i];
+        default: {
+          // Plain text up to the next character that means something is copied whole.
+          std::size_t next = std::min(text.find_first_of(L"[]{}\\", i), text.size());
+          out_.append(text.substr(i, next - i));
+          i = next - 1;
+        }
       }
     }
     while (frames_.size() > 1) Abandon();
