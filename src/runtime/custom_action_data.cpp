@@ -13,7 +13,6 @@ namespace {
 constexpr wchar_t kEscape = L'|';
 constexpr wchar_t kEscapedSeparator = L's';
 constexpr wchar_t kEscapedEscape = L'p';
-constexpr std::wstring_view kSpecialCharacters = L";|";
 
 constexpr std::wstring_view kBase64Digits = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr wchar_t kBase64Pad = L'=';
@@ -56,12 +55,13 @@ void AppendEscapedField(std::wstring& out, std::wstring_view field) {
   out.reserve(out.size() + field.size());
   // Whole stretches without a character to escape are copied at once: a field may hold a whole
   // description.
-  while (!field.empty()) {
-    std::size_t special = field.find_first_of(kSpecialCharacters);
-    out.append(field.substr(0, special));
-    if (special == std::wstring_view::npos) break;
-    out += {kEscape, field[special] == L';' ? kEscapedSeparator : kEscapedEscape};
-    field.remove_prefix(special + 1);
+  auto special = [](wchar_t c) { return c == L';' || c == kEscape; };
+  for (auto at = field.begin(); at != field.end();) {
+    auto next = std::find_if(at, field.end(), special);
+    out.append(at, next);
+    if (next == field.end()) break;
+    out += {kEscape, *next == L';' ? kEscapedSeparator : kEscapedEscape};
+    at = next + 1;
   }
 }
 

@@ -74,9 +74,10 @@ class FormatRun {
           break;
         default: {
           // Plain text up to the next character that means something is copied whole.
-          std::size_t next = std::min(text.find_first_of(L"[]{}\\", i), text.size());
-          out_.append(text.substr(i, next - i));
-          i = next - 1;
+          auto special = [](wchar_t c) { return c == L'[' || c == L']' || c == L'{' || c == L'}' || c == L'\\'; };
+          auto next = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), special);
+          out_.append(text.begin() + static_cast<std::ptrdiff_t>(i), next);
+          i = static_cast<std::size_t>(next - text.begin()) - 1;
         }
       }
     }
