@@ -33,5 +33,9 @@ else()
     DEPENDS ${inputs} ${CMAKE_CURRENT_LIST_DIR}/embed_resources.cmake
     COMMENT "Embedding the IniFile descriptions"
     VERBATIM)
-  target_sources(custom_lib PRIVATE ${generated})
+  # Build glue rather than library code: it speaks to the stand-in's control API, which the floors
+  # do not see, and goes into every link of the library whole, as nothing calls it.
+  add_library(embedded_descriptions STATIC ${generated})
+  target_link_libraries(embedded_descriptions PRIVATE winstandin)
+  target_link_libraries(custom_lib INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,embedded_descriptions>")
 endif()

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace actions {
 

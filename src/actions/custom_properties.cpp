@@ -5,8 +5,8 @@
 
 #include "fsutil/file_path.h"
 #include "runtime/install_type.h"
-#include "runtime/text.h"
 #include "runtime/win32_calls.h"
+#include "text/case_fold.h"
 
 namespace actions {
 
@@ -46,7 +46,7 @@ void SetIdentityPath(runtime::CustomActionSession& session) {
 void SetDisciplineSwitches(runtime::CustomActionSession& session) {
   std::wstring edition = session.GetProperty(L"ProductTLA");
   for (const EditionSwitches& known : kEditions) {
-    if (!runtime::SameTextAsciiFolded(edition, known.code)) continue;
+    if (!text::SameTextAsciiFolded(edition, known.code)) continue;
     for (std::size_t i = 0; i < kSwitchProperties.size(); ++i) {
       static_cast<void>(session.SetProperty(kSwitchProperties[i], known.values[i]));
     }
@@ -81,7 +81,7 @@ std::wstring NewGuidString() {
   runtime::RpcText text;
   if (UuidToStringW(&guid, text.Receive()) != RPC_S_OK || !text.Holds()) return {};
   std::wstring upper(reinterpret_cast<const wchar_t*>(text.Get()));
-  for (wchar_t& c : upper) c = runtime::AsciiUpper(c);
+  for (wchar_t& c : upper) c = text::AsciiUpper(c);
   return L"{" + upper + L"}";
 }
 

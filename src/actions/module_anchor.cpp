@@ -1,2 +1,2 @@
-// custom.so / custom.dll take every object of custom_lib; this file gives the module target a
-// source of its own, as CMake requires one.
+// custom.so / custom.dll take every object of the actions floor, the exports among them, and what
+// those reach below; this file gives the module target a source of its own, as CMake requires one.

@@ -1,4 +1,4 @@
-target_sources(custom_lib PRIVATE
+target_sources(actions PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/action_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/exports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/product_property.cpp

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fsutil/file_path.h"
-#include "runtime/text.h"
+#include "text/hex.h"
 
 namespace fsutil {
 
@@ -123,7 +123,7 @@ std::wstring OnOneLine(std::wstring_view text) {
       shown += L"\\t";
     } else if (static_cast<std::uint32_t>(c) < 0x20) {
       shown += L"\\x";
-      runtime::AppendHex(shown, static_cast<std::uint32_t>(c), 2);
+      text::AppendHex(shown, static_cast<std::uint32_t>(c), 2);
     } else {
       shown += c;
     }

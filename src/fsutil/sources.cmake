@@ -1,4 +1,4 @@
-target_sources(custom_lib PRIVATE
+target_sources(fsutil PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/file_path_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_path_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_path_tree.cpp

@@ -10,7 +10,8 @@
 #include "fsutil/file_content.h"
 #include "fsutil/file_path.h"
 #include "fsutil/grant_file_access.h"
-#include "runtime/text.h"
+#include "text/case_fold.h"
+#include "text/hex.h"
 
 namespace fsutil {
 
@@ -51,7 +52,7 @@ bool HoldsWhatIsMeant(HANDLE handle, const std::wstring& full) {
   DWORD attributes = 0;
   if (!ReadAttributes(handle, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
   std::wstring final = runtime::FinalPathOf(handle);
-  return !final.empty() && runtime::SameTextUpperFolded(final, full);
+  return !final.empty() && text::SameTextUpperFolded(final, full);
 }
 
 // A file with a second name (a hard link) may be another one's file under a name in a folder its
@@ -91,10 +92,10 @@ std::wstring RandomAsideName() {
   UUID uuid{};
   if (UuidCreate(&uuid) != RPC_S_OK) return {};
   std::wstring name = L"ini";
-  runtime::AppendHex(name, uuid.Data1, 8, runtime::HexCase::Upper);
+  text::AppendHex(name, uuid.Data1, 8, text::HexCase::Upper);
   // The first bytes of Data4 carry the UUID's variant; the last four are random.
   for (std::size_t at = 4; at < sizeof uuid.Data4; ++at) {
-    runtime::AppendHex(name, uuid.Data4[at], 2, runtime::HexCase::Upper);
+    text::AppendHex(name, uuid.Data4[at], 2, text::HexCase::Upper);
   }
   return name + L".tmp";
 }

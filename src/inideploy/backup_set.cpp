@@ -14,11 +14,12 @@
 #include "inideploy/link_guard.h"
 #include "inideploy/local_files.h"
 #include "inideploy/write_ini_action_data.h"
-#include "platform/unicode.h"
 #include "platform/win32.h"
-#include "runtime/text.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
+#include "text/case_fold.h"
+#include "text/hex.h"
+#include "text/unicode.h"
 
 namespace inideploy {
 
@@ -52,7 +53,7 @@ std::wstring ManifestText(const std::wstring& account, const std::vector<BackupS
   for (const BackupSet::Entry& entry : entries) {
     std::wstring protection = !entry.existed ? L"" : entry.accessList.isProtected ? kProtected : kInherits;
     text += std::wstring(entry.existed ? kExisted : kAbsent) + L"\t" + entry.backupName + L"\t" +
-            runtime::HexOfBytes(entry.accessList.bytes) + L"\t" + protection + L"\t" + entry.path + L"\r\n";
+            text::HexOfBytes(entry.accessList.bytes) + L"\t" + protection + L"\t" + entry.path + L"\r\n";
   }
   return text;
 }
@@ -90,7 +91,7 @@ std::optional<BackupSet::Entry> ParseEntry(std::wstring_view line) {
   std::wstring_view protection = line.find(L'\t') != std::wstring_view::npos ? NextField(line).value_or(L"")
                                  : existed                                   ? kInherits
                                                                              : L"";
-  std::optional<std::string> accessList = runtime::BytesOfHex(accessListHex);
+  std::optional<std::string> accessList = text::BytesOfHex(accessListHex);
   if (!accessList || (!existed && state != kAbsent) || line.empty() || fsutil::HoldsControlCharacter(line)) {
     return std::nullopt;
   }
@@ -176,8 +177,8 @@ bool RollBackEntry(runtime::CustomActionSession& session, const std::wstring& fo
 // replacement of the manifest writes aside first (one an interrupted write may leave).
 bool IsNameOfTheRun(std::wstring_view name) {
   if (name == kManifestName || name == kKeptMark || IsBackupName(name)) return true;
-  return name.size() > 7 && runtime::SameTextLowerFolded(name.substr(0, 3), L"ini") &&
-         runtime::SameTextLowerFolded(name.substr(name.size() - 4), L".tmp");
+  return name.size() > 7 && text::SameTextLowerFolded(name.substr(0, 3), L"ini") &&
+         text::SameTextLowerFolded(name.substr(name.size() - 4), L".tmp");
 }
 
 // Deletes the files the run created in the set, one by one, and then the folder. The set is the
@@ -274,9 +275,8 @@ void DeleteBackupSet(runtime::CustomActionSession& session, const std::wstring& 
 // own data. A manifest someone edited names others.
 bool IsTarget(runtime::CustomActionSession& session, const BackupSet::Entry& entry,
               const std::vector<std::wstring>& targets) {
-  bool target = std::any_of(targets.begin(), targets.end(), [&entry](const std::wstring& path) {
-    return runtime::SameTextLowerFolded(path, entry.path);
-  });
+  bool target = std::any_of(targets.begin(), targets.end(),
+                            [&entry](const std::wstring& path) { return text::SameTextLowerFolded(path, entry.path); });
   if (!target) session.LogLine(L"  !=> Not rolling back %s: the write action was not to change it", entry.path);
   return target;
 }
@@ -290,7 +290,7 @@ bool LeaveOutSharedEntries(runtime::CustomActionSession& session, std::vector<Ba
     for (std::size_t j = 0; j < i; ++j) {
       const BackupSet::Entry& a = entries[i];
       const BackupSet::Entry& b = entries[j];
-      if (runtime::SameTextLowerFolded(a.path, b.path) || (!a.backupName.empty() && a.backupName == b.backupName)) {
+      if (text::SameTextLowerFolded(a.path, b.path) || (!a.backupName.empty() && a.backupName == b.backupName)) {
         shared[i] = true;
         shared[j] = true;
       }
@@ -410,7 +410,7 @@ bool BackupSet::KeepFile(const fsutil::TargetFile& target) {
     return false;
   }
   for (const Entry& entry : entries_) {
-    if (runtime::SameTextLowerFolded(entry.path, path)) return true;
+    if (text::SameTextLowerFolded(entry.path, path)) return true;
   }
   Entry entry{path, false, {}, {}};
   runtime::Result kept = folder_.empty() ? runtime::Result::Win32(ERROR_PATH_NOT_FOUND) : Take(target, entry);

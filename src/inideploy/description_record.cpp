@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace inideploy {
 

@@ -5,9 +5,9 @@
 #include "fsutil/file_path.h"
 #include "inideploy/write_ini_action_data.h"
 #include "platform/win32.h"
-#include "runtime/text.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
+#include "text/hex.h"
 
 namespace inideploy {
 
@@ -17,10 +17,10 @@ constexpr std::size_t kRandomDigits = 32;
 
 std::wstring RandomHex(const UUID& uuid) {
   std::wstring text;
-  runtime::AppendHex(text, uuid.Data1, 8);
-  runtime::AppendHex(text, uuid.Data2, 4);
-  runtime::AppendHex(text, uuid.Data3, 4);
-  for (BYTE byte : uuid.Data4) runtime::AppendHex(text, byte, 2);
+  text::AppendHex(text, uuid.Data1, 8);
+  text::AppendHex(text, uuid.Data2, 4);
+  text::AppendHex(text, uuid.Data3, 4);
+  for (BYTE byte : uuid.Data4) text::AppendHex(text, byte, 2);
   return text;
 }
 

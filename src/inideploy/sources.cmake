@@ -1,4 +1,4 @@
-target_sources(custom_lib PRIVATE
+target_sources(inideploy PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/backup_set.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deployment_ini.cpp
   ${CMAKE_CURRENT_LIST_DIR}/description_record.cpp

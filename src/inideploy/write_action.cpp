@@ -14,8 +14,8 @@
 #include "inideploy/local_files.h"
 #include "inideploy/resolution.h"
 #include "inideploy/write_ini_action_data.h"
-#include "platform/unicode.h"
 #include "runtime/win32_calls.h"
+#include "text/unicode.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {

@@ -1,6 +1,6 @@
 #include "inifile/text_encoding.h"
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace inifile {
 

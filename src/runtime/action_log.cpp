@@ -1,10 +1,10 @@
 #include "runtime/action_log.h"
 
-#include "platform/unicode.h"
 #include "runtime/bex_io_file.h"
 #include "runtime/printf_format.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
+#include "text/unicode.h"
 
 namespace runtime {
 

@@ -1,6 +1,6 @@
 #include "runtime/bex_io_file.h"
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace runtime {
 

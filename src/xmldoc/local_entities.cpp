@@ -7,7 +7,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include "fsutil/file_path.h"
-#include "runtime/text.h"
+#include "text/case_fold.h"
 #include "xmldoc/xml_text.h"
 
 namespace xmldoc {
@@ -35,12 +35,12 @@ enum class Place { Local, Relative, Remote };
 Place PlaceOf(const std::wstring& reference) {
   std::wstring scheme = SchemeOf(reference);
   if (!scheme.empty()) {
-    if (!runtime::StartsWithLowerFolded(scheme, L"file") || scheme.size() != 4) return Place::Remote;
+    if (!text::StartsWithLowerFolded(scheme, L"file") || scheme.size() != 4) return Place::Remote;
     std::wstring path = reference.substr(5);
     if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
       // "file://host/path": only an empty host or "localhost" is this machine.
       path = path.substr(2);
-      if (runtime::StartsWithLowerFolded(path, L"localhost/")) path = path.substr(9);
+      if (text::StartsWithLowerFolded(path, L"localhost/")) path = path.substr(9);
       if (!path.empty() && !IsPathSeparator(path[0])) return Place::Remote;
     }
     // What is left is the path, "/C:/..." with one separator before a drive; two or more name a

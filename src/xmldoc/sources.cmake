@@ -1,4 +1,4 @@
-target_sources(custom_lib PRIVATE
+target_sources(xmldoc PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/platform_file_manager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/parser_reports.cpp

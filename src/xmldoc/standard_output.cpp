@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace xmldoc {
 

@@ -9,8 +9,8 @@
 #include <xercesc/util/XMLUniDefs.hpp>
 
 #include "fsutil/file_content.h"
-#include "platform/unicode.h"
 #include "runtime/printf_format.h"
+#include "text/unicode.h"
 #include "xmldoc/platform_file_manager.h"
 #include "xmldoc/standard_output.h"
 #include "xmldoc/tree_reader.h"

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace xmldoc {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "runtime/printf_format.h"
-#include "runtime/text.h"
+#include "text/hex.h"
 #include "xmldoc/standard_output.h"
 
 namespace xmldoc {
@@ -381,7 +381,7 @@ class Writer {
   // A restricted character is below U+00A0: one or two digits.
   void AppendReference(char32_t c) {
     out_.append(L"&#x");
-    runtime::AppendHex(out_, c, c < 0x10 ? 1 : 2, runtime::HexCase::Upper);
+    text::AppendHex(out_, c, c < 0x10 ? 1 : 2, text::HexCase::Upper);
     out_.append(L";");
   }
 

@@ -5,7 +5,7 @@
 
 #include "fuzz_session.h"
 #include "msi/condition.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::wstring condition = unicode::FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));

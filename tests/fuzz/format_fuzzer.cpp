@@ -6,7 +6,7 @@
 
 #include "fuzz_session.h"
 #include "msi/format.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "actions/exports.h"
-#include "platform/unicode.h"
 #include "runtime/custom_action_session.h"
+#include "text/unicode.h"
 
 namespace inideploy_test {
 

@@ -15,7 +15,7 @@
 #include "inifile/profile_reads.h"
 #include "inifile/profile_writes.h"
 #include "platform/host/control.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace profile_testing {
 

@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "oracle_replay.h"
-#include "platform/unicode.h"
 #include "test_machine.h"
+#include "text/unicode.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/unicode.h"
 #include "platform/win32.h"
 #include "test_machine.h"
+#include "text/unicode.h"
 
 namespace {
 

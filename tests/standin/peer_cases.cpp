@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "platform/unicode.h"
 #include "test_machine.h"
+#include "text/unicode.h"
 
 namespace peer_testing {
 

@@ -8,9 +8,9 @@
 
 #include "peer_cases.h"
 #include "platform/host/control.h"
-#include "platform/unicode.h"
 #include "platform/win32.h"
 #include "test_machine.h"
+#include "text/unicode.h"
 
 namespace {
 

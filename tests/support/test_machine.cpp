@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/unicode.h"
 #include "runtime/custom_action_session.h"
+#include "text/unicode.h"
 
 namespace testing_support {
 

@@ -5,8 +5,8 @@
 #include <regex>
 #include <string_view>
 
-#include "platform/unicode.h"
 #include "platform/win32.h"
+#include "text/unicode.h"
 #include "xml_test_support.h"
 
 namespace xmldoc_test {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 #include "xml_test_support.h"
 #include "xmldoc/unresolved_grammar.h"
 

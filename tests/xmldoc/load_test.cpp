@@ -1,7 +1,7 @@
 // Loading and validating documents: what loads, what does not, and what the layer prints.
 #include <gtest/gtest.h>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 #include "xml_test_support.h"
 #include "xmldoc/parser_reports.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 #include "xml_test_support.h"
 
 namespace xmldoc_test {

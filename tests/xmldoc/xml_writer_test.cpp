@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/unicode.h"
 #include "platform/win32.h"
+#include "text/unicode.h"
 #include "xml_test_support.h"
 
 namespace xmldoc_test {

@@ -19,9 +19,9 @@
 #include "machine_root.h"
 #include "output_capture.h"
 #include "platform/host/control.h"
-#include "platform/unicode.h"
 #include "preview.h"
 #include "runtime/custom_action_session.h"
+#include "text/unicode.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace msisim {

@@ -13,7 +13,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "file_text.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 #include "xmldoc/local_entities.h"
 #include "xmldoc/xml_text.h"
 

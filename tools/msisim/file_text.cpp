@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace msisim {
 

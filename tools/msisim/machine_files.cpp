@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "platform/host/control.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 #include "windows_path.h"
 
 namespace msisim {

@@ -12,7 +12,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace msisim {
 

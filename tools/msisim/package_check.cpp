@@ -10,8 +10,8 @@
 #include "msi_package.h"
 #include "package_installation.h"
 #include "platform/host/control.h"
-#include "platform/unicode.h"
 #include "preview.h"
+#include "text/unicode.h"
 
 namespace msisim {
 

@@ -10,7 +10,7 @@
 #include "installer_properties.h"
 #include "machine_files.h"
 #include "platform/host/control.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 #include "windows_path.h"
 
 namespace msisim {

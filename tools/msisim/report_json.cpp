@@ -1,8 +1,8 @@
 #include <nlohmann/json.hpp>
 
 #include "file_text.h"
-#include "platform/unicode.h"
 #include "report.h"
+#include "text/unicode.h"
 
 namespace msisim {
 

@@ -4,8 +4,8 @@
 
 #include "file_text.h"
 #include "line_diff.h"
-#include "platform/unicode.h"
 #include "report.h"
+#include "text/unicode.h"
 #include "windows_path.h"
 
 namespace msisim {

@@ -12,9 +12,9 @@
 #include "action_library.h"
 #include "clock_text.h"
 #include "file_text.h"
-#include "platform/unicode.h"
 #include "preview.h"
 #include "scenario.h"
+#include "text/unicode.h"
 #include "windows_path.h"
 
 namespace msisim {

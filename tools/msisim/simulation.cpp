@@ -13,8 +13,8 @@
 #include "output_capture.h"
 #include "package_installation.h"
 #include "platform/host/control.h"
-#include "platform/unicode.h"
 #include "preview.h"
+#include "text/unicode.h"
 #include "windows_path.h"
 
 namespace msisim {

@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace msisim {
 

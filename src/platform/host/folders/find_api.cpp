@@ -14,8 +14,8 @@
 #include "files/path_map.h"
 #include "folders/folder_paths.h"
 #include "folders/wildcard.h"
-#include "platform/unicode.h"
 #include "security/access_check.h"
+#include "text/unicode.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;

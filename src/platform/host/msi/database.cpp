@@ -11,7 +11,7 @@
 
 #include "kernel/machine.h"
 #include "msi/buffer.h"
-#include "platform/unicode.h"
+#include "text/unicode.h"
 
 namespace standin {
 

@@ -5,8 +5,8 @@
 
 #include "control.h"
 #include "kernel/machine.h"
-#include "platform/unicode.h"
 #include "profile/code_page_1252.h"
+#include "text/unicode.h"
 
 namespace standin {
 

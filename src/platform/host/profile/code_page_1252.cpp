@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/unicode.h"
 #include "profile/code_page_1252_best_fit.h"
+#include "text/unicode.h"
 
 namespace standin {
 

@@ -1,4 +1,4 @@
-// Text helpers every library folder shares: case-insensitive comparisons and hexadecimal digits.
+// Case-insensitive comparisons every library folder shares.
 //
 // Three foldings stay apart because they disagree on a few letters (U+0130 "İ", U+212A the Kelvin
 // sign, U+017F "ſ" fold one way and not the other), and each caller's answers must stay as they
@@ -6,12 +6,9 @@
 // backup set and the entity resolver compare by lower case; edition codes are plain ASCII.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
-namespace runtime {
+namespace text {
 
 // Equal after towupper on every character.
 bool SameTextUpperFolded(std::wstring_view a, std::wstring_view b);
@@ -24,15 +21,4 @@ bool SameTextAsciiFolded(std::wstring_view a, std::wstring_view b);
 // The text starts with the prefix, both folded by towlower.
 bool StartsWithLowerFolded(std::wstring_view text, std::wstring_view prefix);
 
-enum class HexCase { Lower, Upper };
-
-// Appends the value's last `digits` hexadecimal digits, the most significant first.
-void AppendHex(std::wstring& text, std::uint64_t value, int digits, HexCase letters = HexCase::Lower);
-
-// Two lowercase digits a byte.
-std::wstring HexOfBytes(std::string_view bytes);
-// The bytes of lowercase hexadecimal text as HexOfBytes writes it; nothing for an odd length or
-// any other character (an uppercase digit included).
-std::optional<std::string> BytesOfHex(std::wstring_view text);
-
-}  // namespace runtime
+}  // namespace text
