@@ -4,8 +4,9 @@
 #include "actions/custom_properties.h"
 #include "actions/engine_install_dir.h"
 #include "actions/language_pack.h"
-#include "inideploy/backup_set.h"
+#include "inideploy/commit_action.h"
 #include "inideploy/prepare_action.h"
+#include "inideploy/rollback_action.h"
 #include "inideploy/write_action.h"
 
 extern "C" {

@@ -9,8 +9,7 @@ namespace {
 // The search refuses patterns that do not fit a classic path buffer.
 constexpr std::size_t kLongestPattern = runtime::kPathBufferSize - 1;
 
-}  // namespace
-
+// The absolute form of a search pattern's folder, ending with a backslash; empty when it has none.
 std::wstring AbsoluteSearchFolder(const std::wstring& pattern) {
   std::vector<wchar_t> buffer(runtime::kPathBufferSize);
   LPWSTR filePart = nullptr;
@@ -24,6 +23,8 @@ std::wstring AbsoluteSearchFolder(const std::wstring& pattern) {
   if (filePart == nullptr) return full;
   return full.substr(0, static_cast<std::size_t>(filePart - buffer.data()));
 }
+
+}  // namespace
 
 bool DirectorySearch::Start(const std::wstring& pattern) {
   // The previous search is over whether or not its handle closes cleanly.

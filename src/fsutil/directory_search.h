@@ -9,9 +9,6 @@
 
 namespace fsutil {
 
-// The absolute form of a search pattern's folder, ending with a backslash; empty when it has none.
-std::wstring AbsoluteSearchFolder(const std::wstring& pattern);
-
 class DirectorySearch {
  public:
   // Starts the search and moves to its first entry; false when it cannot start (no such folder,

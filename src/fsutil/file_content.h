@@ -1,11 +1,12 @@
-// A file's whole content read at once: by path, for the action's own files and what it only reads,
-// or by a handle already held (fsutil::TargetFile). What it writes, copies over or replaces goes
-// through fsutil::TargetFile.
+// A file's whole content at once: read by path, for the action's own files and what it only reads,
+// or by a handle already held (fsutil::TargetFile), and written into a file made new for it. What
+// an action changes, copies over or replaces goes through fsutil::TargetFile.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/win32.h"
 #include "runtime/result.h"
@@ -32,6 +33,10 @@ runtime::Result ReadWholeFile(HANDLE file, std::string& bytes);
 // it. On failure the error of opening or reading it, ReadWholeFile's ERROR_FILE_TOO_LARGE
 // included, with the path (bytes are then empty).
 runtime::Result ReadFileContent(const std::wstring& path, DWORD access, std::string& bytes);
+
+// Creates the file new (never one that is there, nor what a link there points at) and writes
+// exactly these bytes; on failure the error of the step that failed, and no file is left.
+runtime::Result WriteWholeFile(const std::wstring& path, std::string_view bytes);
 
 // The size of an existing file in bytes; nullopt when it cannot be opened (the last error says why).
 std::optional<std::uint64_t> FileSize(const std::wstring& path);

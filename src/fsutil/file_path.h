@@ -41,6 +41,8 @@ class FilePath {
   BOOL CreateFolder(const std::wstring& name) const;
   // Full paths in pre-order; folders end with a backslash.
   std::vector<std::wstring> List(ListMode mode, bool recursive) const;
+  // Copies the file (not a folder) to the destination, making its missing folders first; an
+  // existing destination is replaced only with overwrite.
   BOOL Copy(const std::wstring& destination, bool overwrite) const;
 
  private:

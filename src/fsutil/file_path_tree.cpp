@@ -1,10 +1,5 @@
-// The FilePath operations that walk folders: listing and copying. A tree copy collects the complete
-// folder list first and works through it from the end, so that every folder is handled after all
-// the folders listed below it.
-#include <algorithm>
-
+// The FilePath operations that walk folders: listing, and copying a file into a folder it makes.
 #include "fsutil/directory_search.h"
-#include "fsutil/file_checks.h"
 #include "fsutil/file_path.h"
 
 namespace fsutil {
@@ -39,30 +34,9 @@ std::vector<std::wstring> FilePath::List(ListMode mode, bool recursive) const {
 }
 
 BOOL FilePath::Copy(const std::wstring& destination, bool overwrite) const {
-  if (!IsFolder(text_)) {
-    // A folder that cannot be made fails the copy below, which is the answer.
-    static_cast<void>(FilePath(FilePath(destination).ParentFolder()).CreateFolder(L""));
-    return CopyFileW(text_.c_str(), destination.c_str(), overwrite ? FALSE : TRUE);
-  }
-
-  std::vector<std::wstring> folders = List(Folders, true);
-  if (std::find(folders.begin(), folders.end(), text_) == folders.end()) folders.push_back(text_);
-  // Each listed folder is the searched folder's absolute form followed by its relative part, which
-  // goes under the destination. Taking that part by its position keeps a trailing backslash or a
-  // relative spelling of the path from misplacing the copies.
-  const std::wstring listedRoot = AbsoluteSearchFolder(SearchPattern(*this));
-  const FilePath target(destination);
-  for (auto source = folders.rbegin(); source != folders.rend(); ++source) {
-    if (*source != text_ && !source->starts_with(listedRoot)) return FALSE;
-    std::wstring targetFolder = *source == text_ ? destination : target.Combine(source->substr(listedRoot.size()));
-    if (!runtime::Exists(targetFolder) && !FilePath(targetFolder).CreateFolder(L"")) return FALSE;
-    std::vector<std::wstring> files = FilePath(*source).List(Files, false);
-    for (auto file = files.rbegin(); file != files.rend(); ++file) {
-      FilePath copy(*file);
-      if (!copy.Copy(FilePath(targetFolder).Combine(copy.FileName()), overwrite)) return FALSE;
-    }
-  }
-  return TRUE;
+  // A folder that cannot be made fails the copy below, which is the answer.
+  static_cast<void>(FilePath(FilePath(destination).ParentFolder()).CreateFolder(L""));
+  return CopyFileW(text_.c_str(), destination.c_str(), overwrite ? FALSE : TRUE);
 }
 
 }  // namespace fsutil

@@ -79,13 +79,13 @@ class ProfileFile {
   bool WriteEmptySection(std::wstring_view section);
   DWORD WriteError() const { return writeError_; }
 
-  // Whether Save has something to put on disk.
-  bool Pending() const { return changed_ || (written_ && !existed_); }
   // Success also with nothing to save; on failure the error of writing or replacing the file,
   // which is then as it was. Saved content counts as the file's own afterwards.
   runtime::Result Save();
 
  private:
+  // Whether Save has something to put on disk.
+  bool Pending() const { return changed_ || (written_ && !existed_); }
   void Read();
   // Each read and change sees the file as the previous change wrote it.
   void ReadBackIfNeeded();

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "text/unicode.h"
+#include "text/byte_order.h"
 
 namespace inideploy {
 
@@ -12,36 +12,34 @@ constexpr std::string_view kOpening = "<!-- Placed by ProductCode ";
 constexpr std::string_view kVersion = " ProductVersion ";
 constexpr std::string_view kClosing = " -->";
 
-enum class Encoding { kEightBit, kUtf16Le, kUtf16Be };
+using text::Encoding;
 
 // Descriptions start with their byte-order mark or with "<", which tells the code unit's width
-// and order; everything else keeps ASCII as it is.
+// and order; everything else (UTF-8 included) keeps ASCII as it is.
 Encoding EncodingOf(std::string_view bytes) {
-  if (bytes.size() < 2) return Encoding::kEightBit;
-  if (bytes.starts_with(unicode::kUtf16LeMark) || (bytes[0] == '<' && bytes[1] == '\0')) return Encoding::kUtf16Le;
-  if (bytes.starts_with(unicode::kUtf16BeMark) || (bytes[0] == '\0' && bytes[1] == '<')) return Encoding::kUtf16Be;
-  return Encoding::kEightBit;
+  Encoding encoding = text::OpeningWith(bytes, '<').encoding;
+  return encoding == Encoding::Utf8 ? Encoding::EightBit : encoding;
 }
 
 // The ASCII text in the document's encoding.
 std::string Encoded(std::string_view text, Encoding encoding) {
-  if (encoding == Encoding::kEightBit) return std::string(text);
+  if (encoding == Encoding::EightBit) return std::string(text);
   std::string bytes;
   for (char c : text) {
-    if (encoding == Encoding::kUtf16Be) bytes += '\0';
+    if (encoding == Encoding::Utf16Be) bytes += '\0';
     bytes += c;
-    if (encoding == Encoding::kUtf16Le) bytes += '\0';
+    if (encoding == Encoding::Utf16Le) bytes += '\0';
   }
   return bytes;
 }
 
 // The document's code units as characters, those beyond ASCII as "?": enough to find a record.
 std::string AsciiView(std::string_view bytes, Encoding encoding) {
-  if (encoding == Encoding::kEightBit) return std::string(bytes);
+  if (encoding == Encoding::EightBit) return std::string(bytes);
   std::string text;
   for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
-    char low = encoding == Encoding::kUtf16Le ? bytes[index] : bytes[index + 1];
-    char high = encoding == Encoding::kUtf16Le ? bytes[index + 1] : bytes[index];
+    char low = encoding == Encoding::Utf16Le ? bytes[index] : bytes[index + 1];
+    char high = encoding == Encoding::Utf16Le ? bytes[index + 1] : bytes[index];
     text += high == '\0' && static_cast<unsigned char>(low) < 0x80 ? low : '?';
   }
   return text;

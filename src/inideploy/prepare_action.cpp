@@ -6,9 +6,9 @@
 #include "fsutil/file_path.h"
 #include "inideploy/deployment_ini.h"
 #include "inideploy/description_source.h"
-#include "inideploy/local_files.h"
 #include "inideploy/package_wiring.h"
 #include "inideploy/resolution.h"
+#include "inideploy/run_folder.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/custom_action_data.h"
 #include "runtime/install_type.h"
@@ -54,6 +54,13 @@ std::vector<std::wstring> FilesTheWriterMayChange(const xmldoc::Document& docume
   return files;
 }
 
+// The installer keeps the library loaded from one immediate action to the next: what a load learnt
+// about grammars it could not fetch holds for every later load of the process.
+xmldoc::GrammarFallback& ProcessGrammars() {
+  static xmldoc::GrammarFallback grammars;
+  return grammars;
+}
+
 // The description resolved in memory, from the bytes read once. A failure names the description
 // the engineer wrote. Returns the files the write action may change, none when the description
 // cannot be loaded, and the resolved text, empty when it cannot be had.
@@ -63,7 +70,7 @@ struct Resolution {
 };
 Resolution Resolve(runtime::CustomActionSession& session, const WriteIniActionData& data,
                    const LocatedDescription& description, const std::string& bytes) {
-  xmldoc::XmlDocumentFile file;
+  xmldoc::XmlDocumentFile file(ProcessGrammars());
   xmldoc::Document* document = nullptr;
   if (runtime::Result loaded = xmldoc::OpenXmlDocument(file, description.path, bytes, document); !loaded.Ok()) {
     session.LogLine(L" !=> Failed to load %s: %s", description.path, loaded.Message());

@@ -8,14 +8,15 @@
 #include "fsutil/profile_file.h"
 #include "fsutil/target_file.h"
 #include "inideploy/backup_set.h"
+#include "inideploy/commit_action.h"
 #include "inideploy/deployment_ini.h"
 #include "inideploy/description_record.h"
 #include "inideploy/link_guard.h"
-#include "inideploy/local_files.h"
 #include "inideploy/resolution.h"
+#include "inideploy/run_folder.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/win32_calls.h"
-#include "text/unicode.h"
+#include "text/byte_order.h"
 #include "xmldoc/xml_document_file.h"
 
 namespace inideploy {
@@ -137,7 +138,7 @@ void WriteSections(runtime::CustomActionSession& session, const Element& file, f
 // Creates a missing Unicode file, holding only the UTF-16LE byte-order mark: the profile
 // functions keep writing wide text into such a file. False when it cannot be created.
 bool PrepareUnicodeFile(runtime::CustomActionSession& session, fsutil::TargetFile& target) {
-  if (runtime::Result created = target.Replace(unicode::kUtf16LeMark); !created.Ok()) {
+  if (runtime::Result created = target.Replace(text::kUtf16LeMark); !created.Ok()) {
     session.LogLine(L"  !=> Failed to create %s", target.Path());
     session.LogLine(L"  !=> Error %u creating %s", created.Code(), target.Path());
     return false;

@@ -97,8 +97,6 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
       data.productVersion = std::move(value);
     } else if (name == kDeployment) {
       data.deployment = runtime::FieldAsBytes(value);
-    } else if (name == runtime::kHiddenValueField) {
-      data.hiddenValues.push_back(std::move(value));
     }
   }
   return data;

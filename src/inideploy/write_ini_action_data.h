@@ -13,10 +13,6 @@
 
 namespace inideploy {
 
-// A run's name, "PlmIni-" and 32 random hexadecimal digits: the folder of its backup set in the
-// temporary folder of the account the write action runs as (local_files.h).
-inline constexpr wchar_t kRunNamePrefix[] = L"PlmIni-";
-
 struct WriteIniActionData {
   // The run's name.
   std::wstring runName;
@@ -44,8 +40,8 @@ struct WriteIniActionData {
   // "Deployment": the deployment INI file's bytes as read; none when it was missing, refused or
   // unreadable (the write action then keeps the generated product INI file).
   std::optional<std::string> deployment;
-  // runtime::kHiddenValueField, one per value: the values the writer's log must mask. The session
-  // takes them in its Begin; no log shows them.
+  // runtime::kHiddenValueField, one per value: the values the writer's log must mask. Written
+  // only: the writer's session takes them in its Begin, and no log shows them.
   std::vector<std::wstring> hiddenValues;
 };
 

@@ -1,14 +1,15 @@
 #include "inifile/text_encoding.h"
 
+#include "text/byte_order.h"
 #include "text/unicode.h"
 
 namespace inifile {
 
 namespace {
 
-using unicode::kUtf16BeMark;
-using unicode::kUtf16LeMark;
-using unicode::kUtf8Mark;
+using text::kUtf16BeMark;
+using text::kUtf16LeMark;
+using text::kUtf8Mark;
 
 std::string SwapByteOrder(std::string_view bytes) {
   std::string swapped(bytes.substr(0, bytes.size() & ~std::size_t{1}));
@@ -18,15 +19,19 @@ std::string SwapByteOrder(std::string_view bytes) {
 
 }  // namespace
 
+// Only a byte-order mark names a profile file's encoding: one without is ANSI, whatever it holds.
 DecodedText DecodeProfileBytes(std::string_view bytes, const AnsiCodePage& ansi) {
-  if (bytes.starts_with(kUtf8Mark)) {
-    return {TextEncoding::Utf8, unicode::FromUtf8(bytes.substr(kUtf8Mark.size()))};
-  }
-  if (bytes.starts_with(kUtf16LeMark)) {
-    return {TextEncoding::Utf16Le, unicode::FromUtf16LeBytes(bytes.substr(kUtf16LeMark.size()))};
-  }
-  if (bytes.starts_with(kUtf16BeMark)) {
-    return {TextEncoding::Utf16Be, unicode::FromUtf16LeBytes(SwapByteOrder(bytes.substr(kUtf16BeMark.size())))};
+  text::Opening opening = text::ByteOrderMark(bytes);
+  std::string_view encoded = bytes.substr(opening.markSize);
+  switch (opening.encoding) {
+    case text::Encoding::Utf8:
+      return {TextEncoding::Utf8, unicode::FromUtf8(encoded)};
+    case text::Encoding::Utf16Le:
+      return {TextEncoding::Utf16Le, unicode::FromUtf16LeBytes(encoded)};
+    case text::Encoding::Utf16Be:
+      return {TextEncoding::Utf16Be, unicode::FromUtf16LeBytes(SwapByteOrder(encoded))};
+    case text::Encoding::EightBit:
+      break;
   }
   return {TextEncoding::Ansi, ansi.decode(bytes)};
 }

@@ -278,23 +278,6 @@ struct SYSTEMTIME {
   WORD wMilliseconds;
 };
 
-// IsTextUnicode tests.
-constexpr INT IS_TEXT_UNICODE_ASCII16 = 0x0001;
-constexpr INT IS_TEXT_UNICODE_REVERSE_ASCII16 = 0x0010;
-constexpr INT IS_TEXT_UNICODE_STATISTICS = 0x0002;
-constexpr INT IS_TEXT_UNICODE_REVERSE_STATISTICS = 0x0020;
-constexpr INT IS_TEXT_UNICODE_CONTROLS = 0x0004;
-constexpr INT IS_TEXT_UNICODE_REVERSE_CONTROLS = 0x0040;
-constexpr INT IS_TEXT_UNICODE_SIGNATURE = 0x0008;
-constexpr INT IS_TEXT_UNICODE_REVERSE_SIGNATURE = 0x0080;
-constexpr INT IS_TEXT_UNICODE_ILLEGAL_CHARS = 0x0100;
-constexpr INT IS_TEXT_UNICODE_ODD_LENGTH = 0x0200;
-constexpr INT IS_TEXT_UNICODE_NULL_BYTES = 0x1000;
-constexpr INT IS_TEXT_UNICODE_UNICODE_MASK = 0x000F;
-constexpr INT IS_TEXT_UNICODE_REVERSE_MASK = 0x00F0;
-constexpr INT IS_TEXT_UNICODE_NOT_UNICODE_MASK = 0x0F00;
-constexpr INT IS_TEXT_UNICODE_NOT_ASCII_MASK = 0xF000;
-
 // Module resources.
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
 constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
@@ -569,7 +552,6 @@ DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
 HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData);
 BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
-BOOL IsTextUnicode(const void* lpv, int iSize, LPINT lpiResult);
 int _waccess(const wchar_t* path, int mode);
 
 // Profile (INI) files.

@@ -4,7 +4,7 @@
 #include "runtime/printf_format.h"
 #include "runtime/trust.h"
 #include "runtime/win32_calls.h"
-#include "text/unicode.h"
+#include "text/byte_order.h"
 
 namespace runtime {
 
@@ -52,8 +52,8 @@ Result CreateLog(const std::wstring& path) {
   // A log left empty still takes UTF-16 lines (an empty log counts as Unicode when appended to).
   // A mark that cannot be written leaves an empty log, which takes UTF-16 lines as well.
   DWORD written = 0;
-  static_cast<void>(WriteFile(created.Get(), unicode::kUtf16LeMark.data(),
-                              static_cast<DWORD>(unicode::kUtf16LeMark.size()), &written, nullptr));
+  static_cast<void>(WriteFile(created.Get(), text::kUtf16LeMark.data(), static_cast<DWORD>(text::kUtf16LeMark.size()),
+                              &written, nullptr));
   return {};
 }
 
@@ -77,7 +77,8 @@ LogState PrepareOneLog(const std::wstring& path, std::wstring& reason) {
 
   std::string head(2, '\0');
   DWORD read = 0;
-  bool utf16 = ReadFile(log.Get(), head.data(), 2, &read, nullptr) && read == 2 && head == unicode::kUtf16LeMark;
+  bool utf16 = ReadFile(log.Get(), head.data(), 2, &read, nullptr) && read == 2 &&
+               text::ByteOrderMark(head).encoding == text::Encoding::Utf16Le;
   FILE_STANDARD_INFO standard{};
   // A size that cannot be read stays 0: the log counts as empty and is appended to as it is.
   static_cast<void>(GetFileInformationByHandleEx(log.Get(), FileStandardInfo, &standard, sizeof standard));

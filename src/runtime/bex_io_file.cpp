@@ -1,18 +1,9 @@
 #include "runtime/bex_io_file.h"
 
+#include "text/byte_order.h"
 #include "text/unicode.h"
 
 namespace runtime {
-
-namespace {
-constexpr DWORD kHeadSize = 256;
-
-std::uint64_t CurrentPosition(HANDLE handle) {
-  LONG high = 0;
-  DWORD low = SetFilePointer(handle, 0, &high, FILE_CURRENT);
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low;
-}
-}  // namespace
 
 void AppendTextBytes(std::string& out, std::wstring_view text, std::int32_t charSize) {
   if (charSize == 2) {
@@ -48,32 +39,16 @@ HRESULT BexIoFile::Open(const std::wstring& path, DWORD desiredAccess, DWORD cre
     fileSize_ = (static_cast<std::uint64_t>(high) << 32) | low;
   }
 
-  DWORD headSize = fileSize_ < kHeadSize ? static_cast<DWORD>(fileSize_) : kHeadSize;
-  std::string head(headSize, '\0');
+  std::string head(text::kUtf16LeMark.size(), '\0');
   DWORD read = 0;
-  // A head that cannot be read stays zero bytes, which do not test as Unicode: the file is then
-  // read and written one byte per character, as an empty one is.
-  static_cast<void>(ReadFile(handle_.Get(), head.data(), headSize, &read, nullptr));
+  // A head that cannot be read holds no mark: the file is then written one byte per character, as
+  // an empty one is.
+  if (!ReadFile(handle_.Get(), head.data(), static_cast<DWORD>(head.size()), &read, nullptr)) read = 0;
+  head.resize(read);
   // Back to the start, where a handle opened a moment ago can always go.
   static_cast<void>(SetFilePointer(handle_.Get(), 0, nullptr, FILE_BEGIN));
-
-  isUnicode_ = IsTextUnicode(head.data(), static_cast<int>(headSize), nullptr);
-  charSize_ = isUnicode_ ? 2 : 1;
+  charSize_ = text::ByteOrderMark(head).encoding == text::Encoding::Utf16Le ? 2 : 1;
   return S_OK;
-}
-
-BOOL BexIoFile::ReadLine(std::wstring& line) {
-  if (!handle_.Holds() || CurrentPosition(handle_.Get()) >= fileSize_) return FALSE;
-  line.clear();
-  while (CurrentPosition(handle_.Get()) < fileSize_) {
-    unsigned char bytes[2] = {0, 0};
-    DWORD read = 0;
-    if (!ReadFile(handle_.Get(), bytes, static_cast<DWORD>(charSize_), &read, nullptr) || read == 0) break;
-    auto c = static_cast<wchar_t>(charSize_ == 2 ? (bytes[0] | (bytes[1] << 8)) : bytes[0]);
-    if (c == L'\n') break;
-    line.push_back(c);
-  }
-  return TRUE;
 }
 
 HRESULT BexIoFile::Write(const std::wstring& text) {

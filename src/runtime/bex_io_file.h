@@ -1,5 +1,5 @@
-// A small text-file class: opens a file without sharing, remembers its size and whether its head
-// reads as Unicode text.
+// A small text-file class: opens a file without sharing, remembers its size and the width of its
+// characters, which its byte-order mark tells.
 #pragma once
 
 #include <cstdint>
@@ -18,26 +18,22 @@ class BexIoFile {
   BexIoFile& operator=(const BexIoFile&) = delete;
   virtual ~BexIoFile();
 
-  // Reads one line up to a line feed (consumed, not stored); FALSE at the end of the file.
-  virtual BOOL ReadLine(std::wstring& line);
   // Writes the text with charSize bytes per character at the file position; S_OK when written,
   // else the Win32 error as an HRESULT.
   virtual HRESULT Write(const std::wstring& text);
 
-  // Opens without sharing, takes the size and tests the first 256 bytes for Unicode text; S_OK, or
-  // the Win32 error of the open as an HRESULT.
+  // Opens without sharing and takes the size and the character size: 2 for a file that starts with
+  // the UTF-16LE byte-order mark, else 1; S_OK, or the Win32 error of the open as an HRESULT.
   HRESULT Open(const std::wstring& path, DWORD desiredAccess, DWORD creationDisposition,
                DWORD flags = FILE_ATTRIBUTE_NORMAL);
   void Close();
 
   HANDLE Handle() const { return handle_.Get(); }
-  BOOL IsUnicode() const { return isUnicode_; }
   std::int32_t CharSize() const { return charSize_; }
   std::uint64_t FileSize() const { return fileSize_; }
 
  private:
   KernelHandle handle_;
-  BOOL isUnicode_ = FALSE;
   std::int32_t charSize_ = 1;
   std::uint64_t fileSize_ = 0;
 };

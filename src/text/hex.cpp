@@ -7,6 +7,12 @@ void AppendHex(std::wstring& text, std::uint64_t value, int digits, HexCase lett
   for (int digit = digits - 1; digit >= 0; --digit) text += set[(value >> (4 * digit)) & 0xF];
 }
 
+int HexDigitsOf(std::uint64_t value) {
+  int digits = 1;
+  while ((value >>= 4) != 0) ++digits;
+  return digits;
+}
+
 std::wstring HexOfBytes(std::string_view bytes) {
   std::wstring text;
   for (unsigned char byte : bytes) AppendHex(text, byte, 2);

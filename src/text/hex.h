@@ -12,6 +12,9 @@ namespace text {
 
 enum class HexCase { Lower, Upper };
 
+// The digits the value needs, at least one: 1 for 0x0, 2 for 0x1F.
+int HexDigitsOf(std::uint64_t value);
+
 // Appends the value's last `digits` hexadecimal digits, the most significant first.
 void AppendHex(std::wstring& text, std::uint64_t value, int digits, HexCase letters = HexCase::Lower);
 

@@ -13,11 +13,6 @@ namespace unicode {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// The byte-order marks that open a text file and name its encoding.
-inline constexpr std::string_view kUtf8Mark{"\xEF\xBB\xBF", 3};
-inline constexpr std::string_view kUtf16LeMark{"\xFF\xFE", 2};
-inline constexpr std::string_view kUtf16BeMark{"\xFE\xFF", 2};
-
 // Appends the text to `out`, which keeps what it held.
 inline void AppendToUtf16(std::u16string& out, std::wstring_view text) {
   std::size_t at = out.size();

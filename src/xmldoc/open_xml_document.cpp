@@ -32,7 +32,7 @@ runtime::Result Validated(XmlDocumentFile& file, const std::wstring& name, Docum
     WriteToStandardOutput(runtime::Printf(L"     > %s\n", file.LastErrorText()));
     return loaded;
   }
-  if (schemaUnresolved != 0) {
+  if (file.Grammars().SchemaUnresolved()) {
     WriteToStandardOutput(
         runtime::Printf(L" !=> Unresolved Schema! Schema validation disabled when loading %s\n", name));
   }

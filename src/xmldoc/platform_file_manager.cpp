@@ -22,10 +22,6 @@ using fsutil::IsPathSeparator;
 
 HANDLE AsHandle(FileHandle file) { return static_cast<HANDLE>(file); }
 
-// The document a parse starts from, in full: it may lie wherever its caller found it (a source
-// folder on a share); nothing else the parser opens may.
-std::wstring parsedDocument;
-
 bool IsDrivePath(std::wstring_view path) {
   wchar_t drive = path.empty() ? L'\0' : static_cast<wchar_t>(path[0] | 0x20);
   return path.size() >= 3 && drive >= L'a' && drive <= L'z' && path[1] == L':' && IsPathSeparator(path[2]);
@@ -60,8 +56,12 @@ const XMLCh* WithoutUrlSlash(const XMLCh* name) {
   return name;
 }
 
+}  // namespace
+
 class PlatformFileManager : public XMLFileMgr {
  public:
+  void SetParsedDocument(std::wstring fullPath) { parsedDocument_ = std::move(fullPath); }
+
   FileHandle fileOpen(const XMLCh* path, bool toWrite, MemoryManager* const) override {
     if (path == nullptr) return XERCES_Invalid_File_Handle;
     std::wstring name = ToWide(WithoutUrlSlash(path));
@@ -72,7 +72,7 @@ class PlatformFileManager : public XMLFileMgr {
     }
     // A grammar or entity is read from this machine only, judged by the path that is opened and
     // by what the open reached, not by how the reference spelled it (escapes, slashes, links).
-    bool document = !parsedDocument.empty() && runtime::FullPathOf(name) == parsedDocument;
+    bool document = !parsedDocument_.empty() && runtime::FullPathOf(name) == parsedDocument_;
     if (!document && LeavesTheMachine(name)) return XERCES_Invalid_File_Handle;
     HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -166,18 +166,23 @@ class PlatformFileManager : public XMLFileMgr {
     if (toCheck[0] == chForwardSlash || toCheck[0] == chBackSlash) return false;
     return !(IsDriveLetter(toCheck[0]) && toCheck[1] == chColon);
   }
+
+ private:
+  // The document a parse starts from, in full: it may lie wherever its caller found it (a source
+  // folder on a share); nothing else the parser opens may.
+  std::wstring parsedDocument_;
 };
 
-}  // namespace
-
-void SetParsedDocument(const std::wstring& path) {
-  parsedDocument = path.empty() ? std::wstring() : runtime::FullPathOf(path);
+PlatformFileManager& UsePlatformFileManager() {
+  if (auto* ours = dynamic_cast<PlatformFileManager*>(XMLPlatformUtils::fgFileMgr)) return *ours;
+  delete XMLPlatformUtils::fgFileMgr;
+  auto* manager = new PlatformFileManager();
+  XMLPlatformUtils::fgFileMgr = manager;
+  return *manager;
 }
 
-void UsePlatformFileManager() {
-  if (dynamic_cast<PlatformFileManager*>(XMLPlatformUtils::fgFileMgr) != nullptr) return;
-  delete XMLPlatformUtils::fgFileMgr;
-  XMLPlatformUtils::fgFileMgr = new PlatformFileManager();
+void SetParsedDocument(PlatformFileManager& manager, const std::wstring& path) {
+  manager.SetParsedDocument(path.empty() ? std::wstring() : runtime::FullPathOf(path));
 }
 
 }  // namespace xmldoc

@@ -21,8 +21,6 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace xmldoc {
 
-int schemaUnresolved = 0;
-
 namespace {
 
 // Far above what any description uses (they use no entities of their own), far below what it
@@ -34,10 +32,12 @@ constexpr wchar_t kStoppedParse[] = L"parsing aborted by the user";
 
 }  // namespace
 
-XmlDocumentFile::XmlDocumentFile() {
+XmlDocumentFile::XmlDocumentFile() : XmlDocumentFile(ownGrammars_) {}
+
+XmlDocumentFile::XmlDocumentFile(GrammarFallback& grammars) : grammars_(grammars) {
   try {
     XMLPlatformUtils::Initialize("en_US");
-    UsePlatformFileManager();
+    files_ = &UsePlatformFileManager();
     initialised_ = 1;
   } catch (const XMLException& exception) {
     problem_ = ToWide(exception.getMessage());
@@ -103,14 +103,14 @@ Document* XmlDocumentFile::ParseFrom(const std::wstring& path, std::optional<std
   securityManager_.setEntityExpansionLimit(kEntityExpansionLimit);
   reader_->setProperty(XMLUni::fgXercesSecurityManager, &securityManager_);
   reader_->setXMLEntityResolver(&localEntities_);
-  SetParsedDocument(bytes ? std::wstring() : path);
+  SetParsedDocument(*files_, bytes ? std::wstring() : path);
 
   // Some builds of the parser join a relative reference (an external DTD beside the document) to
   // the document's location at forward slashes only; the Windows file API takes either separator.
   std::basic_string<XMLCh> uri = ToXml(path);
   std::replace(uri.begin(), uri.end(), XMLCh{chBackSlash}, XMLCh{chForwardSlash});
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (schemaUnresolved != 0) reader_->setFeature(XMLUni::fgXercesSchema, false);
+    if (grammars_.SchemaUnresolved()) reader_->setFeature(XMLUni::fgXercesSchema, false);
     reports_.ClearFailed();
     memory_.Reset();
     memory_.LimitForDocument(bytes ? bytes->size() : fsutil::FileSize(path).value_or(0));
@@ -151,7 +151,7 @@ Document* XmlDocumentFile::ParseFrom(const std::wstring& path, std::optional<std
                    ? runtime::Printf(L"line %u, column %u: %s", reports_.Line(), reports_.Column(), reports_.Text())
                    : reports_.Text();
     if (!IsUnresolvedGrammar(reports_.Message())) break;
-    schemaUnresolved = 1;
+    grammars_.SchemaWasUnresolved();
   }
   return document_.get();
 }

@@ -17,18 +17,27 @@
 
 namespace xmldoc {
 
+class PlatformFileManager;
 class TreeReader;
 
-// Set to 1 the first time a parse fails because its grammar (an external DTD or schema) cannot be
-// fetched, and never cleared: from then on every parse in the process runs without schema
-// validation, and every successful load says so.
-extern int schemaUnresolved;
+// What the parses that share it have learnt about grammars: once one failed because its grammar
+// (an external DTD or schema) could not be fetched, every later one runs without schema
+// validation, and every successful load says so. Whoever holds it decides how far that reaches.
+class GrammarFallback {
+ public:
+  bool SchemaUnresolved() const { return schemaUnresolved_; }
+  void SchemaWasUnresolved() { schemaUnresolved_ = true; }
+
+ private:
+  bool schemaUnresolved_ = false;
+};
 
 class XmlDocumentFile {
  public:
   // Initialises the XML library; on failure its message goes to standard output and every Parse
-  // of this object fails.
+  // of this object fails. Without a fallback given, the file's parses share one of their own.
   XmlDocumentFile();
+  explicit XmlDocumentFile(GrammarFallback& grammars);
   // Releases the reader, the document and the library.
   ~XmlDocumentFile();
   XmlDocumentFile(const XmlDocumentFile&) = delete;
@@ -52,6 +61,7 @@ class XmlDocumentFile {
   const std::wstring& Problem() const { return problem_; }
 
   Document* GetDocument() const { return document_.get(); }
+  const GrammarFallback& Grammars() const { return grammars_; }
   const std::wstring& Path() const { return path_; }
 
  private:
@@ -59,7 +69,11 @@ class XmlDocumentFile {
   Document* ParseFrom(const std::wstring& path, std::optional<std::string_view> bytes, bool selfContained);
   void ReleaseReader();
 
+  GrammarFallback ownGrammars_;
+  GrammarFallback& grammars_;
   std::uint32_t initialised_ = 0;
+  // The XML library's file manager while it is initialised.
+  PlatformFileManager* files_ = nullptr;
   TreeReader* reader_ = nullptr;
   std::unique_ptr<Document> document_;
   ParserReports reports_;

@@ -93,26 +93,4 @@ TEST_F(FilePathTreeTest, CopyOfAHeldFileFails) {
   CloseHandle(held);
 }
 
-TEST_F(FilePathTreeTest, CopyOfAFolderCopiesTheWholeTree) {
-  // A trailing backslash on the source must not change where the copies go.
-  for (const std::wstring source : {L"C:\\s", L"C:\\s\\"}) {
-    SCOPED_TRACE(fs::path(source).string());
-    WriteBytes(L"C:\\s\\f1", "1");
-    WriteBytes(L"C:\\s\\sub\\f2", "2");
-    fs::create_directories(Host(L"C:\\s\\empty"));
-    fs::create_directories(Host(L"D:\\"));
-
-    EXPECT_EQ(FilePath(source).Copy(L"D:\\t", false), TRUE);
-    EXPECT_EQ(ReadBytes(L"D:\\t\\f1"), "1");
-    EXPECT_EQ(ReadBytes(L"D:\\t\\sub\\f2"), "2");
-    EXPECT_TRUE(fs::is_directory(Host(L"D:\\t\\empty")));
-    EXPECT_EQ(FilePath(L"D:\\t").List(fsutil::Folders, true), (Listing{L"D:\\t\\empty\\", L"D:\\t\\sub\\"}));
-    EXPECT_EQ(FilePath(L"D:\\t").List(fsutil::Files, true), (Listing{L"D:\\t\\f1", L"D:\\t\\sub\\f2"}));
-
-    // Without overwrite, the second copy stops at the first file already there.
-    EXPECT_EQ(FilePath(source).Copy(L"D:\\t", false), FALSE);
-    fs::remove_all(Host(L"D:\\t"));
-  }
-}
-
 }  // namespace

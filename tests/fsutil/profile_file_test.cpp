@@ -301,7 +301,7 @@ TEST_F(ProfileFileTest, AFileThePlatformWouldNotWriteIsLeftAsItIs) {
   EXPECT_EQ(readOnly.ReadValue(L"S", L"k"), L"1");
   EXPECT_FALSE(readOnly.SetValue(L"S", L"k", L"2"));
   EXPECT_EQ(readOnly.WriteError(), ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(readOnly.Pending());
+  EXPECT_TRUE(readOnly.Save().Ok());
   EXPECT_EQ(ReadBytes(L"C:\\ini\\ro.ini"), "[S]\r\nk=1\r\n");
 
   fsutil::TargetFile noFolderTarget(L"C:\\none\\x.ini", false);

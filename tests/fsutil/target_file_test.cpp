@@ -350,7 +350,7 @@ TEST_F(TargetFileTest, AFileLargerThanTheCapIsNeverRead) {
   fsutil::ProfileFile ini(target);
   EXPECT_FALSE(ini.SetValue(L"S", L"K", L"v"));
   EXPECT_EQ(ini.WriteError(), ERROR_FILE_TOO_LARGE);
-  EXPECT_FALSE(ini.Pending());
+  EXPECT_TRUE(ini.Save().Ok());
   EXPECT_EQ(fs::file_size(Host(kFile)), fsutil::kLargestFileRead + 1);
 }
 

@@ -42,7 +42,6 @@ TEST_F(HandoverTest, NamedFieldsTravelWholeAndAReaderPassesOverNamesItDoesNotKno
   EXPECT_EQ(read.deployment, std::nullopt);
   EXPECT_EQ(read.productCode, L"{P}");
   EXPECT_EQ(read.productVersion, L"2.0=final");
-  EXPECT_EQ(read.hiddenValues, data.hiddenValues);
   // The writer masks the values it was handed, and its log shows neither them nor the content.
   session.LogLine(L"x pass;word y s3cr|t");
   std::wstring log = Log();

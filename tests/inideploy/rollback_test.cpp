@@ -13,7 +13,7 @@
 
 #include "actions/exports.h"
 #include "ini_deployment_test.h"
-#include "inideploy/local_files.h"
+#include "inideploy/run_folder.h"
 #include "text/unicode.h"
 
 namespace inideploy_test {

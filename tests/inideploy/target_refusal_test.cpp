@@ -16,7 +16,7 @@
 #include "fsutil/file_content.h"
 #include "ini_deployment_test.h"
 #include "inideploy/backup_set.h"
-#include "inideploy/local_files.h"
+#include "inideploy/run_folder.h"
 #include "inideploy/write_ini_action_data.h"
 #include "runtime/trust.h"
 

@@ -12,9 +12,9 @@
 
 #include "fsutil/profile_file.h"
 #include "inifile/ini_file.h"
-#include "inifile/profile_reads.h"
-#include "inifile/profile_writes.h"
 #include "platform/host/control.h"
+#include "platform/host/profile/profile_reads.h"
+#include "platform/host/profile/profile_writes.h"
 #include "text/unicode.h"
 
 namespace profile_testing {
@@ -291,36 +291,37 @@ std::optional<Differences> ReplayCaseThroughEngine(const json& testCase) {
 
     if (args.name == "GetPrivateProfileStringW") {
       CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
-        return inifile::ReadString(parsed().document, Pointer(args.section), Pointer(args.key), Pointer(args.fallback),
-                                   buffer, size);
+        return standin::profile::ReadString(parsed().document, Pointer(args.section), Pointer(args.key),
+                                            Pointer(args.fallback), buffer, size);
       });
     } else if (args.name == "GetPrivateProfileSectionW") {
       CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
-        return inifile::ListSection(parsed().document, *args.section, buffer, size, true);
+        return standin::profile::ListSection(parsed().document, *args.section, buffer, size, true);
       });
     } else if (args.name == "GetPrivateProfileSectionNamesW") {
       CheckBufferCall(call, check, [&](LPWSTR buffer, DWORD size) {
-        return inifile::ListSectionNames(parsed().document, buffer, size);
+        return standin::profile::ListSectionNames(parsed().document, buffer, size);
       });
     } else if (args.name == "GetPrivateProfileIntW") {
-      check.Number("ret", static_cast<INT>(inifile::ReadInteger(parsed().document, Pointer(args.section),
-                                                                Pointer(args.key), args.number)));
+      check.Number("ret", static_cast<INT>(standin::profile::ReadInteger(parsed().document, Pointer(args.section),
+                                                                         Pointer(args.key), args.number)));
     } else if (args.name == "WritePrivateProfileStringW") {
       checkWrite([&](inifile::IniDocument& document) {
-        return inifile::WriteString(document, Pointer(args.section), Pointer(args.key), Pointer(args.value));
+        return standin::profile::WriteString(document, Pointer(args.section), Pointer(args.key), Pointer(args.value));
       });
     } else if (args.name == "WritePrivateProfileSectionW") {
       checkWrite([&](inifile::IniDocument& document) {
-        return inifile::WriteSection(document, Pointer(args.section), Pointer(args.entries));
+        return standin::profile::WriteSection(document, Pointer(args.section), Pointer(args.entries));
       });
     } else if (args.name == "WritePrivateProfileStructW") {
       checkWrite([&](inifile::IniDocument& document) {
-        return inifile::WriteStruct(document, Pointer(args.section), Pointer(args.key), args.Data(), args.size);
+        return standin::profile::WriteStruct(document, Pointer(args.section), Pointer(args.key), args.Data(),
+                                             args.size);
       });
     } else if (args.name == "GetPrivateProfileStructW") {
       std::string data(args.size, '\0');
-      bool read = inifile::ReadStruct(parsed().document, *args.section, *args.key, data.data(), args.size) ==
-                  inifile::StructRead::Read;
+      bool read = standin::profile::ReadStruct(parsed().document, *args.section, *args.key, data.data(), args.size) ==
+                  standin::profile::StructRead::Read;
       check.Number("ret", read);
       if (read) check.Text("hex", unicode::FromUtf8(HexOf(data)));
     } else if (args.name == "Dump") {

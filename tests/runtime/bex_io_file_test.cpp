@@ -15,32 +15,29 @@ TEST_F(BexIoFileTest, AnEmptyFileIsNotUnicode) {
   BexIoFile file;
   ASSERT_EQ(file.Open(L"C:\\f.txt", GENERIC_READ, OPEN_EXISTING), S_OK);
   EXPECT_EQ(file.FileSize(), 0u);
-  EXPECT_FALSE(file.IsUnicode());
   EXPECT_EQ(file.CharSize(), 1);
 }
 
-TEST_F(BexIoFileTest, ReadLineKeepsTheByteOrderMarkAndTheCarriageReturn) {
-  WriteBytes(L"C:\\f.txt", std::string("\xFF\xFE", 2) + testing_support::Utf16(L"a\r\n"));
+// The mark tells the width; the file is left at its start, mark and all.
+TEST_F(BexIoFileTest, AFileWithTheUtf16MarkIsTwoBytesPerCharacter) {
+  const std::string bytes = std::string("\xFF\xFE", 2) + testing_support::Utf16(L"a\r\n");
+  WriteBytes(L"C:\\f.txt", bytes);
   BexIoFile file;
   ASSERT_EQ(file.Open(L"C:\\f.txt", GENERIC_READ, OPEN_EXISTING), S_OK);
-  EXPECT_TRUE(file.IsUnicode());
-  std::wstring line = L"unchanged";
-  EXPECT_TRUE(file.ReadLine(line));
-  EXPECT_EQ(line, L"\uFEFFa\r");
-  EXPECT_FALSE(file.ReadLine(line));
-  EXPECT_EQ(line, L"\uFEFFa\r");
+  EXPECT_EQ(file.CharSize(), 2);
+  EXPECT_EQ(file.FileSize(), bytes.size());
+  std::string head(2, '\0');
+  DWORD read = 0;
+  ASSERT_TRUE(ReadFile(file.Handle(), head.data(), 2, &read, nullptr));
+  EXPECT_EQ(head, "\xFF\xFE");
 }
 
-TEST_F(BexIoFileTest, EightBitFilesAreReadAndWrittenOneBytePerCharacter) {
+TEST_F(BexIoFileTest, EightBitFilesAreWrittenOneBytePerCharacter) {
   WriteBytes(L"C:\\f.txt", "one\ntwo");
   BexIoFile file;
   ASSERT_EQ(file.Open(L"C:\\f.txt", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING), S_OK);
   EXPECT_EQ(file.CharSize(), 1);
-  std::wstring line;
-  ASSERT_TRUE(file.ReadLine(line));
-  EXPECT_EQ(line, L"one");
-  ASSERT_TRUE(file.ReadLine(line));
-  EXPECT_EQ(line, L"two");
+  ASSERT_NE(SetFilePointer(file.Handle(), 0, nullptr, FILE_END), INVALID_SET_FILE_POINTER);
   EXPECT_EQ(file.Write(L"!\u20ac"), S_OK);
   file.Close();
   EXPECT_EQ(ReadBytes(L"C:\\f.txt"), "one\ntwo!?");

@@ -10,9 +10,9 @@
 
 #include "fsutil/profile_file.h"
 #include "inifile/ini_file.h"
-#include "inifile/profile_reads.h"
-#include "inifile/profile_writes.h"
 #include "peer_cases.h"
+#include "platform/host/profile/profile_reads.h"
+#include "platform/host/profile/profile_writes.h"
 #include "test_machine.h"
 
 namespace {
@@ -48,31 +48,33 @@ long long EngineCall(peer_testing::ProfileCall& call, std::optional<std::string>
   const inifile::IniDocument& document = file.document;
   const std::string& name = call.name;
   if (name == "GetPrivateProfileStringW") {
-    return inifile::ReadString(document, Pointer(call.section), Pointer(call.key), Pointer(call.fallback), call.Into(),
-                               call.size);
+    return standin::profile::ReadString(document, Pointer(call.section), Pointer(call.key), Pointer(call.fallback),
+                                        call.Into(), call.size);
   }
   if (name == "GetPrivateProfileSectionW") {
     if (!call.section || call.Into() == nullptr) return 0;
-    return inifile::ListSection(document, *call.section, call.Into(), call.size, true);
+    return standin::profile::ListSection(document, *call.section, call.Into(), call.size, true);
   }
-  if (name == "GetPrivateProfileSectionNamesW") return inifile::ListSectionNames(document, call.Into(), call.size);
+  if (name == "GetPrivateProfileSectionNamesW")
+    return standin::profile::ListSectionNames(document, call.Into(), call.size);
   if (name == "GetPrivateProfileIntW") {
-    return inifile::ReadInteger(document, Pointer(call.section), Pointer(call.key), call.number);
+    return standin::profile::ReadInteger(document, Pointer(call.section), Pointer(call.key), call.number);
   }
   if (name == "GetPrivateProfileStructW") {
     if (!call.section || !call.key) return 0;
-    return inifile::ReadStruct(document, *call.section, *call.key, call.structBytes.data(), call.size) ==
-           inifile::StructRead::Read;
+    return standin::profile::ReadStruct(document, *call.section, *call.key, call.structBytes.data(), call.size) ==
+           standin::profile::StructRead::Read;
   }
   if (!call.section) return 0;
   bool changed = false;
   if (name == "WritePrivateProfileStringW") {
-    changed = inifile::WriteString(file.document, Pointer(call.section), Pointer(call.key), Pointer(call.value));
+    changed =
+        standin::profile::WriteString(file.document, Pointer(call.section), Pointer(call.key), Pointer(call.value));
   } else if (name == "WritePrivateProfileSectionW") {
-    changed = inifile::WriteSection(file.document, Pointer(call.section), call.entries.c_str());
+    changed = standin::profile::WriteSection(file.document, Pointer(call.section), call.entries.c_str());
   } else {
-    changed = inifile::WriteStruct(file.document, Pointer(call.section), Pointer(call.key),
-                                   call.data ? call.data->data() : nullptr, call.size);
+    changed = standin::profile::WriteStruct(file.document, Pointer(call.section), Pointer(call.key),
+                                            call.data ? call.data->data() : nullptr, call.size);
   }
   if (changed) {
     bytes = inifile::WriteIniFile(file, fsutil::SystemAnsiCodePage());

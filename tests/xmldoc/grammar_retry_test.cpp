@@ -15,14 +15,9 @@ const std::string kUnresolved = " !=> Unresolved Schema! Schema validation disab
 
 class GrammarRetryTest : public XmlTest {
  protected:
-  void SetUp() override {
-    XmlTest::SetUp();
-    xmldoc::schemaUnresolved = 0;  // process-wide; tests may share a process
-  }
-
   LoadOutcome TimedOpen(const std::wstring& path, const std::string& text) {
     auto start = std::chrono::steady_clock::now();
-    xmldoc::XmlDocumentFile file;
+    xmldoc::XmlDocumentFile file(grammars_);
     LoadOutcome outcome = OpenText(file, path, text);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     outcome.document = nullptr;  // released with the file
@@ -33,6 +28,9 @@ class GrammarRetryTest : public XmlTest {
     return TimedOpen(L"C:\\Temp\\valid.xml",
                      IniFileDocument("<File Name=\"a.ini\" Path=\"[A]\"><Section Name=\"s\"/></File>\n"));
   }
+
+  // Shared by the test's loads, as the prepare actions of one process share theirs.
+  xmldoc::GrammarFallback grammars_;
 };
 
 TEST_F(GrammarRetryTest, UnreachableSchemaIsRetriedWithoutSchemaAndEveryLaterLoadSaysSo) {
@@ -42,7 +40,7 @@ TEST_F(GrammarRetryTest, UnreachableSchemaIsRetriedWithoutSchemaAndEveryLaterLoa
                                   "  xsi:noNamespaceSchemaLocation=\"http://grammar.invalid/inifile.xsd\"/>\n");
   EXPECT_TRUE(outcome.loaded);
   EXPECT_EQ(outcome.output, kUnresolved + "C:\\Temp\\schema.xml\n");
-  EXPECT_EQ(xmldoc::schemaUnresolved, 1);
+  EXPECT_TRUE(grammars_.SchemaUnresolved());
 
   LoadOutcome later = OpenValidDescription();
   EXPECT_TRUE(later.loaded);
@@ -57,7 +55,7 @@ TEST_F(GrammarRetryTest, UnreachableDtdFailsAgainOnTheRetryAndLaterLoadsSaySo) {
   EXPECT_EQ(outcome.output.rfind(" !=> Failed to load C:\\Temp\\dtd.xml\n     > FATAL ERROR on line 2", 0), 0u)
       << outcome.output;
   EXPECT_NE(outcome.output.find("grammar.invalid"), std::string::npos);
-  EXPECT_EQ(xmldoc::schemaUnresolved, 1);
+  EXPECT_TRUE(grammars_.SchemaUnresolved());
 
   LoadOutcome later = OpenValidDescription();
   EXPECT_TRUE(later.loaded);
@@ -69,7 +67,7 @@ TEST_F(GrammarRetryTest, MissingLocalGrammarIsAnOrdinaryFailure) {
                                   "<?xml version=\"1.0\"?>\n<!DOCTYPE IniFile SYSTEM \"missing.dtd\">\n<IniFile/>\n");
   EXPECT_FALSE(outcome.loaded);
   EXPECT_NE(outcome.output.find("missing.dtd"), std::string::npos) << outcome.output;
-  EXPECT_EQ(xmldoc::schemaUnresolved, 0);
+  EXPECT_FALSE(grammars_.SchemaUnresolved());
   EXPECT_EQ(OpenValidDescription().output, "");
 }
 
@@ -87,7 +85,7 @@ TEST_F(GrammarRetryTest, ExternalDtdBesideTheDocumentValidatesIt) {
       TimedOpen(L"C:\\Temp\\Grammar\\invalid.xml", head + "<File Name=\"a.ini\" Path=\"[A]\"></File>\n</IniFile>\n");
   EXPECT_FALSE(invalid.loaded);
   EXPECT_NE(invalid.output.find("ERROR on line 4"), std::string::npos) << invalid.output;
-  EXPECT_EQ(xmldoc::schemaUnresolved, 0);
+  EXPECT_FALSE(grammars_.SchemaUnresolved());
 }
 
 }  // namespace

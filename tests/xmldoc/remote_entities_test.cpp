@@ -23,13 +23,7 @@ struct RemoteCase {
   friend void PrintTo(const RemoteCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class RemoteEntityTest : public XmlTest, public ::testing::WithParamInterface<RemoteCase> {
- protected:
-  void SetUp() override {
-    XmlTest::SetUp();
-    xmldoc::schemaUnresolved = 0;  // process-wide; tests may share a process
-  }
-};
+class RemoteEntityTest : public XmlTest, public ::testing::WithParamInterface<RemoteCase> {};
 
 TEST_P(RemoteEntityTest, FailsAtOnceOrLoadsFromLocalFilesOnly) {
   const RemoteCase& c = GetParam();
@@ -47,7 +41,8 @@ TEST_P(RemoteEntityTest, FailsAtOnceOrLoadsFromLocalFilesOnly) {
   ASSERT_TRUE(CreateSymbolicLinkW(L"C:\\Linked\\inifile.dtd", L"\\\\server\\share\\inifile.dtd", 0));
 
   auto start = std::chrono::steady_clock::now();
-  xmldoc::XmlDocumentFile file;
+  xmldoc::GrammarFallback grammars;
+  xmldoc::XmlDocumentFile file(grammars);
   LoadOutcome outcome = OpenText(file, L"C:\\Temp\\remote.xml", document);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(outcome.loaded, c.loads) << outcome.output;
@@ -55,7 +50,7 @@ TEST_P(RemoteEntityTest, FailsAtOnceOrLoadsFromLocalFilesOnly) {
     EXPECT_EQ(outcome.output.rfind(" !=> Failed to load C:\\Temp\\remote.xml\n", 0), 0u) << outcome.output;
   }
   EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
-  EXPECT_EQ(xmldoc::schemaUnresolved, c.schemaUnresolved);
+  EXPECT_EQ(grammars.SchemaUnresolved(), c.schemaUnresolved != 0);
 }
 
 const std::string kValid = "<File Name=\"a.ini\" Path=\"[A]\"><Section Name=\"s\"/></File>\n";

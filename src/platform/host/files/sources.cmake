@@ -6,5 +6,4 @@ target_sources(winstandin PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/links.cpp
   ${CMAKE_CURRENT_LIST_DIR}/share_mode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/take_over.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/text_unicode.cpp
 )

@@ -10,6 +10,7 @@
 #include "folders/folder_paths.h"
 #include "kernel/machine.h"
 #include "security/access_check.h"
+#include "text/hex.h"
 
 namespace fs = std::filesystem;
 using standin::Fail;
@@ -20,13 +21,7 @@ std::wstring TempName(const std::wstring& folder, LPCWSTR prefix, UINT number) {
   std::wstring name = folder;
   if (name.back() != L'\\') name += L'\\';
   if (prefix != nullptr) name += std::wstring(prefix).substr(0, 3);
-  wchar_t digits[9];
-  int length = 0;
-  do {
-    digits[length++] = L"0123456789ABCDEF"[number % 16];
-    number /= 16;
-  } while (number != 0);
-  while (length > 0) name += digits[--length];
+  text::AppendHex(name, number, text::HexDigitsOf(number), text::HexCase::Upper);
   return name + L".tmp";
 }
 

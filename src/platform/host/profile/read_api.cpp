@@ -1,8 +1,8 @@
 // The kernel32 profile reads: the file is found and opened here, the reading itself is the INI
 // engine's.
-#include "inifile/profile_reads.h"
 #include "kernel/machine.h"
 #include "profile/profile_file.h"
+#include "profile/profile_reads.h"
 
 using standin::Fail;
 using namespace standin::profile;
@@ -19,9 +19,9 @@ extern "C" DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, 
   standin::InjectedFault("GetPrivateProfileStringW");
   ProfileFile profile;
   if (!OpenProfile(lpFileName, ProfileAccess::Read, profile)) {
-    return inifile::ReadUnopened(lpKeyName, lpDefault, lpReturnedString, nSize);
+    return ReadUnopened(lpKeyName, lpDefault, lpReturnedString, nSize);
   }
-  return inifile::ReadString(profile.file.document, lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize);
+  return ReadString(profile.file.document, lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize);
 }
 
 extern "C" DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
@@ -31,21 +31,21 @@ extern "C" DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedS
   ProfileFile profile;
   if (!OpenProfile(lpFileName, ProfileAccess::Read, profile)) return 0;
   if (profile.existed) SetLastError(ERROR_SUCCESS);
-  return inifile::ListSection(profile.file.document, lpAppName, lpReturnedString, nSize, true);
+  return ListSection(profile.file.document, lpAppName, lpReturnedString, nSize, true);
 }
 
 extern "C" DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
   standin::InjectedFault("GetPrivateProfileSectionNamesW");
   ProfileFile profile;
   if (!OpenProfile(lpFileName, ProfileAccess::Read, profile)) return 0;
-  return inifile::ListSectionNames(profile.file.document, lpszReturnBuffer, nSize);
+  return ListSectionNames(profile.file.document, lpszReturnBuffer, nSize);
 }
 
 extern "C" UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
   standin::InjectedFault("GetPrivateProfileIntW");
   ProfileFile profile;
   if (!OpenProfile(lpFileName, ProfileAccess::Read, profile)) return static_cast<UINT>(nDefault);
-  return inifile::ReadInteger(profile.file.document, lpAppName, lpKeyName, nDefault);
+  return ReadInteger(profile.file.document, lpAppName, lpKeyName, nDefault);
 }
 
 extern "C" BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
@@ -53,12 +53,12 @@ extern "C" BOOL GetPrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, L
   standin::InjectedFault("GetPrivateProfileStructW");
   ProfileFile profile;
   if (lpszSection == nullptr || lpszKey == nullptr || !OpenProfile(szFile, ProfileAccess::Read, profile)) return FALSE;
-  switch (inifile::ReadStruct(profile.file.document, lpszSection, lpszKey, lpStruct, uSizeStruct)) {
-    case inifile::StructRead::BadLength:
+  switch (ReadStruct(profile.file.document, lpszSection, lpszKey, lpStruct, uSizeStruct)) {
+    case StructRead::BadLength:
       return Fail(kErrorBadLength, FALSE);
-    case inifile::StructRead::InvalidData:
+    case StructRead::InvalidData:
       return Fail(kErrorInvalidData, FALSE);
-    case inifile::StructRead::Read:
+    case StructRead::Read:
       break;
   }
   return TRUE;

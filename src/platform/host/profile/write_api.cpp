@@ -2,9 +2,9 @@
 // the parsed document and rewrites the whole file only when something changed.
 #include <functional>
 
-#include "inifile/profile_writes.h"
 #include "kernel/machine.h"
 #include "profile/profile_file.h"
+#include "profile/profile_writes.h"
 
 using standin::Fail;
 using namespace standin::profile;
@@ -35,17 +35,15 @@ extern "C" BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName,
   standin::InjectedFault("WritePrivateProfileStringW");
   if (lpAppName == nullptr && lpKeyName == nullptr && lpString == nullptr) return Flush(lpFileName);
   if (lpAppName == nullptr) return Fail(ERROR_FILE_NOT_FOUND, FALSE);
-  return Edit(lpFileName, [&](inifile::IniDocument& document) {
-    return inifile::WriteString(document, lpAppName, lpKeyName, lpString);
-  });
+  return Edit(lpFileName,
+              [&](inifile::IniDocument& document) { return WriteString(document, lpAppName, lpKeyName, lpString); });
 }
 
 extern "C" BOOL WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
   standin::InjectedFault("WritePrivateProfileSectionW");
   if (lpAppName == nullptr && lpString == nullptr) return Flush(lpFileName);
   if (lpAppName == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  return Edit(lpFileName,
-              [&](inifile::IniDocument& document) { return inifile::WriteSection(document, lpAppName, lpString); });
+  return Edit(lpFileName, [&](inifile::IniDocument& document) { return WriteSection(document, lpAppName, lpString); });
 }
 
 extern "C" BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey, LPVOID lpStruct, UINT uSizeStruct,
@@ -54,6 +52,6 @@ extern "C" BOOL WritePrivateProfileStructW(LPCWSTR lpszSection, LPCWSTR lpszKey,
   if (lpszSection == nullptr && lpszKey == nullptr && lpStruct == nullptr) return Flush(szFile);
   if (lpszSection == nullptr) return Fail(ERROR_INVALID_PARAMETER, FALSE);
   return Edit(szFile, [&](inifile::IniDocument& document) {
-    return inifile::WriteStruct(document, lpszSection, lpszKey, lpStruct, uSizeStruct);
+    return WriteStruct(document, lpszSection, lpszKey, lpStruct, uSizeStruct);
   });
 }

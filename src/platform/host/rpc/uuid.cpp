@@ -1,10 +1,12 @@
 // New GUIDs: random version-4 UUIDs from the system's random source, or from a seeded generator
 // when the host asks for repeatable runs.
-#include <cwchar>
+#include <algorithm>
 #include <new>
 #include <random>
+#include <string>
 
 #include "kernel/machine.h"
+#include "text/hex.h"
 
 namespace standin {
 
@@ -53,11 +55,20 @@ extern "C" RPC_STATUS UuidCreate(UUID* Uuid) {
 extern "C" RPC_STATUS UuidToStringW(const UUID* Uuid, RPC_WSTR* StringUuid) {
   if (Uuid == nullptr || StringUuid == nullptr) return RPC_S_OUT_OF_MEMORY;
   // The real function reports a failed allocation; an exception must not cross this C boundary.
-  auto* text = new (std::nothrow) wchar_t[37];
+  std::wstring digits;
+  text::AppendHex(digits, Uuid->Data1, 8);
+  digits += L'-';
+  text::AppendHex(digits, Uuid->Data2, 4);
+  digits += L'-';
+  text::AppendHex(digits, Uuid->Data3, 4);
+  digits += L'-';
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i == 2) digits += L'-';
+    text::AppendHex(digits, Uuid->Data4[i], 2);
+  }
+  auto* text = new (std::nothrow) wchar_t[digits.size() + 1];
   if (text == nullptr) return RPC_S_OUT_OF_MEMORY;
-  std::swprintf(text, 37, L"%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", Uuid->Data1, Uuid->Data2, Uuid->Data3,
-                Uuid->Data4[0], Uuid->Data4[1], Uuid->Data4[2], Uuid->Data4[3], Uuid->Data4[4], Uuid->Data4[5],
-                Uuid->Data4[6], Uuid->Data4[7]);
+  std::copy(digits.c_str(), digits.c_str() + digits.size() + 1, text);
   *StringUuid = text;
   return RPC_S_OK;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/hex.h"
+
 namespace standin {
 
 namespace {
@@ -54,11 +56,8 @@ std::wstring SidText(const SidBytes& sid) {
   for (int i = 0; i < 6; ++i) authority = (authority << 8) | sid[2 + i];
   std::wstring text = L"S-1-";
   if (authority >> 32 != 0) {
-    wchar_t hex[16];
-    int length = 0;
-    for (std::uint64_t rest = authority; rest != 0; rest >>= 4) hex[length++] = L"0123456789ABCDEF"[rest & 0xF];
     text += L"0x";
-    while (length > 0) text += hex[--length];
+    text::AppendHex(text, authority, text::HexDigitsOf(authority), text::HexCase::Upper);
   } else {
     text += std::to_wstring(authority);
   }

@@ -1,21 +1,18 @@
-#include "inifile/profile_writes.h"
+#include "profile/profile_writes.h"
 
 #include <string>
 
-namespace inifile {
+#include "text/hex.h"
+
+namespace standin::profile {
 
 namespace {
-
-constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
 
 std::wstring HexWithChecksum(const unsigned char* data, std::uint32_t size) {
   std::wstring text;
   text.reserve(2 * static_cast<std::size_t>(size) + 2);
   unsigned sum = 0;
-  auto put = [&text](unsigned byte) {
-    text.push_back(kHexDigits[byte >> 4]);
-    text.push_back(kHexDigits[byte & 0xF]);
-  };
+  auto put = [&text](unsigned byte) { text::AppendHex(text, byte, 2, text::HexCase::Upper); };
   for (std::uint32_t i = 0; i < size; ++i) {
     put(data[i]);
     sum += data[i];
@@ -26,13 +23,13 @@ std::wstring HexWithChecksum(const unsigned char* data, std::uint32_t size) {
 
 }  // namespace
 
-bool WriteString(IniDocument& document, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+bool WriteString(inifile::IniDocument& document, const wchar_t* section, const wchar_t* key, const wchar_t* value) {
   if (key == nullptr) return document.RemoveFirstSection(section);
   if (value == nullptr) return document.RemoveKey(section, key);
   return document.SetValue(section, key, value, false);
 }
 
-bool WriteSection(IniDocument& document, const wchar_t* section, const wchar_t* entries) {
+bool WriteSection(inifile::IniDocument& document, const wchar_t* section, const wchar_t* entries) {
   if (entries == nullptr) return document.RemoveFirstSection(section);
   bool changed = document.ClearSections(section);
   bool added = false;
@@ -48,11 +45,11 @@ bool WriteSection(IniDocument& document, const wchar_t* section, const wchar_t* 
   return changed;
 }
 
-bool WriteStruct(IniDocument& document, const wchar_t* section, const wchar_t* key, const void* data,
+bool WriteStruct(inifile::IniDocument& document, const wchar_t* section, const wchar_t* key, const void* data,
                  std::uint32_t size) {
   if (key == nullptr) return document.RemoveFirstSection(section);
   if (data == nullptr) return document.RemoveKey(section, key);
   return document.SetValue(section, key, HexWithChecksum(static_cast<const unsigned char*>(data), size), false);
 }
 
-}  // namespace inifile
+}  // namespace standin::profile

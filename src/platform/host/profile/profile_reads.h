@@ -9,7 +9,7 @@
 
 #include "inifile/ini_document.h"
 
-namespace inifile {
+namespace standin::profile {
 
 // The default a key read falls back on: it loses its trailing blanks (only blanks; a lone blank
 // stays) when a key is asked for; that of a key list is taken as passed. Empty for none.
@@ -18,7 +18,7 @@ std::wstring ReadDefault(const wchar_t* key, const wchar_t* defaultValue);
 // GetPrivateProfileStringW: every section name for a null section, the names of a section's keys
 // that have a value for a null key, else the key's value without one pair of quotes around it; the
 // default when the key or section is missing.
-std::uint32_t ReadString(const IniDocument& document, const wchar_t* section, const wchar_t* key,
+std::uint32_t ReadString(const inifile::IniDocument& document, const wchar_t* section, const wchar_t* key,
                          const wchar_t* defaultValue, wchar_t* buffer, std::uint32_t size);
 
 // GetPrivateProfileStringW when the file cannot be opened: the default as it is (trimmed as above),
@@ -27,23 +27,23 @@ std::uint32_t ReadUnopened(const wchar_t* key, const wchar_t* defaultValue, wcha
 
 // GetPrivateProfileSectionW (withValues: "name=value" entries) and the key list of a section: the
 // first section of that name, comment lines left out. An empty list for a missing section.
-std::uint32_t ListSection(const IniDocument& document, std::wstring_view section, wchar_t* buffer, std::uint32_t size,
-                          bool withValues);
+std::uint32_t ListSection(const inifile::IniDocument& document, std::wstring_view section, wchar_t* buffer,
+                          std::uint32_t size, bool withValues);
 
 // Every named section, in file order, repeats included.
-std::uint32_t ListSectionNames(const IniDocument& document, wchar_t* buffer, std::uint32_t size);
+std::uint32_t ListSectionNames(const inifile::IniDocument& document, wchar_t* buffer, std::uint32_t size);
 
 // GetPrivateProfileIntW: the key's text read as the native integer conversion reads it (leading
 // blanks and controls skipped, a sign, a 0x / 0o / 0b prefix, digits up to the first that does
 // not belong, wrapping around in 32 bits); the default when the key has no text.
-std::uint32_t ReadInteger(const IniDocument& document, const wchar_t* section, const wchar_t* key,
+std::uint32_t ReadInteger(const inifile::IniDocument& document, const wchar_t* section, const wchar_t* key,
                           std::int32_t defaultValue);
 
 // GetPrivateProfileStructW: a structure is stored as hex digits, two per byte, followed by a
 // checksum byte (the sum of the bytes, modulo 256). It reads back only with the same size and a
 // matching checksum; a missing key reads as an empty text, which has the wrong length.
 enum class StructRead { Read, BadLength, InvalidData };
-StructRead ReadStruct(const IniDocument& document, std::wstring_view section, std::wstring_view key, void* data,
-                      std::uint32_t size);
+StructRead ReadStruct(const inifile::IniDocument& document, std::wstring_view section, std::wstring_view key,
+                      void* data, std::uint32_t size);
 
-}  // namespace inifile
+}  // namespace standin::profile

@@ -1,11 +1,20 @@
-#include "inifile/profile_reads.h"
+#include "profile/profile_reads.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "inifile/caller_buffer.h"
+#include "text/hex.h"
 
-namespace inifile {
+namespace standin::profile {
+
+using inifile::CopyEntry;
+using inifile::CopyTruncated;
+using inifile::IniDocument;
+using inifile::IniKey;
+using inifile::IniSection;
+using inifile::Naming;
+using inifile::TextLength;
 
 namespace {
 
@@ -48,13 +57,6 @@ std::uint32_t ParseInteger(std::wstring_view text) {
     total = total * base + digit;
   }
   return negative ? 0u - total : total;
-}
-
-int HexDigit(wchar_t c) {
-  if (c >= L'0' && c <= L'9') return c - L'0';
-  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -168,7 +170,7 @@ StructRead ReadStruct(const IniDocument& document, std::wstring_view section, st
   std::vector<int> nibbles;
   nibbles.reserve(digits.size());
   for (wchar_t c : digits) {
-    nibbles.push_back(HexDigit(c));
+    nibbles.push_back(text::HexDigitValue(c));
     if (nibbles.back() < 0) return StructRead::InvalidData;
   }
   std::vector<unsigned char> bytes(size);
@@ -185,4 +187,4 @@ StructRead ReadStruct(const IniDocument& document, std::wstring_view section, st
   return StructRead::Read;
 }
 
-}  // namespace inifile
+}  // namespace standin::profile

@@ -1,12 +1,10 @@
-#include "inideploy/local_files.h"
+#include "inideploy/run_folder.h"
 
 #include <algorithm>
 
 #include "fsutil/file_path.h"
-#include "inideploy/write_ini_action_data.h"
 #include "platform/win32.h"
 #include "runtime/trust.h"
-#include "runtime/win32_calls.h"
 #include "text/hex.h"
 
 namespace inideploy {
@@ -25,25 +23,6 @@ std::wstring RandomHex(const UUID& uuid) {
 }
 
 }  // namespace
-
-runtime::Result WriteWholeFile(const std::wstring& path, std::string_view bytes) {
-  runtime::KernelHandle file(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Holds()) return runtime::Result::LastError(path);
-  DWORD written = 0;
-  runtime::Result result;
-  if (WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) == FALSE) {
-    result = runtime::Result::LastError(path);
-  } else if (written != bytes.size()) {
-    result = runtime::Result::Win32(ERROR_DISK_FULL, path);
-  }
-  if (!file.Close() && result.Ok()) result = runtime::Result::LastError(path);
-  if (result.Ok()) return result;
-  // Half a file (a Unicode file without its whole byte-order mark) would be read as something else.
-  // The write's error is what the caller gets; a file that cannot be deleted either is the half file.
-  static_cast<void>(DeleteFileW(path.c_str()));
-  return result;
-}
 
 std::wstring NewRunName() {
   UUID uuid{};

@@ -1,19 +1,17 @@
-// The few whole-file operations of the INI deployment, and the name of a run's own folder.
+// A run of the write action and its folder: the name the prepare action gives the run, checked
+// wherever it comes back from CustomActionData, and the folder of that name that holds the run's
+// backup set.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "runtime/result.h"
-
 namespace inideploy {
 
-// Creates the file new (never one that is there, nor what a link there points at) and writes
-// exactly these bytes; on failure the error of the step that failed, and no file is left.
-runtime::Result WriteWholeFile(const std::wstring& path, std::string_view bytes);
+// A run's name, "PlmIni-" and 32 random lowercase hexadecimal digits.
+inline constexpr wchar_t kRunNamePrefix[] = L"PlmIni-";
 
-// A new run's name, "PlmIni-" and 32 random hexadecimal digits; empty when no random number can be
-// had.
+// A new run's name; empty when no random number can be had.
 std::wstring NewRunName();
 
 // Whether the text is a run's name as NewRunName gives one, and nothing else: it comes from
