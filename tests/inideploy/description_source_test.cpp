@@ -4,7 +4,7 @@
 
 #include "actions/exports.h"
 #include "fsutil/file_content.h"
-#include "ini_deployment_test.h"
+#include "ini_deployment_fixture.h"
 #include "inideploy/description_record.h"
 
 namespace inideploy_test {
@@ -62,27 +62,28 @@ TEST_P(DescriptionSourceTest, UsesTheFirstDescriptionFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DescriptionSourceTest,
-    ::testing::Values(SourceCase{"DocumentFolderFirst",
-                                 {},
-                                 {{L"C:\\Docs\\inifile.xml", "document"},
-                                  {L"D:\\Media\\Support\\inifile.xml", "source"}},
-                                 L"document",
-                                 L" "},
-                      SourceCase{"SourceFolderSecond",
-                                 {},
-                                 {{L"D:\\Media\\Support\\inifile.xml", "source"}},
-                                 L"source",
-                                 L"C:\\Docs\\inifile.xml"},
-                      SourceCase{"EngineNamesItsFileAfterJqTla",
-                                 {{L"PELMOENGINE", L"1"}, {L"JQ_INI_FILE_DOCUMENT", L"C:\\Docs\\"}, {L"JQ_TLA", L"JQ"}},
-                                 {{L"C:\\Docs\\inifile.xml", "plain name"}, {L"C:\\Docs\\JQinifile.xml", "engine"}},
-                                 L"engine",
-                                 L" "},
-                      SourceCase{"EngineWithoutJqTla",
-                                 {{L"PELMOENGINE", L"1"}, {L"JQ_INI_FILE_DOCUMENT", L"C:\\Docs\\"}},
-                                 {{L"D:\\Media\\Support\\inifile.xml", "engine source"}},
-                                 L"engine source",
-                                 L"C:\\Docs\\inifile.xml"}),
+    ::testing::Values(
+        SourceCase{
+            .name = "DocumentFolderFirst",
+            .properties = {},
+            .descriptions = {{L"C:\\Docs\\inifile.xml", "document"}, {L"D:\\Media\\Support\\inifile.xml", "source"}},
+            .origin = L"document",
+            .targetField = L" "},
+        SourceCase{.name = "SourceFolderSecond",
+                   .properties = {},
+                   .descriptions = {{L"D:\\Media\\Support\\inifile.xml", "source"}},
+                   .origin = L"source",
+                   .targetField = L"C:\\Docs\\inifile.xml"},
+        SourceCase{.name = "EngineNamesItsFileAfterJqTla",
+                   .properties = {{L"PELMOENGINE", L"1"}, {L"JQ_INI_FILE_DOCUMENT", L"C:\\Docs\\"}, {L"JQ_TLA", L"JQ"}},
+                   .descriptions = {{L"C:\\Docs\\inifile.xml", "plain name"}, {L"C:\\Docs\\JQinifile.xml", "engine"}},
+                   .origin = L"engine",
+                   .targetField = L" "},
+        SourceCase{.name = "EngineWithoutJqTla",
+                   .properties = {{L"PELMOENGINE", L"1"}, {L"JQ_INI_FILE_DOCUMENT", L"C:\\Docs\\"}},
+                   .descriptions = {{L"D:\\Media\\Support\\inifile.xml", "engine source"}},
+                   .origin = L"engine source",
+                   .targetField = L"C:\\Docs\\inifile.xml"}),
     CaseName<SourceCase>);
 
 // A package that requires its own description stops the installation, with the installer's error
@@ -121,16 +122,17 @@ TEST_P(RequiredDescriptionTest, StopsTheInstallationOnlyWhenNoneOfItsOwnIsFound)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RequiredDescriptionTest,
-    ::testing::Values(RequiredCase{"NoneAnywhere", {}, L"none was found beside the package"},
-                      RequiredCase{
-                          "AnotherVersionsPlacedOnly",
-                          {{L"C:\\Docs\\inifile.xml",
-                            inideploy::WithPlacementRecord(DescriptionDocument(OriginDescription("old")),
-                                                           {L"{11111111-2222-3333-4444-555555555555}", L"20.0.0"})}},
-                          L"C:\\Docs\\inifile.xml was passed over"},
-                      RequiredCase{"ItsOwnBesideThePackage",
-                                   {{L"D:\\Media\\inifile.xml", DescriptionDocument(OriginDescription("media"))}},
-                                   L""}),
+    ::testing::Values(
+        RequiredCase{.name = "NoneAnywhere", .descriptions = {}, .why = L"none was found beside the package"},
+        RequiredCase{
+            .name = "AnotherVersionsPlacedOnly",
+            .descriptions = {{L"C:\\Docs\\inifile.xml",
+                              inideploy::WithPlacementRecord(DescriptionDocument(OriginDescription("old")),
+                                                             {L"{11111111-2222-3333-4444-555555555555}", L"20.0.0"})}},
+            .why = L"C:\\Docs\\inifile.xml was passed over"},
+        RequiredCase{.name = "ItsOwnBesideThePackage",
+                     .descriptions = {{L"D:\\Media\\inifile.xml", DescriptionDocument(OriginDescription("media"))}},
+                     .why = L""}),
     CaseName<RequiredCase>);
 
 // The description placed in the document folder is the one the prepare action read and resolved:

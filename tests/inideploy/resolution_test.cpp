@@ -1,4 +1,4 @@
-// Which keys survive resolution, and with which values.
+// Which keys survive resolution, with which values, and how language sections are laid out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "actions/exports.h"
-#include "ini_deployment_test.h"
+#include "ini_deployment_fixture.h"
 
 namespace inideploy_test {
 namespace {
@@ -60,15 +60,24 @@ TEST_P(FilterTest, KeepsKeysWhoseConditionAndProductHold) {
 INSTANTIATE_TEST_SUITE_P(
     Products, FilterTest,
     ::testing::Values(
-        FilterCase{"LightEdition", L"PLX", L"",
-                   L"[Keys]\nEvery=all\nLight=light\nExact=exact\nBlankCondition=blank\nTextBeforeCondition=before\n"
-                   L"TextAfterCondition=after on\nDefaultTemplate=Metric=C:\\T\\m.tpl\n"},
-        FilterCase{"FullProductWithUserTemplate", L"PLM", L"Mine",
-                   L"[Keys]\nEvery=all\nFull=full\nExact=exact\nBlankCondition=blank\nTextBeforeCondition=before\n"
-                   L"TextAfterCondition=after on\nDefaultTemplate=Mine=C:\\Mine\\u.tpl, Metric=C:\\T\\m.tpl\n"},
-        FilterCase{"ProductComparedExactly", L"plm", L"",
-                   L"[Keys]\nEvery=all\nExact=exact\nBlankCondition=blank\nTextBeforeCondition=before\n"
-                   L"TextAfterCondition=after on\nDefaultTemplate=Metric=C:\\T\\m.tpl\n"}),
+        FilterCase{
+            .name = "LightEdition",
+            .product = L"PLX",
+            .userTemplate = L"",
+            .expected =
+                L"[Keys]\nEvery=all\nLight=light\nExact=exact\nBlankCondition=blank\nTextBeforeCondition=before\n"
+                L"TextAfterCondition=after on\nDefaultTemplate=Metric=C:\\T\\m.tpl\n"},
+        FilterCase{
+            .name = "FullProductWithUserTemplate",
+            .product = L"PLM",
+            .userTemplate = L"Mine",
+            .expected = L"[Keys]\nEvery=all\nFull=full\nExact=exact\nBlankCondition=blank\nTextBeforeCondition=before\n"
+                        L"TextAfterCondition=after on\nDefaultTemplate=Mine=C:\\Mine\\u.tpl, Metric=C:\\T\\m.tpl\n"},
+        FilterCase{.name = "ProductComparedExactly",
+                   .product = L"plm",
+                   .userTemplate = L"",
+                   .expected = L"[Keys]\nEvery=all\nExact=exact\nBlankCondition=blank\nTextBeforeCondition=before\n"
+                               L"TextAfterCondition=after on\nDefaultTemplate=Metric=C:\\T\\m.tpl\n"}),
     CaseName<FilterCase>);
 
 // Percent signs are the installer's environment prefix and printf's specifier: both must pass
@@ -163,15 +172,21 @@ TEST_P(UserTemplateTest, UserTemplateIsWrittenAsThePropertiesGiveIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, UserTemplateTest,
-    ::testing::Values(UserTemplateCase{"HiddenPropertyInPath", L"Mine", L"[LICENSE_PASSWORD]"},
-                      UserTemplateCase{"HiddenPropertyInName", L"[LICENSE_PASSWORD]", L"C:\\Mine\\u.tpl"},
-                      UserTemplateCase{"HiddenPropertyByIndirection", L"Mine", L"C:\\[[KEYNAME]]\\u.tpl"},
-                      UserTemplateCase{"Escape", L"[\\[]", L"C:\\Mine\\u.tpl"},
-                      UserTemplateCase{"Group", L"{[X]}", L"C:\\{[X]}\\u.tpl"},
-                      UserTemplateCase{"GroupAcrossBothValues", L"Mine{[UNSET]", L"}C:\\u.tpl"},
-                      UserTemplateCase{"UnclosedBracketBeforeTheList", L"[Mine", L"C:\\u.tpl"},
-                      UserTemplateCase{"EnvironmentVariable", L"Mine", L"[%PATH]"},
-                      UserTemplateCase{"FileKey", L"Mine", L"[#File]"}),
+    ::testing::Values(
+        UserTemplateCase{
+            .name = "HiddenPropertyInPath", .templateName = L"Mine", .templatePath = L"[LICENSE_PASSWORD]"},
+        UserTemplateCase{
+            .name = "HiddenPropertyInName", .templateName = L"[LICENSE_PASSWORD]", .templatePath = L"C:\\Mine\\u.tpl"},
+        UserTemplateCase{
+            .name = "HiddenPropertyByIndirection", .templateName = L"Mine", .templatePath = L"C:\\[[KEYNAME]]\\u.tpl"},
+        UserTemplateCase{.name = "Escape", .templateName = L"[\\[]", .templatePath = L"C:\\Mine\\u.tpl"},
+        UserTemplateCase{.name = "Group", .templateName = L"{[X]}", .templatePath = L"C:\\{[X]}\\u.tpl"},
+        UserTemplateCase{
+            .name = "GroupAcrossBothValues", .templateName = L"Mine{[UNSET]", .templatePath = L"}C:\\u.tpl"},
+        UserTemplateCase{
+            .name = "UnclosedBracketBeforeTheList", .templateName = L"[Mine", .templatePath = L"C:\\u.tpl"},
+        UserTemplateCase{.name = "EnvironmentVariable", .templateName = L"Mine", .templatePath = L"[%PATH]"},
+        UserTemplateCase{.name = "FileKey", .templateName = L"Mine", .templatePath = L"[#File]"}),
     CaseName<UserTemplateCase>);
 
 struct InstalledLanguageCase {
@@ -211,16 +226,87 @@ TEST_P(InstalledLanguageTest, InstalledLanguageIsWrittenAsThePropertyGivesIt) {
   EXPECT_THAT(FilesHolding(kSecret), IsEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, InstalledLanguageTest,
-                         ::testing::Values(InstalledLanguageCase{"HiddenProperty", L"[LICENSE_PASSWORD]"},
-                                           InstalledLanguageCase{"HiddenPropertyByIndirection", L"[[KEYNAME]]"},
-                                           InstalledLanguageCase{"Escape", L"[\\[]"},
-                                           InstalledLanguageCase{"Group", L"{[X]}"},
-                                           InstalledLanguageCase{"EnvironmentVariable", L"[%PATH]"},
-                                           InstalledLanguageCase{"FileKey", L"[#File]"},
-                                           InstalledLanguageCase{"EveryLanguageToken", L"[ALL_LANGUAGES]"},
-                                           InstalledLanguageCase{"LanguageNameToken", L"[ALL_LANGNAMES]"}),
-                         CaseName<InstalledLanguageCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Values, InstalledLanguageTest,
+    ::testing::Values(InstalledLanguageCase{.name = "HiddenProperty", .language = L"[LICENSE_PASSWORD]"},
+                      InstalledLanguageCase{.name = "HiddenPropertyByIndirection", .language = L"[[KEYNAME]]"},
+                      InstalledLanguageCase{.name = "Escape", .language = L"[\\[]"},
+                      InstalledLanguageCase{.name = "Group", .language = L"{[X]}"},
+                      InstalledLanguageCase{.name = "EnvironmentVariable", .language = L"[%PATH]"},
+                      InstalledLanguageCase{.name = "FileKey", .language = L"[#File]"},
+                      InstalledLanguageCase{.name = "EveryLanguageToken", .language = L"[ALL_LANGUAGES]"},
+                      InstalledLanguageCase{.name = "LanguageNameToken", .language = L"[ALL_LANGNAMES]"}),
+    CaseName<InstalledLanguageCase>);
+
+constexpr char kLanguageDescription[] = R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">
+    <Section Name="First"><Data Key="A">1</Data></Section>
+    <Section Name="Lib[ALL_LANGUAGES]">
+      <Data Key="Folder">
+        [Root][ALL_LANGUAGES]\[ALL_LANGNAMES]
+      </Data>
+    </Section>
+    <Section Name="Own[PELMOLANGUAGE]">
+      <Data Key="Folder"><![CDATA[[Root][ALL_LANGUAGES]\[ALL_LANGNAMES]]]></Data>
+    </Section>
+    <Section Name="Last"><Data Key="B">2</Data></Section>
+  </File>)";
+
+const std::vector<std::pair<std::wstring, std::wstring>> kTable{
+    {L"CHS", L"Chinese"},    {L"CHT", L"Traditional Chinese"},
+    {L"CSY", L"Czech"},      {L"DEU", L"German"},
+    {L"ENU", L"English"},    {L"ENG", L"English"},
+    {L"ESP", L"Spanish"},    {L"FRA", L"French"},
+    {L"ITA", L"Italian"},    {L"JPN", L"Japanese"},
+    {L"KOR", L"Korean"},     {L"PLK", L"Polish"},
+    {L"PTB", L"Portuguese"}, {L"RUS", L"Russian"}};
+
+struct LanguageCase {
+  const char* name;
+  friend void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+  std::wstring language;
+  std::wstring genericOnly;
+  // The installed language's section, or empty when it goes.
+  std::wstring ownSection;
+};
+
+class LanguageTokensTest : public IniDeploymentTest, public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LanguageTokensTest, LaysOutLanguageSectionsAfterTheOthers) {
+  const LanguageCase& c = GetParam();
+  PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kLanguageDescription);
+  Install(FirstInstall({{L"PELMOLANGUAGE", c.language},
+                        {L"CP_GENERIC_ONLY", c.genericOnly},
+                        {L"Root", L"C:\\Lib\\"},
+                        {L"ALL_LANGNAMES", L"(property)"}}));
+
+  std::vector<std::wstring> expected{L"First"};
+  if (!c.ownSection.empty()) expected.push_back(c.ownSection);
+  expected.push_back(L"Last");
+  bool everyLanguage = c.genericOnly == L"1";
+  for (const auto& [code, name] : kTable) {
+    if (code == c.language && !everyLanguage) continue;
+    expected.push_back(L"Lib" + code);
+    EXPECT_EQ(Value(kProductIni, L"Lib" + code, L"Folder"), L"C:\\Lib\\" + code + L"\\" + name);
+  }
+  EXPECT_THAT(SectionNames(kProductIni), ElementsAreArray(expected));
+  // The installed language's section is no copy: its [ALL_LANGNAMES] stays a property reference.
+  if (!c.ownSection.empty()) {
+    EXPECT_EQ(Value(kProductIni, c.ownSection, L"Folder"), L"C:\\Lib\\" + c.language + L"\\(property)");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LanguageTokensTest,
+    ::testing::Values(
+        LanguageCase{.name = "German", .language = L"DEU", .genericOnly = L"", .ownSection = L"OwnDEU"},
+        LanguageCase{
+            .name = "BritishEnglishGenericOff", .language = L"ENG", .genericOnly = L"0", .ownSection = L"OwnENG"},
+        LanguageCase{.name = "GenericOnly", .language = L"DEU", .genericOnly = L"1", .ownSection = L""},
+        LanguageCase{.name = "NoLanguage", .language = L"", .genericOnly = L"", .ownSection = L"Own"},
+        LanguageCase{
+            .name = "LanguageOutsideTheTable", .language = L"XYZ", .genericOnly = L"", .ownSection = L"OwnXYZ"}),
+    CaseName<LanguageCase>);
 
 }  // namespace
 }  // namespace inideploy_test

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "ini_deployment_test.h"
+#include "ini_deployment_fixture.h"
 
 namespace inideploy_test {
 namespace {
@@ -194,199 +194,213 @@ INSTANTIATE_TEST_SUITE_P(
     Places, TrustedSourceTest,
     ::testing::Values(
         // Every signed-in user may create a folder at the drive's root, and owns what she creates.
-        SourceCase{"PlantedInAFolderAUserMadeAtTheDriveRoot",
-                   L"ann",
-                   [] {
-                     Folders(L"pat", L"C:\\Pelmo\\");
-                     Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
-                   L"C:\\Pelmo\\inifile.xml",
-                   L"pat",
-                   L"C:\\Pelmo\\inifile.xml",
-                   L"source"},
-        SourceCase{"PlantedThereAsTheSystemAccount",
-                   L"SYSTEM",
-                   [] {
-                     Folders(L"pat", L"C:\\Pelmo\\");
-                     Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
-                   L"C:\\Pelmo\\inifile.xml",
-                   L"pat",
-                   L"C:\\Pelmo\\inifile.xml",
-                   L"source"},
+        SourceCase{.name = "PlantedInAFolderAUserMadeAtTheDriveRoot",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"pat", L"C:\\Pelmo\\");
+                         Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
+                   .passedOver = L"C:\\Pelmo\\inifile.xml",
+                   .who = L"pat",
+                   .changeable = L"C:\\Pelmo\\inifile.xml",
+                   .origin = L"source"},
+        SourceCase{.name = "PlantedThereAsTheSystemAccount",
+                   .runsAs = L"SYSTEM",
+                   .machine =
+                       [] {
+                         Folders(L"pat", L"C:\\Pelmo\\");
+                         Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
+                   .passedOver = L"C:\\Pelmo\\inifile.xml",
+                   .who = L"pat",
+                   .changeable = L"C:\\Pelmo\\inifile.xml",
+                   .origin = L"source"},
         // A file the installation may not even open is judged by its folders: one the user owns
         // would otherwise let her stop the writer.
-        SourceCase{"UnreadableInAFolderAUserMadeAtTheDriveRoot",
-                   L"ann",
-                   [] {
-                     Folders(L"pat", L"C:\\Pelmo\\");
-                     Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
-                     ShutOthersOut(L"pat", L"C:\\Pelmo\\inifile.xml");
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
-                   L"C:\\Pelmo\\inifile.xml",
-                   L"pat",
-                   L"C:\\Pelmo\\",
-                   L"source"},
+        SourceCase{.name = "UnreadableInAFolderAUserMadeAtTheDriveRoot",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"pat", L"C:\\Pelmo\\");
+                         Put(L"pat", L"C:\\Pelmo\\inifile.xml", Planted());
+                         ShutOthersOut(L"pat", L"C:\\Pelmo\\inifile.xml");
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
+                   .passedOver = L"C:\\Pelmo\\inifile.xml",
+                   .who = L"pat",
+                   .changeable = L"C:\\Pelmo\\",
+                   .origin = L"source"},
         // A user may create files in a folder an administrator made in C:\ProgramData: one that
         // shuts everyone else out cannot even be opened, and taken for the engineer's it would stop
         // every write, in this run and every repair.
-        SourceCase{"UnreadableInAFolderWhereUsersMayCreateFiles",
-                   L"SYSTEM",
-                   [] {
-                     Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
-                     Put(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml", Planted());
-                     ShutOthersOut(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml");
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
-                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
-                   L"unknown (it cannot be opened to be read, error 5)",
-                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
-                   L"source"},
+        SourceCase{.name = "UnreadableInAFolderWhereUsersMayCreateFiles",
+                   .runsAs = L"SYSTEM",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
+                         Put(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml", Planted());
+                         ShutOthersOut(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml");
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
+                   .passedOver = L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   .who = L"unknown (it cannot be opened to be read, error 5)",
+                   .changeable = L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   .origin = L"source"},
         // The administrator's own description, which every user may read, held open by a user who
         // shares nothing: the same stop, without planting anything.
-        SourceCase{"HeldWithoutSharingByAUser",
-                   L"SYSTEM",
-                   [] {
-                     Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
-                     Put(L"ann", L"C:\\ProgramData\\Pelmo\\inifile.xml", Described("program data"));
-                     // Held until the machine is replaced.
-                     As(L"pat", [] {
-                       EXPECT_NE(CreateFileW(L"C:\\ProgramData\\Pelmo\\inifile.xml", GENERIC_READ, 0, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
-                                 INVALID_HANDLE_VALUE);
-                     });
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
-                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
-                   L"unknown (it cannot be opened to be read, error 32)",
-                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
-                   L"source"},
+        SourceCase{.name = "HeldWithoutSharingByAUser",
+                   .runsAs = L"SYSTEM",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
+                         Put(L"ann", L"C:\\ProgramData\\Pelmo\\inifile.xml", Described("program data"));
+                         // Held until the machine is replaced.
+                         As(L"pat", [] {
+                           EXPECT_NE(CreateFileW(L"C:\\ProgramData\\Pelmo\\inifile.xml", GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                                     INVALID_HANDLE_VALUE);
+                         });
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
+                   .passedOver = L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   .who = L"unknown (it cannot be opened to be read, error 32)",
+                   .changeable = L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   .origin = L"source"},
         // The administrator installs from media it downloaded into its own profile: the elevated
         // installation shares its SID with every unelevated process of the account, one of which
         // rewrote the description there.
-        SourceCase{"BesideMediaInTheElevatedAdministratorsDownloads",
-                   L"ann",
-                   [] {
-                     std::wstring unelevated = standin::UnelevatedAccount(L"ann");
-                     Folders(unelevated.c_str(), L"C:\\Users\\ann\\Downloads\\Pelmo\\");
-                     Put(unelevated.c_str(), L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml", Planted());
-                   },
-                   {{L"SRC_INI_FILE_DOCUMENT", L"C:\\Users\\ann\\Downloads\\Pelmo\\"}},
-                   L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml",
-                   L"ann",
-                   L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml",
-                   L"<missing>"},
+        SourceCase{.name = "BesideMediaInTheElevatedAdministratorsDownloads",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         std::wstring unelevated = standin::UnelevatedAccount(L"ann");
+                         Folders(unelevated.c_str(), L"C:\\Users\\ann\\Downloads\\Pelmo\\");
+                         Put(unelevated.c_str(), L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml", Planted());
+                       },
+                   .properties = {{L"SRC_INI_FILE_DOCUMENT", L"C:\\Users\\ann\\Downloads\\Pelmo\\"}},
+                   .passedOver = L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml",
+                   .who = L"ann",
+                   .changeable = L"C:\\Users\\ann\\Downloads\\Pelmo\\inifile.xml",
+                   .origin = L"<missing>"},
         // Media copied to a folder the administrator made at the drive's root: what is made there
         // every signed-in user may change, and the user rewrote the description.
-        SourceCase{"SourceFolderEveryUserMayWrite",
-                   L"ann",
-                   [] {
-                     Folders(L"ann", L"C:\\Media\\");
-                     Put(L"ann", L"C:\\Media\\inifile.xml", Described("media"));
-                     Put(L"pat", L"C:\\Media\\inifile.xml", Planted());
-                   },
-                   {{L"SRC_INI_FILE_DOCUMENT", L"C:\\Media\\"}},
-                   L"C:\\Media\\inifile.xml",
-                   kAuthenticatedUsers,
-                   L"C:\\Media\\inifile.xml",
-                   L"<missing>"},
+        SourceCase{.name = "SourceFolderEveryUserMayWrite",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\Media\\");
+                         Put(L"ann", L"C:\\Media\\inifile.xml", Described("media"));
+                         Put(L"pat", L"C:\\Media\\inifile.xml", Planted());
+                       },
+                   .properties = {{L"SRC_INI_FILE_DOCUMENT", L"C:\\Media\\"}},
+                   .passedOver = L"C:\\Media\\inifile.xml",
+                   .who = kAuthenticatedUsers,
+                   .changeable = L"C:\\Media\\inifile.xml",
+                   .origin = L"<missing>"},
         // The administrator's own description, in a folder where users may delete entries (and so
         // put their own in their place): passed over, naming the folder.
-        SourceCase{"UsersMayDeleteInAFolderAbove",
-                   L"ann",
-                   [] {
-                     Folders(L"ann", L"C:\\Program Files\\Pelmo\\Docs\\");
-                     Put(L"ann", L"C:\\Program Files\\Pelmo\\Docs\\inifile.xml", Described("docs"));
-                     GrantUsers(L"C:\\Program Files\\Pelmo", FILE_DELETE_CHILD, NO_INHERITANCE);
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Program Files\\Pelmo\\Docs\\"}},
-                   L"C:\\Program Files\\Pelmo\\Docs\\inifile.xml",
-                   kUsers,
-                   L"C:\\Program Files\\Pelmo\\",
-                   L"<missing>"},
+        SourceCase{.name = "UsersMayDeleteInAFolderAbove",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\Program Files\\Pelmo\\Docs\\");
+                         Put(L"ann", L"C:\\Program Files\\Pelmo\\Docs\\inifile.xml", Described("docs"));
+                         GrantUsers(L"C:\\Program Files\\Pelmo", FILE_DELETE_CHILD, NO_INHERITANCE);
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Program Files\\Pelmo\\Docs\\"}},
+                   .passedOver = L"C:\\Program Files\\Pelmo\\Docs\\inifile.xml",
+                   .who = kUsers,
+                   .changeable = L"C:\\Program Files\\Pelmo\\",
+                   .origin = L"<missing>"},
         // Users may add files to a folder the administrator made in C:\ProgramData: the folder is
         // sound, the file the user put there is hers.
-        SourceCase{"AUsersFileInATrustedFolder",
-                   L"ann",
-                   [] {
-                     Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
-                     Put(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml", Planted());
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
-                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
-                   L"pat",
-                   L"C:\\ProgramData\\Pelmo\\inifile.xml",
-                   L"source"},
+        SourceCase{.name = "AUsersFileInATrustedFolder",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
+                         Put(L"pat", L"C:\\ProgramData\\Pelmo\\inifile.xml", Planted());
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
+                   .passedOver = L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   .who = L"pat",
+                   .changeable = L"C:\\ProgramData\\Pelmo\\inifile.xml",
+                   .origin = L"source"},
         // Media copied to C:\Img\x64\: the deployment INI file is looked for in C:\CustomSettings\,
         // which the user made. Passed over, it is missing, and the generated file stays.
-        SourceCase{"DeploymentFileInAFolderTheUserMade",
-                   L"ann",
-                   [] {
-                     Folders(L"pat", L"C:\\CustomSettings\\");
-                     Put(L"pat", L"C:\\CustomSettings\\deploy.ini", "[Origin]\r\nFrom=planted\r\n");
-                   },
-                   {{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"C:\\Img\\x64\\Pelmo.msi"}},
-                   L"C:\\CustomSettings\\deploy.ini",
-                   L"pat",
-                   L"C:\\CustomSettings\\deploy.ini",
-                   L"source"},
+        SourceCase{
+            .name = "DeploymentFileInAFolderTheUserMade",
+            .runsAs = L"ann",
+            .machine =
+                [] {
+                  Folders(L"pat", L"C:\\CustomSettings\\");
+                  Put(L"pat", L"C:\\CustomSettings\\deploy.ini", "[Origin]\r\nFrom=planted\r\n");
+                },
+            .properties = {{L"PELMOINIDEPLOY", L"deploy.ini"}, {L"OriginalDatabase", L"C:\\Img\\x64\\Pelmo.msi"}},
+            .passedOver = L"C:\\CustomSettings\\deploy.ini",
+            .who = L"pat",
+            .changeable = L"C:\\CustomSettings\\deploy.ini",
+            .origin = L"source"},
         // Used: only the administrators may change these.
-        SourceCase{"UnderProgramFiles",
-                   L"ann",
-                   [] { Put(L"ann", L"C:\\Program Files\\Pelmo\\inifile.xml", Described("installation")); },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Program Files\\Pelmo\\"}},
-                   L"",
-                   L"",
-                   L"",
-                   L"installation"},
-        SourceCase{"UnderProgramFilesAsTheSystemAccount",
-                   L"SYSTEM",
-                   [] { Put(L"ann", L"C:\\Program Files\\Pelmo\\inifile.xml", Described("installation")); },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Program Files\\Pelmo\\"}},
-                   L"",
-                   L"",
-                   L"",
-                   L"installation"},
-        SourceCase{"AnAdministratorsFolderInProgramData",
-                   L"ann",
-                   [] {
-                     Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
-                     Put(L"ann", L"C:\\ProgramData\\Pelmo\\inifile.xml", Described("program data"));
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
-                   L"",
-                   L"",
-                   L"",
-                   L"program data"},
-        SourceCase{"DeploymentFileBesideTheSourceFolder",
-                   L"ann",
-                   [] {
-                     Folders(L"ann", L"C:\\Program Files\\Pelmo\\CustomSettings\\");
-                     Put(L"ann", L"C:\\Program Files\\Pelmo\\CustomSettings\\deploy.ini",
-                         "[Origin]\r\nFrom=deployment\r\n");
-                   },
-                   {{L"PELMOINIDEPLOY", L"deploy.ini"},
-                    {L"OriginalDatabase", L"C:\\Program Files\\Pelmo\\Media\\x64\\Pelmo.msi"}},
-                   L"",
-                   L"",
-                   L"",
-                   L"deployment"},
+        SourceCase{.name = "UnderProgramFiles",
+                   .runsAs = L"ann",
+                   .machine = [] { Put(L"ann", L"C:\\Program Files\\Pelmo\\inifile.xml", Described("installation")); },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Program Files\\Pelmo\\"}},
+                   .passedOver = L"",
+                   .who = L"",
+                   .changeable = L"",
+                   .origin = L"installation"},
+        SourceCase{.name = "UnderProgramFilesAsTheSystemAccount",
+                   .runsAs = L"SYSTEM",
+                   .machine = [] { Put(L"ann", L"C:\\Program Files\\Pelmo\\inifile.xml", Described("installation")); },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Program Files\\Pelmo\\"}},
+                   .passedOver = L"",
+                   .who = L"",
+                   .changeable = L"",
+                   .origin = L"installation"},
+        SourceCase{.name = "AnAdministratorsFolderInProgramData",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\ProgramData\\Pelmo\\");
+                         Put(L"ann", L"C:\\ProgramData\\Pelmo\\inifile.xml", Described("program data"));
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\ProgramData\\Pelmo\\"}},
+                   .passedOver = L"",
+                   .who = L"",
+                   .changeable = L"",
+                   .origin = L"program data"},
+        SourceCase{.name = "DeploymentFileBesideTheSourceFolder",
+                   .runsAs = L"ann",
+                   .machine =
+                       [] {
+                         Folders(L"ann", L"C:\\Program Files\\Pelmo\\CustomSettings\\");
+                         Put(L"ann", L"C:\\Program Files\\Pelmo\\CustomSettings\\deploy.ini",
+                             "[Origin]\r\nFrom=deployment\r\n");
+                       },
+                   .properties = {{L"PELMOINIDEPLOY", L"deploy.ini"},
+                                  {L"OriginalDatabase", L"C:\\Program Files\\Pelmo\\Media\\x64\\Pelmo.msi"}},
+                   .passedOver = L"",
+                   .who = L"",
+                   .changeable = L"",
+                   .origin = L"deployment"},
         // A standard user's own installation writes only what she may write: it reads her
         // description as it always did, and says nothing new.
-        SourceCase{"AStandardUsersOwnInstallation",
-                   L"pat",
-                   [] {
-                     Folders(L"pat", L"C:\\Pelmo\\");
-                     Put(L"pat", L"C:\\Pelmo\\inifile.xml", Described("her own"));
-                   },
-                   {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
-                   L"",
-                   L"",
-                   L"",
-                   L"her own"}),
+        SourceCase{.name = "AStandardUsersOwnInstallation",
+                   .runsAs = L"pat",
+                   .machine =
+                       [] {
+                         Folders(L"pat", L"C:\\Pelmo\\");
+                         Put(L"pat", L"C:\\Pelmo\\inifile.xml", Described("her own"));
+                       },
+                   .properties = {{L"INI_FILE_DOCUMENT", L"C:\\Pelmo\\"}},
+                   .passedOver = L"",
+                   .who = L"",
+                   .changeable = L"",
+                   .origin = L"her own"}),
     CaseName<SourceCase>);
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <map>
 #include <set>
 
+#include "../ini_deployment_fixture.h"
 #include "actions/exports.h"
-#include "ini_deployment_test.h"
 
 namespace inideploy_test {
 namespace {
@@ -135,50 +135,53 @@ const std::wstring kIni = L"C:\\Users\\pat\\Pelmo\\Pelmo.ini";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FieldFaultTest,
-    ::testing::Values(FaultCase{"LogHeld",
-                                [](FieldFaultTest& t) {
-                                  t.WriteBytes(L"C:\\Temp\\PelmoCustom.log", "\xFF\xFE");
-                                  t.Hold(L"C:\\Temp\\PelmoCustom.log", 0);
-                                },
-                                {L"[installer]  !=> Failed to write C:\\Temp\\PelmoCustom.log, error 32",
-                                 L"[installer] PlmWriteIni complete"},
-                                kNewIni},
-                      FaultCase{"IniHeldWithoutWriteSharing",
-                                [](FieldFaultTest& t) { t.Hold(kIni, FILE_SHARE_READ); },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 32"},
-                                kOldIni},
-                      FaultCase{"IniReadOnly",
-                                [](FieldFaultTest&) { SetFileAttributesW(kIni.c_str(), FILE_ATTRIBUTE_READONLY); },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 5"},
-                                kOldIni},
-                      FaultCase{"IniFolderMissing",
-                                [](FieldFaultTest& t) { fs::remove_all(t.Host(L"C:\\Users\\pat\\Pelmo")); },
-                                {L"        !=> Failed to write key K to " + kIni + L", error 3"},
-                                nullptr},
-                      FaultCase{"DiskFullMidWrite",
-                                [](FieldFaultTest& t) { t.afterPrepare_ = [] { standin::SetDiskSpace(5); }; },
-                                {L"    !=> Failed to write " + kIni + L", error 112: it keeps its former content"},
-                                kOldIni},
-                      FaultCase{
-                          "DescriptionMalformed",
-                          [](FieldFaultTest& t) { t.WriteBytes(L"C:\\Docs\\inifile.xml", "<IniFile>\r\n<File Name="); },
-                          {L" !=> Failed to load C:\\Docs\\inifile.xml: line 2, column "},
-                          kOldIni},
-                      FaultCase{"DescriptionInvalid",
-                                [](FieldFaultTest& t) {
-                                  t.PutDescription(L"C:\\Docs\\inifile.xml",
-                                                   R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]"/>)");
-                                },
-                                {L" !=> Failed to load C:\\Docs\\inifile.xml: line 15, column "},
-                                kOldIni},
-                      FaultCase{"DescriptionUnreadable",
-                                [](FieldFaultTest& t) { t.Hold(L"C:\\Docs\\inifile.xml", 0); },
-                                {L" !=> Failed to read C:\\Docs\\inifile.xml, error 32\r\n"},
-                                kOldIni},
-                      FaultCase{"GrantRefused",
-                                [](FieldFaultTest&) { standin::RefuseAccessChanges(kIni); },
-                                {L"    !=> Failed to grant GENERIC_WRITE on " + kIni + L", error 5"},
-                                kNewIni}),
+    ::testing::Values(
+        FaultCase{.name = "LogHeld",
+                  .stage =
+                      [](FieldFaultTest& t) {
+                        t.WriteBytes(L"C:\\Temp\\PelmoCustom.log", "\xFF\xFE");
+                        t.Hold(L"C:\\Temp\\PelmoCustom.log", 0);
+                      },
+                  .failureTexts = {L"[installer]  !=> Failed to write C:\\Temp\\PelmoCustom.log, error 32",
+                                   L"[installer] PlmWriteIni complete"},
+                  .iniAfter = kNewIni},
+        FaultCase{.name = "IniHeldWithoutWriteSharing",
+                  .stage = [](FieldFaultTest& t) { t.Hold(kIni, FILE_SHARE_READ); },
+                  .failureTexts = {L"        !=> Failed to write key K to " + kIni + L", error 32"},
+                  .iniAfter = kOldIni},
+        FaultCase{.name = "IniReadOnly",
+                  .stage = [](FieldFaultTest&) { SetFileAttributesW(kIni.c_str(), FILE_ATTRIBUTE_READONLY); },
+                  .failureTexts = {L"        !=> Failed to write key K to " + kIni + L", error 5"},
+                  .iniAfter = kOldIni},
+        FaultCase{.name = "IniFolderMissing",
+                  .stage = [](FieldFaultTest& t) { fs::remove_all(t.Host(L"C:\\Users\\pat\\Pelmo")); },
+                  .failureTexts = {L"        !=> Failed to write key K to " + kIni + L", error 3"},
+                  .iniAfter = nullptr},
+        FaultCase{.name = "DiskFullMidWrite",
+                  .stage = [](FieldFaultTest& t) { t.afterPrepare_ = [] { standin::SetDiskSpace(5); }; },
+                  .failureTexts = {L"    !=> Failed to write " + kIni + L", error 112: it keeps its former content"},
+                  .iniAfter = kOldIni},
+        FaultCase{
+            .name = "DescriptionMalformed",
+            .stage = [](FieldFaultTest& t) { t.WriteBytes(L"C:\\Docs\\inifile.xml", "<IniFile>\r\n<File Name="); },
+            .failureTexts = {L" !=> Failed to load C:\\Docs\\inifile.xml: line 2, column "},
+            .iniAfter = kOldIni},
+        FaultCase{.name = "DescriptionInvalid",
+                  .stage =
+                      [](FieldFaultTest& t) {
+                        t.PutDescription(L"C:\\Docs\\inifile.xml",
+                                         R"(<File Name="Pelmo.ini" Path="[UserDataCacheFolder]"/>)");
+                      },
+                  .failureTexts = {L" !=> Failed to load C:\\Docs\\inifile.xml: line 15, column "},
+                  .iniAfter = kOldIni},
+        FaultCase{.name = "DescriptionUnreadable",
+                  .stage = [](FieldFaultTest& t) { t.Hold(L"C:\\Docs\\inifile.xml", 0); },
+                  .failureTexts = {L" !=> Failed to read C:\\Docs\\inifile.xml, error 32\r\n"},
+                  .iniAfter = kOldIni},
+        FaultCase{.name = "GrantRefused",
+                  .stage = [](FieldFaultTest&) { standin::RefuseAccessChanges(kIni); },
+                  .failureTexts = {L"    !=> Failed to grant GENERIC_WRITE on " + kIni + L", error 5"},
+                  .iniAfter = kNewIni}),
     CaseName<FaultCase>);
 
 }  // namespace

@@ -1,94 +1,21 @@
-// The way back from the write action: a failed or cancelled installation leaves every file the
-// write action changed as it was, whatever point the write action reached.
-#include <fcntl.h>
+// PlmWriteIniRollback: a failed or cancelled installation leaves every file the write action changed
+// as it was, whatever point the write action reached, and puts back only what the run recorded.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <functional>
-#include <vector>
 
 #include "actions/exports.h"
-#include "ini_deployment_test.h"
-#include "inideploy/run_folder.h"
-#include "text/unicode.h"
+#include "backup_run_fixture.h"
+#include "ini_deployment_fixture.h"
 
 namespace inideploy_test {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-// The user's own product INI file: a kept key, keys of their own, a section of their own, ANSI text.
-constexpr char kUserIni[] =
-    "; my settings\r\n[Keys]\r\nKept=user\r\nMine=1\r\n\r\n[Colours]\r\nBack=dark\r\n[Partitions]\r\nUsername=pat\r\n";
-
-// Pelmo.ini exists and gets an access grant; Other.ini does not exist before.
-constexpr char kDescription[] = R"(
-  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes" AddACE="yes">
-    <Section Name="Keys">
-      <Data Key="Kept" Overwrite="no">new</Data>
-      <Data Key="Fresh">new</Data>
-    </Section>
-  </File>
-  <File Name="Other.ini" Path="[INSTALLDIR]" Unicode="yes" AddACE="yes">
-    <Section Name="Paths">
-      <Data Key="Root">[INSTALLDIR]</Data>
-    </Section>
-  </File>)";
-
-constexpr wchar_t kOtherIni[] = L"C:\\Program Files\\Pelmo\\Other.ini";
-
-Properties Repair() {
-  return {{L"Installed", L"1"}, {L"REINSTALL", L"ALL"}, {L"REINSTALLMODE", L"ecmus"}, {L"Reinstalled", L"TRUE"}};
-}
-
-// What PlmPrepareWriteIni hands the three deferred actions.
-struct RunData {
-  std::wstring write;
-  std::wstring rollback;
-  std::wstring commit;
-};
-
-class RollbackTest : public IniDeploymentTest {
- public:
-  // The machine's files, for cases that tamper with them from outside the test's body.
-  using IniDeploymentTest::Host;
-  using IniDeploymentTest::ReadBytes;
-  using IniDeploymentTest::WriteBytes;
-
- protected:
-  void SetUp() override {
-    IniDeploymentTest::SetUp();
-    PutDescription(std::wstring(kDocumentFolder) + L"inifile.xml", kDescription);
-    WriteBytes(kProductIni, kUserIni);
-  }
-
-  RunData PrepareRun(const Properties& situation) {
-    MSIHANDLE session = Immediate(FirstInstall(situation));
-    EXPECT_EQ(PlmPrepareWriteIni(session), 0u);
-    return {standin::Property(session, L"PlmWriteIni").value_or(L""),
-            standin::Property(session, L"PlmWriteIniRollback").value_or(L""),
-            standin::Property(session, L"PlmWriteIniCommit").value_or(L"")};
-  }
-
-  void RollBack(const RunData& run) { EXPECT_EQ(PlmWriteIniRollback(Deferred(run.rollback)), 0u); }
-  void CommitRun(const RunData& run) { EXPECT_EQ(PlmWriteIniCommit(Deferred(run.commit)), 0u); }
-  // The run's backup set, in the temporary folder of the account the deferred actions run as.
-  static std::wstring SetOf(const RunData& run) { return inideploy::RunFolder(run.commit); }
-
-  // The machine is as it was before the run: the user's file byte for byte with its access list,
-  // no file the run created, no backup left.
-  void ExpectAsBefore(const RunData& run) {
-    EXPECT_EQ(ReadBytes(kProductIni), kUserIni);
-    EXPECT_FALSE(EveryUserMay(kProductIni, GENERIC_WRITE));
-    EXPECT_FALSE(Exists(kOtherIni));
-    EXPECT_FALSE(Exists(SetOf(run)));
-  }
-};
 
 TEST_F(RollbackTest, AFailedRepairRestoresTheUsersIniFile) {
   RunData run = PrepareRun(Repair());
@@ -140,21 +67,30 @@ TEST_P(KilledWriteTest, RollingBackAfterTheWriteActionStoppedRestoresAConsistent
   ExpectAsBefore(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, KilledWriteTest,
-                         ::testing::Values(
-                             // Before the first backup is complete: nothing has changed yet. The log's
-                             // own check reads its access list first.
-                             KillCase{"WhileTakingTheFirstBackup", {}, "GetSecurityInfo", 1},
-                             KillCase{"BeforeTheFirstManifestIsInPlace", {}, "SetFileInformationByHandle"},
-                             // A repair stopped before the file's new content was in place. The first
-                             // flush is the backup set's manifest.
-                             KillCase{"RepairBeforeTheWrittenFileIsInPlace", Repair(), "FlushFileBuffers", 1,
-                                      L"  ==> File: "},
-                             // Both files written, the access grant half done.
-                             KillCase{"WhileGrantingAccess", {}, "SetEntriesInAclW"},
-                             // The first change of an access list puts the file's own on its new content.
-                             KillCase{"RepairWhileGrantingAccess", Repair(), "SetSecurityInfo", 1, L"  ==> File: "}),
-                         CaseName<KillCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Points, KilledWriteTest,
+    ::testing::Values(
+        // Before the first backup is complete: nothing has changed yet. The log's
+        // own check reads its access list first.
+        KillCase{
+            .name = "WhileTakingTheFirstBackup", .situation = {}, .function = "GetSecurityInfo", .callsLetThrough = 1},
+        KillCase{.name = "BeforeTheFirstManifestIsInPlace", .situation = {}, .function = "SetFileInformationByHandle"},
+        // A repair stopped before the file's new content was in place. The first
+        // flush is the backup set's manifest.
+        KillCase{.name = "RepairBeforeTheWrittenFileIsInPlace",
+                 .situation = Repair(),
+                 .function = "FlushFileBuffers",
+                 .callsLetThrough = 1,
+                 .loggedBeforeStop = L"  ==> File: "},
+        // Both files written, the access grant half done.
+        KillCase{.name = "WhileGrantingAccess", .situation = {}, .function = "SetEntriesInAclW"},
+        // The first change of an access list puts the file's own on its new content.
+        KillCase{.name = "RepairWhileGrantingAccess",
+                 .situation = Repair(),
+                 .function = "SetSecurityInfo",
+                 .callsLetThrough = 1,
+                 .loggedBeforeStop = L"  ==> File: "}),
+    CaseName<KillCase>);
 
 TEST_F(RollbackTest, ARollbackWithoutABackupOrRunTwiceChangesNothing) {
   RunData never = PrepareRun(Repair());
@@ -170,21 +106,6 @@ TEST_F(RollbackTest, ARollbackWithoutABackupOrRunTwiceChangesNothing) {
   RollBack(run);
   EXPECT_EQ(ReadBytes(kProductIni), "[Keys]\r\nKept=later\r\n");
   EXPECT_FALSE(Exists(kOtherIni));
-}
-
-TEST_F(RollbackTest, ACommitKeepsTheWrittenFilesAndDeletesTheBackup) {
-  RunData run = PrepareRun(Repair());
-  Write(run.write);
-  EXPECT_TRUE(Exists(SetOf(run)));
-  std::string written = ReadBytes(kProductIni);
-  CommitRun(run);
-  EXPECT_FALSE(Exists(SetOf(run)));
-  EXPECT_EQ(ReadBytes(kProductIni), written);
-  EXPECT_TRUE(Exists(kOtherIni));
-  EXPECT_THAT(Log(), HasSubstr(L" => Deleted the backup set " + SetOf(run) + L"\r\n"));
-  // After the commit there is nothing to roll back.
-  RollBack(run);
-  EXPECT_EQ(ReadBytes(kProductIni), written);
 }
 
 TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAndCommitWhole) {
@@ -216,17 +137,6 @@ TEST_F(RollbackTest, ABackupSetInATemporaryFolderWithASeparatorReachesRollbackAn
   EXPECT_THAT(log, HasSubstr(L" => Deleted the backup set " + backupSet(succeeded) + L"\r\n"));
 }
 
-TEST_F(RollbackTest, AFileWhoseBackupCannotBeTakenIsStillWrittenInPlace) {
-  RunData run = PrepareRun(Repair());
-  // A file holding the backup set's name leaves no room for the set.
-  WriteBytes(SetOf(run), "in the way");
-  Write(run.write);
-  EXPECT_THAT(Log(), HasSubstr(std::wstring(L"  !=> Failed to back up ") + kProductIni));
-  // The user's own keys and sections stay; the description's keys are written over them.
-  EXPECT_EQ(IniText(kProductIni),
-            L"[Keys]\nKept=user\nMine=1\nFresh=new\n[Colours]\nBack=dark\n[Partitions]\nUsername=pat\n");
-}
-
 // The backup set lies in a folder; what the rollback and the commit act on comes from their own
 // data. Someone who could write in the set (an edited manifest, a backup name that leaves the set,
 // a link put inside) changes nothing outside the write action's targets.
@@ -244,14 +154,6 @@ constexpr wchar_t kVictim[] = L"C:\\Victim\\secret.ini";
 constexpr char kVictimBytes[] = "[Secret]\r\nKey=only mine\r\n";
 
 class TamperedSetTest : public RollbackTest, public ::testing::WithParamInterface<TamperCase> {};
-
-// Rewrites the set's manifest (UTF-16 with its byte-order mark) through an edit of its text.
-void EditManifest(RollbackTest& test, const std::wstring& set, const std::function<void(std::wstring&)>& edit) {
-  std::wstring manifest = set + L"\\manifest";
-  std::wstring text = unicode::FromUtf16LeBytes(std::string_view(test.ReadBytes(manifest)).substr(2));
-  edit(text);
-  test.WriteBytes(manifest, "\xFF\xFE" + unicode::ToUtf16LeBytes(text));
-}
 
 TEST_P(TamperedSetTest, ChangesNothingOutsideTheTargets) {
   const TamperCase& c = GetParam();
@@ -274,49 +176,64 @@ TEST_P(TamperedSetTest, ChangesNothingOutsideTheTargets) {
 INSTANTIATE_TEST_SUITE_P(
     Tampering, TamperedSetTest,
     ::testing::Values(
-        TamperCase{"ManifestNamesAnotherFileToRemove",
-                   [](TamperedSetTest& test, const std::wstring& set) {
-                     EditManifest(test, set, [](std::wstring& text) {
-                       text += L"absent\t\t\t" + std::wstring(kVictim) + L"\r\n";
-                     });
-                   },
-                   false, L"  !=> Not rolling back C:\\Victim\\secret.ini: the write action was not to change it\r\n"},
-        TamperCase{"ManifestNamesAnotherFileToOverwrite",
-                   [](TamperedSetTest& test, const std::wstring& set) {
-                     EditManifest(test, set, [](std::wstring& text) {
-                       text += L"existed\t1.bak\t\t" + std::wstring(kVictim) + L"\r\n";
-                     });
-                   },
-                   false, L"  !=> Not rolling back C:\\Victim\\secret.ini: the write action was not to change it\r\n"},
+        TamperCase{
+            .name = "ManifestNamesAnotherFileToRemove",
+            .tamper =
+                [](TamperedSetTest& test, const std::wstring& set) {
+                  EditManifest(test, set,
+                               [](std::wstring& text) { text += L"absent\t\t\t" + std::wstring(kVictim) + L"\r\n"; });
+                },
+            .commit = false,
+            .refusal = L"  !=> Not rolling back C:\\Victim\\secret.ini: the write action was not to change it\r\n"},
+        TamperCase{
+            .name = "ManifestNamesAnotherFileToOverwrite",
+            .tamper =
+                [](TamperedSetTest& test, const std::wstring& set) {
+                  EditManifest(test, set, [](std::wstring& text) {
+                    text += L"existed\t1.bak\t\t" + std::wstring(kVictim) + L"\r\n";
+                  });
+                },
+            .commit = false,
+            .refusal = L"  !=> Not rolling back C:\\Victim\\secret.ini: the write action was not to change it\r\n"},
         // The target would get the bytes of a file outside the set.
-        TamperCase{"BackupNameLeavesTheSet",
-                   [](TamperedSetTest& test, const std::wstring& set) {
-                     EditManifest(test, set, [](std::wstring& text) {
-                       text.replace(text.find(L"\t1.bak\t"), 7, L"\t..\\..\\Victim\\secret.ini\t");
-                     });
-                   },
-                   false, L"  !=> Unreadable backup entry: existed\\t..\\..\\Victim\\secret.ini\\t"},
+        TamperCase{.name = "BackupNameLeavesTheSet",
+                   .tamper =
+                       [](TamperedSetTest& test, const std::wstring& set) {
+                         EditManifest(test, set, [](std::wstring& text) {
+                           text.replace(text.find(L"\t1.bak\t"), 7, L"\t..\\..\\Victim\\secret.ini\t");
+                         });
+                       },
+                   .commit = false,
+                   .refusal = L"  !=> Unreadable backup entry: existed\\t..\\..\\Victim\\secret.ini\\t"},
         // A rollback in another identity than the writer's (an impersonated one for a writer that
         // ran as the system account) would act with other rights than the run had.
-        TamperCase{"SetOfAnotherAccount",
-                   [](TamperedSetTest& test, const std::wstring& set) {
-                     EditManifest(test, set, [](std::wstring& text) {
-                       text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-18");
-                     });
-                   },
-                   false, L"!=> Not rolling back the backup set "},
+        TamperCase{.name = "SetOfAnotherAccount",
+                   .tamper =
+                       [](TamperedSetTest& test, const std::wstring& set) {
+                         EditManifest(test, set, [](std::wstring& text) {
+                           text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-18");
+                         });
+                       },
+                   .commit = false,
+                   .refusal = L"!=> Not rolling back the backup set "},
         // A folder of someone else's, linked into the set under a name of the run's and another.
-        TamperCase{"LinkInTheSetAtCommit",
-                   [](TamperedSetTest& test, const std::wstring& set) {
-                     std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\9.bak"));
-                     std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
-                   },
-                   true, L"!=> Failed to delete the backup set "},
-        TamperCase{"LinkInTheSetAtRollback",
-                   [](TamperedSetTest& test, const std::wstring& set) {
-                     std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
-                   },
-                   false, L"!=> Failed to delete the backup set "}),
+        TamperCase{
+            .name = "LinkInTheSetAtCommit",
+            .tamper =
+                [](TamperedSetTest& test, const std::wstring& set) {
+                  std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\9.bak"));
+                  std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"), test.Host(set + L"\\other"));
+                },
+            .commit = true,
+            .refusal = L"!=> Failed to delete the backup set "},
+        TamperCase{.name = "LinkInTheSetAtRollback",
+                   .tamper =
+                       [](TamperedSetTest& test, const std::wstring& set) {
+                         std::filesystem::create_directory_symlink(test.Host(L"C:\\Victim"),
+                                                                   test.Host(set + L"\\other"));
+                       },
+                   .commit = false,
+                   .refusal = L"!=> Failed to delete the backup set "}),
     CaseName<TamperCase>);
 
 // Entries the write action never recorded: the lines a path with line breaks and tabs once carried
@@ -428,32 +345,47 @@ INSTANTIATE_TEST_SUITE_P(
     Forgeries, ForgedEntryTest,
     ::testing::Values(
         ForgedEntryCase{
-            "LineBreaksInAPathProperty",
-            std::wstring(kUserData) + L"\r\n" + AddedEntry(L"1.bak", kUsersAcl) + L"\r\nabsent\t\t\t" + kUserData, L"",
-            L"  !=> Refused C:\\Users\\pat\\Data\\r\\nexisted\\t1.bak\\t" + std::wstring(kUsersAcl) +
-                L"\\tC:\\Program Files\\Pelmo\\Other.ini\\r\\nabsent\\t\\t\\tC:\\Users\\pat\\Data\\Extra.ini: "
-                L"the path holds a control character\r\n"},
+            .name = "LineBreaksInAPathProperty",
+            .userData = std::wstring(kUserData) + L"\r\n" + AddedEntry(L"1.bak", kUsersAcl) + L"\r\nabsent\t\t\t" +
+                        kUserData,
+            .addedLine = L"",
+            .refusal = L"  !=> Refused C:\\Users\\pat\\Data\\r\\nexisted\\t1.bak\\t" + std::wstring(kUsersAcl) +
+                       L"\\tC:\\Program Files\\Pelmo\\Other.ini\\r\\nabsent\\t\\t\\tC:\\Users\\pat\\Data\\Extra.ini: "
+                       L"the path holds a control character\r\n"},
         // The set lies in the run's folder in the temporary folder: three folders up is C:\.
-        ForgedEntryCase{"BackupNameLeavingTheSet", kUserData, AddedEntry(L"..\\..\\..\\Users\\pat\\planted.ini", L""),
-                        L"  !=> Unreadable backup entry: existed\\t..\\..\\..\\Users\\pat\\planted.ini\\t\\t" +
-                            std::wstring(kOtherIni) + L"\r\n"},
-        ForgedEntryCase{"AbsoluteBackupName", kUserData, AddedEntry(kPlanted, L""),
-                        L"  !=> Unreadable backup entry: existed\\t" + std::wstring(kPlanted) + L"\\t\\t"},
         ForgedEntryCase{
-            "AccessListLongerThanItStates", kUserData, AddedEntry(L"1.bak", std::wstring(kUsersAcl) + L"00000000"),
-            L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"00000000\\t"},
+            .name = "BackupNameLeavingTheSet",
+            .userData = kUserData,
+            .addedLine = AddedEntry(L"..\\..\\..\\Users\\pat\\planted.ini", L""),
+            .refusal = L"  !=> Unreadable backup entry: existed\\t..\\..\\..\\Users\\pat\\planted.ini\\t\\t" +
+                       std::wstring(kOtherIni) + L"\r\n"},
+        ForgedEntryCase{.name = "AbsoluteBackupName",
+                        .userData = kUserData,
+                        .addedLine = AddedEntry(kPlanted, L""),
+                        .refusal = L"  !=> Unreadable backup entry: existed\\t" + std::wstring(kPlanted) + L"\\t\\t"},
+        ForgedEntryCase{
+            .name = "AccessListLongerThanItStates",
+            .userData = kUserData,
+            .addedLine = AddedEntry(L"1.bak", std::wstring(kUsersAcl) + L"00000000"),
+            .refusal = L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"00000000\\t"},
         // Two entries where the list holds one.
-        ForgedEntryCase{"InvalidAccessList", kUserData,
-                        AddedEntry(L"1.bak", L"02001c0002" + std::wstring(kUsersAcl).substr(10)),
-                        L"  !=> Unreadable backup entry: existed\\t1.bak\\t02001c0002"},
+        ForgedEntryCase{.name = "InvalidAccessList",
+                        .userData = kUserData,
+                        .addedLine = AddedEntry(L"1.bak", L"02001c0002" + std::wstring(kUsersAcl).substr(10)),
+                        .refusal = L"  !=> Unreadable backup entry: existed\\t1.bak\\t02001c0002"},
         // The protection is one of the two words the writer records.
+        ForgedEntryCase{.name = "UnknownProtection",
+                        .userData = kUserData,
+                        .addedLine = L"existed\t1.bak\t" + std::wstring(kUsersAcl) + L"\tshared\t" + kOtherIni,
+                        .refusal = L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) +
+                                   L"\\tshared\\t"},
         ForgedEntryCase{
-            "UnknownProtection", kUserData, L"existed\t1.bak\t" + std::wstring(kUsersAcl) + L"\tshared\t" + kOtherIni,
-            L"  !=> Unreadable backup entry: existed\\t1.bak\\t" + std::wstring(kUsersAcl) + L"\\tshared\\t"},
-        ForgedEntryCase{"BackupNamedTwice", kUserData, AddedEntry(L"1.bak", kUsersAcl),
-                        L"  !=> Not using the backup entry of C:\\Program Files\\Pelmo\\Other.ini: another entry names "
-                        L"the same file or the same backup\r\n",
-                        true}),
+            .name = "BackupNamedTwice",
+            .userData = kUserData,
+            .addedLine = AddedEntry(L"1.bak", kUsersAcl),
+            .refusal = L"  !=> Not using the backup entry of C:\\Program Files\\Pelmo\\Other.ini: another entry names "
+                       L"the same file or the same backup\r\n",
+            .sharesABackup = true}),
     CaseName<ForgedEntryCase>);
 
 // Run as the system account, the rollback puts back nothing through a link: the user swapped
@@ -562,87 +494,6 @@ TEST_F(RollbackTest, AnElevatedRollbackRefusesASetItsUnelevatedProcessesPutInPla
               HasSubstr(L" !=> Refused the backup set " + set + L": it may be changed by " +
                         standin::AccountSid(L"ann") + L"\r\n"));
 }
-
-// A set whose run ended without its rollback or commit (a package without the commit action, a
-// failed maintenance run whose rollback the installer skipped) goes at a later run's write, once
-// untouched for a day and provably this account's own. Anything else stays.
-class AbandonedSetTest;
-
-struct AbandonedCase {
-  const char* name;
-  // How the earlier run, written and not committed, ended.
-  std::function<void(AbandonedSetTest&, const RunData&)> end;
-  int hoursUntouched;
-  bool deleted;
-  // The later run's line about the set, after the set's folder.
-  const wchar_t* line;
-};
-
-class AbandonedSetTest : public RollbackTest, public ::testing::WithParamInterface<AbandonedCase> {
- public:
-  using RollbackTest::RollBack;
-  using RollbackTest::SetOf;
-
-  // The set's folder last changed this long before the machine's clock.
-  void Age(const std::wstring& set, int hours) {
-    SYSTEMTIME now{2026, 1, 0, 4, 12, 0, 0, 0};
-    standin::SetClock(now);
-    std::tm civil{};
-    civil.tm_year = now.wYear - 1900;
-    civil.tm_mon = now.wMonth - 1;
-    civil.tm_mday = now.wDay;
-    civil.tm_hour = now.wHour;
-    struct timespec times[2]{};
-    times[0].tv_sec = times[1].tv_sec = timegm(&civil) - static_cast<time_t>(hours) * 3600;
-    ASSERT_EQ(::utimensat(AT_FDCWD, Host(set).c_str(), times, 0), 0);
-  }
-};
-
-TEST_P(AbandonedSetTest, GoesOnlyWhenProvablyOwnAndUntouchedForADay) {
-  const AbandonedCase& c = GetParam();
-  RunData earlier = PrepareRun(Repair());
-  Write(earlier.write);
-  c.end(*this, earlier);
-  ASSERT_TRUE(Exists(SetOf(earlier)));
-  Age(SetOf(earlier), c.hoursUntouched);
-
-  RunData later = PrepareRun(Repair());
-  Write(later.write);
-  EXPECT_EQ(Exists(SetOf(earlier)), !c.deleted);
-  // The later run's own set is not an earlier one's.
-  EXPECT_TRUE(Exists(SetOf(later)));
-  if (*c.line != L'\0') {
-    EXPECT_THAT(Log(), HasSubstr(SetOf(earlier) + c.line));
-  } else {
-    EXPECT_THAT(Log(), Not(HasSubstr(L"set " + SetOf(earlier) + L":")));
-    EXPECT_THAT(Log(), Not(HasSubstr(L"abandoned")));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EarlierRuns, AbandonedSetTest,
-    ::testing::Values(AbandonedCase{"NotCommittedTwoDaysAgo", [](AbandonedSetTest&, const RunData&) {}, 48, true,
-                                    L", untouched for 48 hours\r\n"},
-                      // Another installation's, perhaps running now.
-                      AbandonedCase{"NotCommittedAnHourAgo", [](AbandonedSetTest&, const RunData&) {}, 1, false, L""},
-                      // The set holds the only copy of what the user had.
-                      AbandonedCase{"KeptByARollbackThatCouldNotRestore",
-                                    [](AbandonedSetTest& test, const RunData& run) {
-                                      for (const auto& entry :
-                                           std::filesystem::directory_iterator(test.Host(test.SetOf(run)))) {
-                                        if (entry.path().extension() == ".bak") std::filesystem::remove(entry.path());
-                                      }
-                                      test.RollBack(run);
-                                    },
-                                    48, false, L": its rollback could not put every file back\r\n"},
-                      AbandonedCase{"ManifestOfAnotherAccount",
-                                    [](AbandonedSetTest& test, const RunData& run) {
-                                      EditManifest(test, test.SetOf(run), [](std::wstring& text) {
-                                        text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-21-1-2-3-1001");
-                                      });
-                                    },
-                                    48, false, L": PlmWriteIni ran as S-1-5-21-1-2-3-1001"}),
-    CaseName<AbandonedCase>);
 
 }  // namespace
 }  // namespace inideploy_test

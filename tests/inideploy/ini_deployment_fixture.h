@@ -3,6 +3,7 @@
 // CustomActionData. Also builds small descriptions and reads INI files back.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -58,6 +59,11 @@ class IniDeploymentTest : public testing_support::MachineTest {
 
   void MakeFolder(const std::wstring& windowsPath) const;
 
+  // Every file below the folder, by host path, with its bytes.
+  std::map<std::filesystem::path, std::string> Snapshot(const std::wstring& folder) const;
+  // The paths the run's backup manifest names, in order; one with a line break shows as more.
+  std::vector<std::wstring> ManifestPaths(const std::wstring& runName) const;
+
   // Authenticated Users hold an entry granting this access to the file.
   static bool EveryUserMay(const std::wstring& path, DWORD access);
 };
@@ -70,6 +76,22 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 template <typename Case>
 requires requires(const Case& c) { c.name; }
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+// A File the writer may write and open to every user, beside the one a case is about.
+inline constexpr char kLegitimateFile[] = R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" AddACE="yes">
+    <Section Name="S"><Data Key="K">v</Data></Section>
+  </File>)";
+
+// A product INI file that holds the installation folder, and the deployment INI file an
+// administrator puts beside the media, named by PELMOINIDEPLOY.
+inline constexpr char kInstallDirProductIni[] = R"(
+  <File Name="Pelmo.ini" Path="[UserDataCacheFolder]" Unicode="yes">
+    <Section Name="Directories"><Data Key="P">[INSTALLDIR]</Data></Section>
+  </File>)";
+inline constexpr wchar_t kDeployIniPath[] = L"D:\\Media\\CustomSettings\\deploy.ini";
+// The properties with the deployment INI file named.
+Properties WithDeployIni(Properties properties);
 
 // An IniFile description document (UTF-8 with byte-order mark, CR LF) around these File elements.
 std::string DescriptionDocument(const std::string& files);

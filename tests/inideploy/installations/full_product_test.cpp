@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ini_deployment_test.h"
+#include "../ini_deployment_fixture.h"
 
 namespace inideploy_test {
 namespace {
@@ -88,13 +88,32 @@ TEST_P(FullProductCaseTest, FirstInstallationWritesExactlyTheSurvivingKeys) {
   EXPECT_THAT(ReadBytes(identity), Not(StartsWith("\xFF\xFE")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Products, FullProductCaseTest,
-    ::testing::Values(ProductCase{"LightEdition", L"PLX", L"All", false, true, L"Architektur=C:\\Templates\\"},
-                      ProductCase{"FullProductAllDisciplines", L"PLM", L"All", true, true, L"Bau=C:\\Templates\\"},
-                      ProductCase{"FullProductStructural", L"PLM", L"Structural", true, true, L""},
-                      ProductCase{"FullProductConceptual", L"PLM", L"Conceptual", true, false, L""}),
-    CaseName<ProductCase>);
+INSTANTIATE_TEST_SUITE_P(Products, FullProductCaseTest,
+                         ::testing::Values(ProductCase{.name = "LightEdition",
+                                                       .product = L"PLX",
+                                                       .discipline = L"All",
+                                                       .lookupTables = false,
+                                                       .materialLibrary = true,
+                                                       .germanTemplateStart = L"Architektur=C:\\Templates\\"},
+                                           ProductCase{.name = "FullProductAllDisciplines",
+                                                       .product = L"PLM",
+                                                       .discipline = L"All",
+                                                       .lookupTables = true,
+                                                       .materialLibrary = true,
+                                                       .germanTemplateStart = L"Bau=C:\\Templates\\"},
+                                           ProductCase{.name = "FullProductStructural",
+                                                       .product = L"PLM",
+                                                       .discipline = L"Structural",
+                                                       .lookupTables = true,
+                                                       .materialLibrary = true,
+                                                       .germanTemplateStart = L""},
+                                           ProductCase{.name = "FullProductConceptual",
+                                                       .product = L"PLM",
+                                                       .discipline = L"Conceptual",
+                                                       .lookupTables = true,
+                                                       .materialLibrary = false,
+                                                       .germanTemplateStart = L""}),
+                         CaseName<ProductCase>);
 
 TEST_F(FullProductTest, EngineEditionWritesItsOwnDescription) {
   const std::wstring folderSuffix = L".D53D7C22_D946_4B75_9B91_DA5476E29581";

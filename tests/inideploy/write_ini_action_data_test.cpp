@@ -1,17 +1,20 @@
-// What one action hands to the next: the writer's data, whose later fields travel by name, and
-// the placement record a placed description carries for the runs after it.
+// What the prepare action hands the writer, its rollback and its commit: named fields, paths with
+// separators, data of an earlier version, and nothing through the temporary folder.
+#include "inideploy/write_ini_action_data.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "ini_deployment_test.h"
+#include "ini_deployment_fixture.h"
 #include "inideploy/description_record.h"
-#include "inideploy/write_ini_action_data.h"
 #include "runtime/custom_action_session.h"
 
 namespace inideploy_test {
 namespace {
+
+using ::testing::HasSubstr;
 
 using HandoverTest = IniDeploymentTest;
 
@@ -94,41 +97,86 @@ TEST_F(HandoverTest, NothingPassesThroughTheTemporaryFolder) {
   EXPECT_EQ(Log().find(L"hunter22"), std::wstring::npos);
 }
 
-struct RecordCase {
+struct SeparatorCase {
   const char* name;
-  std::string description;
+  std::wstring tempFolder;
+  std::wstring documentFolder;
 };
 
-class PlacementRecordTest : public ::testing::TestWithParam<RecordCase> {};
+class PathSeparatorTest : public IniDeploymentTest, public ::testing::WithParamInterface<SeparatorCase> {};
 
-// The record is found again in every encoding a description may have, and a value that would end
-// the comment or break it is recorded in a form that cannot.
-TEST_P(PlacementRecordTest, IsReadBackFromTheDescriptionItWasAddedTo) {
-  const std::string& description = GetParam().description;
-  EXPECT_EQ(inideploy::PlacementRecordOf(description), std::nullopt);
-  std::string placed = inideploy::WithPlacementRecord(description, {L"{A-1}", L"1.0 --> <x>"});
-  EXPECT_TRUE(placed.starts_with(description));
-  EXPECT_EQ(inideploy::PlacementRecordOf(placed), (inideploy::DescriptionPlacement{L"{A-1}", L"1.0_-____x_"}));
-  EXPECT_EQ(inideploy::RecordedForm({L"{A-1}", L"1.0 --> <x>"}), *inideploy::PlacementRecordOf(placed));
-  // Placed again (a description that was itself a placed copy): the last record counts.
-  EXPECT_EQ(inideploy::PlacementRecordOf(inideploy::WithPlacementRecord(placed, {L"{B}", L"2"})),
-            (inideploy::DescriptionPlacement{L"{B}", L"2"}));
+TEST_P(PathSeparatorTest, PathsReachTheWriteActionWhole) {
+  const SeparatorCase& c = GetParam();
+  standin::MachineSetup setup = setup_;
+  setup.tempFolder = c.tempFolder;
+  ResetMachine(setup);
+  // The description is found in the source folder only, so it is copied to the document folder.
+  PutDescription(L"E:\\Source\\inifile.xml", kInstallDirProductIni);
+  WriteBytes(kDeployIniPath, "[Custom]\r\nK=V\r\n");
+  std::wstring actionData = Prepare(WithDeployIni(
+      FirstInstall({{L"INI_FILE_DOCUMENT", c.documentFolder}, {L"SRC_INI_FILE_DOCUMENT", L"E:\\Source\\"}})));
+  Write(actionData);
+
+  EXPECT_EQ(IniText(kProductIni), L"[Custom]\nK=V\n");
+  EXPECT_EQ(IniText(std::wstring(kProductIni) + L".gen"), L"[Directories]\nP=" + std::wstring(kInstallFolder) + L"\n");
+  EXPECT_EQ(ReadBytes(c.documentFolder + L"inifile.xml"),
+            inideploy::WithPlacementRecord(ReadBytes(L"E:\\Source\\inifile.xml"), {}));
+  // Nothing lands at a path cut at the ";".
+  for (const wchar_t* cut : {L"C:\\Program Files\\Maker", L"C:\\Temp\\a", L"b\\bex1.xml", L"C:\\b\\bex1.xml"}) {
+    EXPECT_FALSE(Exists(cut)) << testing::PrintToString(std::wstring(cut));
+  }
+  std::wstring log = testing_support::FromUtf16(ReadBytes(c.tempFolder + L"PelmoCustom.log"));
+  EXPECT_THAT(log, HasSubstr(L" => Target Ini File: " + c.documentFolder + L"inifile.xml\r\n"));
+  EXPECT_THAT(log, HasSubstr(L"PlmWriteIni complete"));
 }
 
-std::string Utf16(const std::string& ascii, bool bigEndian) {
-  std::string bytes;
-  for (char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
-  return bytes;
+INSTANTIATE_TEST_SUITE_P(Folders, PathSeparatorTest,
+                         ::testing::Values(SeparatorCase{.name = "TemporaryFolder",
+                                                         .tempFolder = L"C:\\Temp\\a;b\\",
+                                                         .documentFolder = L"C:\\Docs\\"},
+                                           SeparatorCase{.name = "DocumentFolder",
+                                                         .tempFolder = L"C:\\Temp\\",
+                                                         .documentFolder = L"C:\\Program Files\\Maker;Pelmo\\"},
+                                           SeparatorCase{.name = "Both",
+                                                         .tempFolder = L"C:\\Temp\\a;;b;\\",
+                                                         .documentFolder = L"C:\\Program Files\\Maker;Pelmo\\"}),
+                         CaseName<SeparatorCase>);
+
+// An older prepare action named working files in a folder; the write action reads no file the
+// immediate phase left, reads the fields as they were and writes nothing.
+struct OlderDataCase {
+  const char* name;
+  std::wstring customActionData;
+  std::wstring fields;
+};
+
+class OlderActionDataTest : public IniDeploymentTest, public ::testing::WithParamInterface<OlderDataCase> {};
+
+TEST_P(OlderActionDataTest, ReadsAsItAlwaysDidAndUsesNoWorkingFile) {
+  PutDescription(L"C:\\Temp\\resolved.xml", R"(
+  <File Name="Pelmo.ini" Path="C:\Users\pat\Pelmo\">
+    <Section Name="S"><Data Key="K">v</Data></Section>
+  </File>)");
+  Write(GetParam().customActionData);
+  EXPECT_FALSE(Exists(kProductIni));
+  EXPECT_THAT(Log(), HasSubstr(GetParam().fields));
+  EXPECT_THAT(Log(), HasSubstr(L" !=> No document provided\r\n"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Encodings, PlacementRecordTest,
-                         ::testing::Values(RecordCase{"Utf8WithMark", "\xEF\xBB\xBF<IniFile/>\r\n"},
-                                           RecordCase{"Utf8", "<IniFile/>"},
-                                           RecordCase{"Utf16LeWithMark", "\xFF\xFE" + Utf16("<IniFile/>", false)},
-                                           RecordCase{"Utf16Le", Utf16("<IniFile/>", false)},
-                                           RecordCase{"Utf16BeWithMark", "\xFE\xFF" + Utf16("<IniFile/>", true)},
-                                           RecordCase{"Utf16Be", Utf16("<IniFile/>", true)}),
-                         CaseName<RecordCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Data, OlderActionDataTest,
+    ::testing::Values(OlderDataCase{.name = "ThreeFields",
+                                    .customActionData = L"C:\\Temp\\resolved.xml; ;C:\\Docs\\inifile.xml;",
+                                    .fields = L" => Inifile Temp Document: \r\n"
+                                              L" => Standlone language pack: \r\n"
+                                              L" => Target Ini File: C:\\Docs\\inifile.xml\r\n => Deploy Ini: \r\n"},
+                      OlderDataCase{
+                          .name = "FourFields",
+                          .customActionData = L"C:\\Temp\\resolved.xml;0; ;C:\\Temp\\bex2.ini;ResolvedHash=00;",
+                          .fields = L" => Inifile Temp Document: \r\n"
+                                    L" => Standlone language pack: 0\r\n => Target Ini File: \r\n"
+                                    L" => Deploy Ini: C:\\Temp\\bex2.ini\r\n"}),
+    CaseName<OlderDataCase>);
 
 }  // namespace
 }  // namespace inideploy_test

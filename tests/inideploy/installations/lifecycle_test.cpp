@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "ini_deployment_test.h"
+#include "../ini_deployment_fixture.h"
 #include "inideploy/description_record.h"
 
 namespace inideploy_test {
@@ -101,40 +101,58 @@ const Properties kRepair = {
 INSTANTIATE_TEST_SUITE_P(
     Runs, LifecycleTest,
     ::testing::Values(
-        LifecycleCase{"MajorUpgradePassesOverTheOlderCopy", kMajorUpgrade, L"1.0", true, kKeptByV2,
-                      L"  => Passing over C:\\Docs\\inifile.xml: placed by product "
-                      L"{0A1B2C3D-0000-4000-8000-000000000001} version 1.0, this is product "
-                      L"{0A1B2C3D-0000-4000-8000-000000000001} version 2.0"},
-        LifecycleCase{"MinorUpdatePassesOverTheOlderCopy", kMinorUpdate, L"1.0", true, kKeptByV2,
-                      L"  => Loading the description D:\\Media\\inifile.xml, from the source folder"},
-        LifecycleCase{"SameVersionRepairWithoutTheMediaUsesTheCopy", kRepair, L"1.0", false, kKeptByV1,
-                      L"  => Loading the description C:\\Docs\\inifile.xml, placed by this product's version 1.0"},
-        LifecycleCase{"AnAdministratorsOwnDescriptionIsTaken", kMajorUpgrade, L"", true, kKeptByV1,
-                      L"  => Loading the description C:\\Docs\\inifile.xml, which no installation placed"},
-        LifecycleCase{"FeatureAddedWithoutCpAddRemove",
-                      {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"ADDLOCAL", L"Extras"}},
-                      L"1.0",
-                      false,
-                      kKeptByV1,
-                      L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
-        LifecycleCase{"FeatureRemovedWithoutCpAddRemove",
-                      {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"REMOVE", L"Extras"}},
-                      L"1.0",
-                      false,
-                      kKeptByV1,
-                      L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
-        LifecycleCase{"PlainMaintenanceRunWritesNothing",
-                      {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}},
-                      L"1.0",
-                      true,
-                      nullptr,
-                      L"  => A maintenance run that neither repairs nor changes features - skipping ini file writes"},
-        LifecycleCase{"RemovalWritesNothing",
-                      {{L"Installed", L"1"}, {L"REMOVE", L"ALL"}},
-                      L"1.0",
-                      true,
-                      nullptr,
-                      L"  => Unknown InstallType - skipping ini file writes"}),
+        LifecycleCase{.name = "MajorUpgradePassesOverTheOlderCopy",
+                      .run = kMajorUpgrade,
+                      .copyPlacedBy = L"1.0",
+                      .media = true,
+                      .ini = kKeptByV2,
+                      .logged = L"  => Passing over C:\\Docs\\inifile.xml: placed by product "
+                                L"{0A1B2C3D-0000-4000-8000-000000000001} version 1.0, this is product "
+                                L"{0A1B2C3D-0000-4000-8000-000000000001} version 2.0"},
+        LifecycleCase{.name = "MinorUpdatePassesOverTheOlderCopy",
+                      .run = kMinorUpdate,
+                      .copyPlacedBy = L"1.0",
+                      .media = true,
+                      .ini = kKeptByV2,
+                      .logged = L"  => Loading the description D:\\Media\\inifile.xml, from the source folder"},
+        LifecycleCase{
+            .name = "SameVersionRepairWithoutTheMediaUsesTheCopy",
+            .run = kRepair,
+            .copyPlacedBy = L"1.0",
+            .media = false,
+            .ini = kKeptByV1,
+            .logged = L"  => Loading the description C:\\Docs\\inifile.xml, placed by this product's version 1.0"},
+        LifecycleCase{.name = "AnAdministratorsOwnDescriptionIsTaken",
+                      .run = kMajorUpgrade,
+                      .copyPlacedBy = L"",
+                      .media = true,
+                      .ini = kKeptByV1,
+                      .logged = L"  => Loading the description C:\\Docs\\inifile.xml, which no installation placed"},
+        LifecycleCase{.name = "FeatureAddedWithoutCpAddRemove",
+                      .run = {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"ADDLOCAL", L"Extras"}},
+                      .copyPlacedBy = L"1.0",
+                      .media = false,
+                      .ini = kKeptByV1,
+                      .logged = L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
+        LifecycleCase{.name = "FeatureRemovedWithoutCpAddRemove",
+                      .run = {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}, {L"REMOVE", L"Extras"}},
+                      .copyPlacedBy = L"1.0",
+                      .media = false,
+                      .ini = kKeptByV1,
+                      .logged = L"    => dwInstallType: IT_REINSTALL | IT_ADDREMOVE"},
+        LifecycleCase{
+            .name = "PlainMaintenanceRunWritesNothing",
+            .run = {{L"ProductVersion", L"1.0"}, {L"Installed", L"1"}},
+            .copyPlacedBy = L"1.0",
+            .media = true,
+            .ini = nullptr,
+            .logged = L"  => A maintenance run that neither repairs nor changes features - skipping ini file writes"},
+        LifecycleCase{.name = "RemovalWritesNothing",
+                      .run = {{L"Installed", L"1"}, {L"REMOVE", L"ALL"}},
+                      .copyPlacedBy = L"1.0",
+                      .media = true,
+                      .ini = nullptr,
+                      .logged = L"  => Unknown InstallType - skipping ini file writes"}),
     CaseName<LifecycleCase>);
 
 using LifecycleFileTest = IniDeploymentTest;

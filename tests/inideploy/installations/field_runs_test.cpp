@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <sstream>
 
+#include "../ini_deployment_fixture.h"
 #include "actions/exports.h"
-#include "ini_deployment_test.h"
 #include "inideploy/description_record.h"
 #include "runtime/library_version.h"
 

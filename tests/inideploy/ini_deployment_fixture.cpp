@@ -1,8 +1,12 @@
-#include "ini_deployment_test.h"
+#include "ini_deployment_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "actions/exports.h"
+#include "inideploy/run_folder.h"
 #include "runtime/custom_action_session.h"
 #include "text/unicode.h"
 
@@ -137,12 +141,43 @@ std::wstring IniDeploymentTest::Value(const std::wstring& path, const std::wstri
   return L"<missing>";
 }
 
+Properties WithDeployIni(Properties properties) {
+  properties[L"PELMOINIDEPLOY"] = L"deploy.ini";
+  properties[L"OriginalDatabase"] = L"D:\\Media\\A\\B\\x.msi";
+  return properties;
+}
+
 std::vector<std::wstring> IniDeploymentTest::Fields(const std::wstring& customActionData) {
   return runtime::SplitCustomActionData(customActionData);
 }
 
 void IniDeploymentTest::MakeFolder(const std::wstring& windowsPath) const {
   std::filesystem::create_directories(Host(windowsPath));
+}
+
+std::map<std::filesystem::path, std::string> IniDeploymentTest::Snapshot(const std::wstring& folder) const {
+  std::map<std::filesystem::path, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Host(folder))) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+std::vector<std::wstring> IniDeploymentTest::ManifestPaths(const std::wstring& runName) const {
+  std::string bytes = ReadBytes(inideploy::RunFolder(runName) + L"\\manifest");
+  std::wstring text = testing_support::FromUtf16(bytes.substr(std::min<std::size_t>(bytes.size(), 2)));
+  std::vector<std::wstring> paths;
+  for (std::size_t start = text.find(L"\r\n"); start != std::wstring::npos && start + 2 < text.size();) {
+    std::size_t end = text.find(L"\r\n", start + 2);
+    std::wstring line = text.substr(start + 2, end == std::wstring::npos ? std::wstring::npos : end - start - 2);
+    // The path follows the last tab; a line of fewer fields than any the writer writes is no entry.
+    std::size_t field = std::count(line.begin(), line.end(), L'\t') >= 3 ? line.rfind(L'\t') : std::wstring::npos;
+    paths.push_back(field == std::wstring::npos ? L"<unreadable> " + line : line.substr(field + 1));
+    start = end;
+  }
+  return paths;
 }
 
 bool IniDeploymentTest::EveryUserMay(const std::wstring& path, DWORD access) {
