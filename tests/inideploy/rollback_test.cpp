@@ -1,8 +1,8 @@
 // The way back from the write action: a failed or cancelled installation leaves every file the
 // write action changed as it was, whatever point the write action reached.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -592,7 +592,7 @@ class AbandonedSetTest : public RollbackTest, public ::testing::WithParamInterfa
     civil.tm_mon = now.wMonth - 1;
     civil.tm_mday = now.wDay;
     civil.tm_hour = now.wHour;
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     times[0].tv_sec = times[1].tv_sec = timegm(&civil) - static_cast<time_t>(hours) * 3600;
     ASSERT_EQ(::utimensat(AT_FDCWD, Host(set).c_str(), times, 0), 0);
   }
@@ -621,27 +621,27 @@ TEST_P(AbandonedSetTest, GoesOnlyWhenProvablyOwnAndUntouchedForADay) {
 
 INSTANTIATE_TEST_SUITE_P(
     EarlierRuns, AbandonedSetTest,
-    ::testing::Values(
-        AbandonedCase{"NotCommittedTwoDaysAgo", [](AbandonedSetTest&, const RunData&) {}, 48, true,
-                      L", untouched for 48 hours\r\n"},
-        // Another installation's, perhaps running now.
-        AbandonedCase{"NotCommittedAnHourAgo", [](AbandonedSetTest&, const RunData&) {}, 1, false, L""},
-        // The set holds the only copy of what the user had.
-        AbandonedCase{"KeptByARollbackThatCouldNotRestore",
-                      [](AbandonedSetTest& test, const RunData& run) {
-                        for (const auto& entry : std::filesystem::directory_iterator(test.Host(test.SetOf(run)))) {
-                          if (entry.path().extension() == ".bak") std::filesystem::remove(entry.path());
-                        }
-                        test.RollBack(run);
-                      },
-                      48, false, L": its rollback could not put every file back\r\n"},
-        AbandonedCase{"ManifestOfAnotherAccount",
-                      [](AbandonedSetTest& test, const RunData& run) {
-                        EditManifest(test, test.SetOf(run), [](std::wstring& text) {
-                          text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-21-1-2-3-1001");
-                        });
-                      },
-                      48, false, L": PlmWriteIni ran as S-1-5-21-1-2-3-1001"}),
+    ::testing::Values(AbandonedCase{"NotCommittedTwoDaysAgo", [](AbandonedSetTest&, const RunData&) {}, 48, true,
+                                    L", untouched for 48 hours\r\n"},
+                      // Another installation's, perhaps running now.
+                      AbandonedCase{"NotCommittedAnHourAgo", [](AbandonedSetTest&, const RunData&) {}, 1, false, L""},
+                      // The set holds the only copy of what the user had.
+                      AbandonedCase{"KeptByARollbackThatCouldNotRestore",
+                                    [](AbandonedSetTest& test, const RunData& run) {
+                                      for (const auto& entry :
+                                           std::filesystem::directory_iterator(test.Host(test.SetOf(run)))) {
+                                        if (entry.path().extension() == ".bak") std::filesystem::remove(entry.path());
+                                      }
+                                      test.RollBack(run);
+                                    },
+                                    48, false, L": its rollback could not put every file back\r\n"},
+                      AbandonedCase{"ManifestOfAnotherAccount",
+                                    [](AbandonedSetTest& test, const RunData& run) {
+                                      EditManifest(test, test.SetOf(run), [](std::wstring& text) {
+                                        text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-21-1-2-3-1001");
+                                      });
+                                    },
+                                    48, false, L": PlmWriteIni ran as S-1-5-21-1-2-3-1001"}),
     CaseName<AbandonedCase>);
 
 }  // namespace

@@ -129,8 +129,8 @@ extern "C" BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_C
       auto ticks = [](const struct timespec& time) {
         FILETIME stamp = standin::HostFileTime(time);
         LARGE_INTEGER value{};
-        value.QuadPart = static_cast<std::int64_t>((static_cast<std::uint64_t>(stamp.dwHighDateTime) << 32) |
-                                               stamp.dwLowDateTime);
+        value.QuadPart =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(stamp.dwHighDateTime) << 32) | stamp.dwLowDateTime);
         return value;
       };
       basic.CreationTime = ticks(info.st_ctim);
