@@ -117,25 +117,25 @@ MISTAKES = [
     Mistake(
         "no DOCTYPE",
         description=("DOCTYPE", None),
-        line=r"inifile\.xml:\d+:1: error: no DOCTYPE: the attribute defaults live in the document type declaration.*",
+        line=r"inifile\.xml:3:1: error: no DOCTYPE: the attribute defaults live in the document type declaration.*",
         exit_code=1,
     ),
     Mistake(
         "misspelt attribute value",
         description=('Key="Units" Overwrite="no"', 'Key="Units" Overwrite="No"'),
-        line=r"inifile\.xml:\d+:\d+: error: does not load: value 'No' for attribute 'Overwrite' does not match its "
+        line=r"inifile\.xml:21:40: error: does not load: value 'No' for attribute 'Overwrite' does not match its "
         r"type's defined enumeration or notation list",
         exit_code=1,
     ),
     Mistake(
         "misspelt property",
         description=("[PersonalFolder]", "[PersonalFoldr]"),
-        line=r"inifile\.xml:\d+:\d+: warning: nothing sets the property PersonalFoldr .*so it expands to nothing",
+        line=r"inifile\.xml:20:49: warning: nothing sets the property PersonalFoldr .*so it expands to nothing",
     ),
     Mistake(
         "unparseable condition",
         description=("NOT Installed<", "NOT Installed AND (<"),
-        line=r"inifile\.xml:\d+:\d+: error: the installer cannot parse the condition 'NOT Installed AND \(': it ends "
+        line=r"inifile\.xml:24:39: error: the installer cannot parse the condition 'NOT Installed AND \(': it ends "
         r"too early; it takes it as false, so the key is never written",
         exit_code=1,
     ),
@@ -149,19 +149,19 @@ MISTAKES = [
     Mistake(
         "folder nothing creates",
         description=('Path="[INSTALLDIR]"', 'Path="[INSTALLDIR]Settings\\"'),
-        line=r"inifile\.xml:\d+:\d+: warning: the Path of \"Sample\.ini\" resolves to \"C:\\Program Files\\Ardent "
+        line=r"inifile\.xml:42:33: warning: the Path of \"Sample\.ini\" resolves to \"C:\\Program Files\\Ardent "
         r"Sample\\Settings\\\", a folder nothing in the installation makes; .*",
     ),
     Mistake(
         "unescaped &",
         description=("&amp;Manual", "&Manual"),
-        line=r"inifile\.xml:\d+:\d+: error: does not load: unterminated entity reference 'Manual'",
+        line=r"inifile\.xml:36:27: error: does not load: unterminated entity reference 'Manual'",
         exit_code=1,
     ),
     Mistake(
         "misspelt token in a section name",
         description=("Samples[PELMOLANGUAGE]", "Samples[PELMOLANGAUGE]"),
-        line=r"inifile\.xml:\d+:\d+: warning: the section name \"Samples\[PELMOLANGAUGE\]\" keeps \"\[PELMOLANGAUGE\]\" "
+        line=r"inifile\.xml:30:5: warning: the section name \"Samples\[PELMOLANGAUGE\]\" keeps \"\[PELMOLANGAUGE\]\" "
         r"after resolution: .*",
     ),
 ]
