@@ -355,9 +355,9 @@ class PackageChecker {
                              ? "the installation then fails, as the package requires its own "
                                "(INI_FILE_DOCUMENT_REQUIRED=1)"
                              : "the installation then loads the one the library carries";
-      Report(Severity::Warning, "no description to check: no " + Utf8(DescriptionName()) +
-                                    " beside the package and none carried in it; " + then +
-                                    ", unless one lies in the document folder; give yours after the package to check it");
+      Report(Severity::Warning,
+             "no description to check: no " + Utf8(DescriptionName()) + " beside the package and none carried in it; " +
+                 then + ", unless one lies in the document folder; give yours after the package to check it");
       return;
     }
     std::optional<int> prepareAt =
