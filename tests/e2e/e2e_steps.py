@@ -1018,6 +1018,25 @@ def lifecycle(c: Context):
                 pass
 
 
+def failed_feature_removal(c: Context):
+    """A change of features that removes one (REMOVE=Extras) and fails after the writer: Wine's
+    installer runs its rollback script, as for a first installation, so the user's Pelmo.ini holds
+    its former bytes and no backup set stays (docs/packaging.md, "What Wine's installer does
+    differently")."""
+    pelmo_ini = c.prefix.host(c.product_ini())
+    pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
+    try:
+        c.run("feature-removal-installation", "/i", ROLLBACK_MSI, "ADDLOCAL=ALL")
+        pelmo_ini.write_bytes(USER_PELMO_INI)
+        # The failing program belongs to the feature that stays: one being removed would be gone
+        # when its turn comes, and Wine's installer counts a missing program as a success.
+        log = failed_run(c, "failed-feature-removal", "REMOVE=Extras")
+        assert_lines(log, [r"    => dwInstallType: .*IT_ADDREMOVE.*", r"  => Restored " + esc(c.product_ini())])
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed removal of a feature")
+    finally:
+        c.run("feature-removal-removal", "/x", ROLLBACK_MSI)
+
+
 EXAMPLE_SOURCES = REPO / "resources/examples"
 EXAMPLE_CODE = "{EA959EE7-ECD2-4733-BD46-2980D5402E55}"
 EXAMPLE_FOLDER = "C:\\Program Files\\Ardent Sample\\"
@@ -1135,6 +1154,7 @@ STEPS = [
     injected_path,
     description_in_a_code_page,
     required_description,
+    failed_feature_removal,
     example_package,
     planted_sets,
 ]
