@@ -21,6 +21,15 @@ INSTALLDIR = "C:\\Program Files\\Ardent Sample\\"
 USER_DATA = "C:\\Users\\ann\\AppData\\Roaming\\Ardent\\Sample\\"
 
 
+# The writer under the Id ArdentWriteIni, still calling PlmWriteIni, conditioned on its own Id.
+MISNAMED_WRITER = [
+    "DELETE FROM CustomAction WHERE Action = 'PlmWriteIni'",
+    "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('ArdentWriteIni', 1025, 'CustomDll', 'PlmWriteIni')",
+    f"DELETE FROM {SEQUENCE} WHERE Action = 'PlmWriteIni'",
+    f"INSERT INTO {SEQUENCE} (Action, Condition, Sequence) VALUES ('ArdentWriteIni', 'ArdentWriteIni', 4010)",
+]
+
+
 @dataclass
 class Mistake:
     name: str
@@ -45,27 +54,37 @@ MISTAKES = [
         exit_code=1,
     ),
     Mistake(
+        "writer made immediate, in the installation log",
+        queries=["UPDATE CustomAction SET Type = 1 WHERE Action = 'PlmWriteIni'"],
+        tool="run",
+        line=r" !=> No document provided",
+    ),
+    Mistake(
         "misnamed writer",
-        queries=[
-            "DELETE FROM CustomAction WHERE Action = 'PlmWriteIni'",
-            "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('ArdentWriteIni', 1025, 'CustomDll', 'PlmWriteIni')",
-            f"DELETE FROM {SEQUENCE} WHERE Action = 'PlmWriteIni'",
-            f"INSERT INTO {SEQUENCE} (Action, Condition, Sequence) VALUES ('ArdentWriteIni', 'ArdentWriteIni', 4010)",
-        ],
+        queries=MISNAMED_WRITER,
         line=r"ardent-sample\.msi: error: CustomAction ArdentWriteIni: the Id of the deferred action PlmWriteIni must be "
         r"exactly PlmWriteIni: .*",
         exit_code=1,
     ),
     Mistake(
         "misnamed writer, in the installation log",
-        queries=[
-            "DELETE FROM CustomAction WHERE Action = 'PlmWriteIni'",
-            "INSERT INTO CustomAction (Action, Type, Source, Target) VALUES ('ArdentWriteIni', 1025, 'CustomDll', 'PlmWriteIni')",
-            f"DELETE FROM {SEQUENCE} WHERE Action = 'PlmWriteIni'",
-            f"INSERT INTO {SEQUENCE} (Action, Condition, Sequence) VALUES ('ArdentWriteIni', 'ArdentWriteIni', 4010)",
-        ],
+        queries=MISNAMED_WRITER,
         tool="run",
-        line=r" +!=> .*ArdentWriteIni.*PlmWriteIni.*",
+        line=r" !=> The writer's CustomAction row is named ArdentWriteIni: name it PlmWriteIni, the property this "
+        r"action hands it its data in, or it writes nothing",
+    ),
+    Mistake(
+        "prepare action after the writer, in the installation log",
+        queries=[f"UPDATE {SEQUENCE} SET Sequence = 4020 WHERE Action = 'PlmPrepareWriteIni'"],
+        tool="run",
+        line=r" !=> The writer PlmWriteIni is sequenced at 4010, before this action at 4020: .*",
+    ),
+    Mistake(
+        "fix-up forgotten, in the installation log",
+        fix_up=False,
+        tool="run",
+        line=r" !=> The CustomAction PlmWriteIniRollback has type 1 and runs at once, not from the rollback script: make "
+        r"it type 1281 \(docs/packaging\.md\)",
     ),
     Mistake(
         "writer before CreateFolders",
@@ -222,19 +241,10 @@ def first_installation(folder: Path, description):
     return path
 
 
-def run_tool(msisim, folder: Path, tool, description):
-    """The tool's exit code and what it printed: for `preview` its notes, one a line; for `run` the
-    prepare action's result, the action log and the whole report."""
-    if tool in ("check --package", "check"):
-        command = [msisim, "check", "--package", PACKAGE] if tool == "check --package" else [msisim, "check", "inifile.xml"]
-        result = subprocess.run(command, cwd=folder, capture_output=True, text=True)
-        return result.returncode, result.stdout + result.stderr
-    if tool == "preview":
-        result = subprocess.run([msisim, "preview", "inifile.xml", "--feature", "Manual=local", "--json"], cwd=folder, capture_output=True, text=True)
-        if result.returncode != 0:
-            return result.returncode, result.stdout + result.stderr
-        return result.returncode, "\n".join(json.loads(result.stdout).get("notes", []))
-    scenario = first_installation(folder, description if (folder / "inifile.xml").exists() else None)
+def installed(msisim, folder: Path, description):
+    """The simulated first installation of the package in `folder` (with `description` on the
+    media, or none): the prepare action's result, the action log and the whole report."""
+    scenario = first_installation(folder, description)
     result = subprocess.run([msisim, "run", str(scenario), "--json"], cwd=folder, capture_output=True, text=True)
     if result.returncode != 0:
         raise AssertionError(f"msisim run {scenario} exited with {result.returncode}:\n{result.stderr}")
@@ -243,22 +253,43 @@ def run_tool(msisim, folder: Path, tool, description):
     return prepare["result"], report["log"], report
 
 
+def run_tool(msisim, folder: Path, mistake: Mistake, description):
+    """The exit code of the mistake's tool and what it said: the lines it printed, for `preview`
+    its notes, for `run` the action log (and the prepare action's result)."""
+    commands = {
+        "check --package": ["check", "--package", PACKAGE],
+        "check": ["check", "inifile.xml"],
+        "preview": ["preview", "inifile.xml", "--feature", "Manual=local", "--json"],
+    }
+    if mistake.tool == "run":
+        code, log, _ = installed(msisim, folder, description if mistake.beside else None)
+        return code, log
+    result = subprocess.run([msisim, *commands[mistake.tool]], cwd=folder, capture_output=True, text=True)
+    if mistake.tool == "preview" and result.returncode == 0:
+        return 0, "\n".join(json.loads(result.stdout).get("notes", []))
+    return result.returncode, result.stdout + result.stderr
+
+
 def check_clean(msisim, source: Path, work: Path, failures):
     """The example as it ships: check --package says only which description it checked, even under
     --strict; the preview notes only Sample.ini, 8-bit on purpose; a first installation writes
     both files and places the description."""
     folder = work / "example"
     description = build(source, folder, Mistake("example"))
-    result = subprocess.run([msisim, "check", "--package", PACKAGE, "--strict"], cwd=folder, capture_output=True, text=True)
-    expected = f"{PACKAGE}: note: checking the description beside the package, inifile.xml, which the installation reads from its source folder\n"
+    command = [msisim, "check", "--package", PACKAGE, "--strict"]
+    result = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+    expected = (
+        f"{PACKAGE}: note: checking the description beside the package, inifile.xml, which the installation reads "
+        "from its source folder\n"
+    )
     if (result.returncode, result.stdout + result.stderr) != (0, expected):
         failures.append(f"example: check --package --strict exited {result.returncode}:\n{result.stdout}{result.stderr}")
 
-    code, notes = run_tool(msisim, folder, "preview", description)
+    code, notes = run_tool(msisim, folder, Mistake("example", tool="preview"), description)
     if code != 0 or len(notes.splitlines()) != 1 or "\\Sample.ini is written as 8-bit text" not in notes:
         failures.append(f"example: the preview's notes are not Sample.ini's alone:\n{notes}")
 
-    code, log, report = run_tool(msisim, folder, "run", description)
+    code, log, report = installed(msisim, folder, description)
     written = report["files"]
     viewer = written.get(USER_DATA + "Viewer.ini", {})
     sample = written.get(INSTALLDIR + "Sample.ini", {})
@@ -290,7 +321,7 @@ def main(msisim, source, work):
     for number, mistake in enumerate(MISTAKES, 1):
         folder = work / f"mistake-{number:02}"
         description = build(source, folder, mistake)
-        code, text, *_ = run_tool(msisim, folder, mistake.tool, description)
+        code, text = run_tool(msisim, folder, mistake, description)
         lines = text.splitlines()
         if not any(re.fullmatch(mistake.line, line) for line in lines):
             failures.append(f"{mistake.name}: {mistake.tool} says no line matching {mistake.line!r}:\n{text}")
