@@ -21,18 +21,20 @@ constexpr wchar_t kBase64Pad = L'=';
 constexpr std::array<std::wstring_view, 3> kContentFields{L"Resolved", L"Description", L"Deployment"};
 
 // A description travels as base64 and is decoded a character at a time: a table, not a search.
-constexpr std::array<std::int8_t, 128> kBase64Values = [] {
-  std::array<std::int8_t, 128> values{};
-  values.fill(-1);
+constexpr std::uint8_t kNotBase64 = 0xFF;
+constexpr std::array<std::uint8_t, 128> kBase64Values = [] {
+  std::array<std::uint8_t, 128> values{};
+  values.fill(kNotBase64);
   for (std::size_t digit = 0; digit < kBase64Digits.size(); ++digit) {
-    values[static_cast<std::size_t>(kBase64Digits[digit])] = static_cast<std::int8_t>(digit);
+    values[static_cast<char32_t>(kBase64Digits[digit])] = static_cast<std::uint8_t>(digit);
   }
   return values;
 }();
 
 int Base64Value(wchar_t c) {
-  auto unit = static_cast<std::size_t>(c);
-  return unit < kBase64Values.size() ? kBase64Values[unit] : -1;
+  auto unit = static_cast<char32_t>(c);
+  if (unit >= kBase64Values.size() || kBase64Values[unit] == kNotBase64) return -1;
+  return kBase64Values[unit];
 }
 
 }  // namespace

@@ -34,8 +34,7 @@ extern "C" void GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime) {
   const SYSTEMTIME& clock = standin::TheMachine().setup.clock;
   using namespace std::chrono;
   sys_days day = year{clock.wYear} / month{clock.wMonth} / std::chrono::day{clock.wDay};
-  auto seconds = static_cast<std::uint64_t>(day.time_since_epoch().count()) * 86400ULL +
-                 clock.wHour * 3600ULL + clock.wMinute * 60ULL + clock.wSecond;
-  *lpSystemTimeAsFileTime =
-      FromTicks((seconds + kEpochDifference) * kTicksPerSecond + clock.wMilliseconds * 10'000ULL);
+  auto seconds = static_cast<std::uint64_t>(day.time_since_epoch().count()) * 86400ULL + clock.wHour * 3600ULL +
+                 clock.wMinute * 60ULL + clock.wSecond;
+  *lpSystemTimeAsFileTime = FromTicks((seconds + kEpochDifference) * kTicksPerSecond + clock.wMilliseconds * 10'000ULL);
 }
