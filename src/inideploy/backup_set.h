@@ -12,8 +12,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "fsutil/target_file.h"
 #include "inideploy/backup_manifest.h"
