@@ -99,9 +99,14 @@ class Context:
     packages: dict
     log: ActionLog = None
     first_install_guid: str = ""
+    # The step that runs now: each run's logs are kept under step-logs/STEP (keep_logs).
+    step: str = ""
 
     def __post_init__(self):
         self.log = ActionLog(self.prefix)
+        # The system account's temporary folder, where a deferred action that does not impersonate
+        # writes its log on a Windows without GetTempPath2W.
+        self.system_log = ActionLog(self.prefix, r"C:\windows\temp")
         self.prefix.place(self.packages["product"], PRODUCT_MSI)
         self.prefix.place(self.packages["langpack"], LANGPACK_MSI)
         self.prefix.place(PACKAGE_SOURCES / "langpack-inifile.xml", LANGPACK_MSI.rsplit("\\", 1)[0] + r"\inifile.xml")
@@ -123,9 +128,27 @@ class Context:
 
     def run(self, name, *arguments, fails=False):
         """One installer run; returns the log text its actions wrote."""
-        offset = self.log.size()
-        self.prefix.msiexec(name, *arguments, fails=fails)
-        return self.log.since(offset)
+        offsets = [(action_log, action_log.size()) for action_log in (self.log, self.system_log)]
+        try:
+            self.prefix.msiexec(name, *arguments, fails=fails)
+        finally:
+            self.keep_logs(name, offsets)
+        return self.log.since(offsets[0][1])
+
+    def keep_logs(self, name, offsets):
+        """Keeps what a run left in the logs under step-logs/STEP: the verbose installer log
+        (NAME.log) and what the run added to each PelmoCustom.log, as a log of its own
+        (NAME.PelmoCustom.log, NAME.system.PelmoCustom.log). tests/explain's fixtures are made
+        from them (tests/explain/update-fixtures), whatever the run's end."""
+        folder = self.prefix.root / "step-logs" / (self.step or "unnamed")
+        folder.mkdir(parents=True, exist_ok=True)
+        verbose = self.prefix.logs / f"{name}.log"
+        if verbose.exists():
+            shutil.copyfile(verbose, folder / verbose.name)
+        for (action_log, offset), suffix in zip(offsets, ("", ".system")):
+            added = action_log.bytes_since(offset)
+            if added:
+                (folder / f"{name}{suffix}.PelmoCustom.log").write_bytes(b"\xff\xfe" + added)
 
     def ini(self, windows_path) -> IniFile:
         path = self.prefix.host(windows_path)
