@@ -666,6 +666,33 @@ def rollback(c: Context):
         c.run("rollback-removal", "/x", ROLLBACK_MSI)
 
 
+def failed_repair(c: Context):
+    """A repair that fails after the writer: Wine's installer skips the rollback script when
+    REINSTALL is set (docs/packaging.md, "What Wine's installer does differently"), so Pelmo.ini
+    keeps what the writer wrote and the run's backup set stays in the temporary folder, where
+    Windows would have put the file back and deleted the set. msisim explain flags the skipped
+    rollback from this step's logs (tests/explain)."""
+    pelmo_ini = c.prefix.host(c.product_ini())
+    temp = c.prefix.host(c.prefix.user_folder("Temp"))
+    backup_set = None
+    try:
+        c.run("failed-repair-installation", "/i", ROLLBACK_MSI)
+        pelmo_ini.write_bytes(USER_PELMO_INI)
+        log = c.run(
+            "failed-repair", "/i", ROLLBACK_MSI, "REINSTALL=ALL", "REINSTALLMODE=omus", "FAIL_AFTER_WRITE=1", fails=True
+        )
+        assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni"], "actions")
+        assert_lines(log, [r"    => dwInstallType: IT_REINSTALL \| IT_REPAIRREG", r"PlmWriteIni complete"])
+        run_name = line_value(log, r"  => Setting CustomActionData for PlmWriteIniCommit to (.*)").rsplit("\\", 1)[-1]
+        backup_set = temp / run_name
+        assert backup_set.is_dir(), f"no backup set {backup_set.name} after the failed repair"
+        assert pelmo_ini.read_bytes() != USER_PELMO_INI, "Pelmo.ini was put back: Wine ran the rollback"
+    finally:
+        if backup_set:
+            shutil.rmtree(backup_set, ignore_errors=True)
+        c.run("failed-repair-removal", "/x", ROLLBACK_MSI)
+
+
 def run_files_left(c: Context):
     """What runs left in the temporary folders (the user's and the system's) besides the log."""
     left = []
@@ -1015,6 +1042,7 @@ STEPS = [
     parent_readers,
     engine_edition,
     rollback,
+    failed_repair,
     writer_as_system,
     lifecycle,
     grammar_on_a_share,
