@@ -27,7 +27,9 @@ std::optional<unsigned> ErrorIn(const ClassifiedLine& line) {
 }
 
 bool IsRefusal(const ClassifiedLine& line, std::string_view text) {
-  // The deployment INI file's failed copy is a failure on a "=>" line (docs/log-format.md).
+  // The deployment INI file's failed copy is a failure on a "=>" line (docs/log-format.md); the run's
+  // name under " !=> No document provided" is that refusal's second line.
+  if (line.kind == K::kNoDocumentRunName) return false;
   return MarkerOf(text) == LineMarker::kRefusal || line.kind == K::kCopyFailed;
 }
 

@@ -29,6 +29,10 @@ std::string Field(std::string text) {
   return text;
 }
 
+std::string Count(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 std::string Machines(const std::vector<std::string>& named, std::size_t count) {
   std::string text;
   for (const std::string& name : named) text += (text.empty() ? "" : ", ") + name;
@@ -42,8 +46,7 @@ FleetSummary::FleetSummary() : spill_(std::tmpfile(), &std::fclose) {
   if (!spill_) throw std::runtime_error("no temporary file for the list of failed machines");
 }
 
-void FleetSummary::Count(Tally& tally, const std::string& machine, std::size_t occurrences,
-                         const std::string& example) {
+void FleetSummary::Note(Tally& tally, const std::string& machine, std::size_t occurrences, const std::string& example) {
   ++tally.machines;
   tally.occurrences += occurrences;
   if (tally.example.empty()) tally.example = example;
@@ -63,7 +66,7 @@ void FleetSummary::AddRefusals(const std::string& machine, const MachineLogs& lo
       }
     }
   }
-  for (const auto& [key, seen] : found) Count(refusals_[key], machine, seen.first, seen.second);
+  for (const auto& [key, seen] : found) Note(refusals_[key], machine, seen.first, seen.second);
 }
 
 void FleetSummary::Add(const std::string& machine, const MachineLogs& logs) {
@@ -92,14 +95,14 @@ void FleetSummary::Add(const std::string& machine, const MachineLogs& logs) {
   }
   for (const auto& kind : kinds) ++kinds_[kind];
   for (const auto& [id, seen] : pitfalls) {
-    Count(pitfalls_[id], machine, seen.first, seen.second->text);
+    Note(pitfalls_[id], machine, seen.first, seen.second->text);
     pitfalls_[id].doc = seen.second->doc;
   }
   AddRefusals(machine, logs);
-  if (failed) Count(failed_, machine, 1, "");
+  if (failed) Note(failed_, machine, 1, "");
   std::size_t unreadable = logs.missing.size() + logs.logs.size() - logs.ReadableLogs();
-  if (unreadable > 0) Count(unreadable_, machine, unreadable, "");
-  if (unknown > 0) Count(unknown_, machine, unknown, "");
+  if (unreadable > 0) Note(unreadable_, machine, unreadable, "");
+  if (unknown > 0) Note(unknown_, machine, unknown, "");
 }
 
 void FleetSummary::ForEachFailedRun(const std::function<void(const FailedRun&)>& use) const {
@@ -129,23 +132,29 @@ std::vector<std::pair<std::string, const FleetSummary::Tally*>> FleetSummary::By
 }
 
 void FleetSummary::WriteText(const std::string& folder, std::ostream& out) const {
-  out << "Fleet " << folder << ": " << machines_ << " machines, " << logs_ << " logs, " << runs_ << " runs\n";
-  if (withoutRuns_ > 0) out << "  " << withoutRuns_ << " machines' logs hold no run of the library's actions\n";
-  if (outside_ > 0) out << "  " << outside_ << " files beside the machines' folders, in none, were not read\n";
+  out << "Fleet " << folder << ": " << Count(machines_, "machine", "machines") << ", " << Count(logs_, "log", "logs")
+      << ", " << Count(runs_, "run", "runs") << "\n";
+  if (withoutRuns_ > 0) {
+    out << "  " << Count(withoutRuns_, "machine's logs hold", "machines' logs hold")
+        << " no run of the library's actions\n";
+  }
+  if (outside_ > 0)
+    out << "  " << Count(outside_, "file", "files") << " beside the machines' folders, in none, not read\n";
   out << "\nRuns, by the machines that ran them\n";
   for (const auto& [kind, machines] : kinds_)
     out << "  " << kind.first << ", " << kind.second << ": " << machines << "\n";
   out << "\nPitfalls, by the machines that show them" << (pitfalls_.empty() ? ": none\n" : "\n");
   for (const auto& [id, tally] : ByMachines(pitfalls_)) {
-    out << "  " << id << ": " << tally->machines << " machines (see " << tally->doc << ")\n    "
+    out << "  " << id << ": " << Count(tally->machines, "machine", "machines") << " (see " << tally->doc << ")\n    "
         << Machines(tally->named, tally->machines) << "\n    e.g. " << tally->example << "\n";
   }
   out << "\nRefusals, by the machines that show them" << (refusals_.empty() ? ": none\n" : "\n");
   auto refusals = ByMachines(refusals_);
   for (std::size_t i = 0; i < refusals.size() && i < kListedRefusals; ++i) {
     const auto& [key, tally] = refusals[i];
-    out << "  " << tally->machines << " machines, " << tally->occurrences << " lines: " << key << "\n    "
-        << Machines(tally->named, tally->machines) << "\n    e.g. " << tally->example << "\n";
+    out << "  " << Count(tally->machines, "machine", "machines") << ", " << Count(tally->occurrences, "line", "lines")
+        << ": " << key << "\n    " << Machines(tally->named, tally->machines) << "\n    e.g. " << tally->example
+        << "\n";
   }
   if (refusals.size() > kListedRefusals) out << "  and " << refusals.size() - kListedRefusals << " other refusals\n";
   out << "\nMachines whose runs failed: " << failed_.machines << "\n";
@@ -153,12 +162,15 @@ void FleetSummary::WriteText(const std::string& folder, std::ostream& out) const
     out << "  " << run.machine << ": " << run.kind << " at " << run.when << ": " << run.why << "\n";
   });
   if (unreadable_.machines > 0) {
-    out << "\nMachines with logs that could not be read: " << unreadable_.machines << " (" << unreadable_.occurrences
-        << " logs)\n  " << Machines(unreadable_.named, unreadable_.machines) << "\n";
+    out << "\nMachines with logs that could not be read: " << unreadable_.machines << " ("
+        << Count(unreadable_.occurrences, "log", "logs") << ")\n  " << Machines(unreadable_.named, unreadable_.machines)
+        << "\n";
   }
   out << "\nMachines with unknown lines: " << unknown_.machines;
-  if (unknown_.machines > 0)
-    out << " (" << unknown_.occurrences << " lines)\n  " << Machines(unknown_.named, unknown_.machines);
+  if (unknown_.machines > 0) {
+    out << " (" << Count(unknown_.occurrences, "line", "lines") << ")\n  "
+        << Machines(unknown_.named, unknown_.machines);
+  }
   out << "\n";
 }
 

@@ -45,7 +45,7 @@ class FleetSummary {
   struct FailedRun {
     std::string machine, kind, when, why;
   };
-  static void Count(Tally& tally, const std::string& machine, std::size_t occurrences, const std::string& example);
+  static void Note(Tally& tally, const std::string& machine, std::size_t occurrences, const std::string& example);
   void AddRefusals(const std::string& machine, const MachineLogs& logs);
   void ForEachFailedRun(const std::function<void(const FailedRun&)>& use) const;
   std::vector<std::pair<std::string, const Tally*>> ByMachines(const std::map<std::string, Tally>& tallies) const;

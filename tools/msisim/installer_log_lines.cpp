@@ -41,7 +41,7 @@ InstallerLine Timed(std::string_view line) {
   } else if (StartsWith(line, "Action ") && TimedName(line.substr(7), result.name, rest)) {
     result.kind = Kind::kActionAnnounced;
   }
-  return result;
+  return result.kind == Kind::kNone ? InstallerLine() : result;
 }
 
 // Windows Installer's own lines: "MSI (s) (A4:B8) [09:46:43:979]: text".

@@ -126,13 +126,18 @@ void LogLineSource::Sniff() {
     if (zeros[0] > head.size() / 4 && zeros[1] <= zeros[0] / 8) encoding_ = LogEncoding::kUtf16Be;
     withoutMark_ = encoding_ != LogEncoding::kAnsi;
   }
+  // Zeros are judged apart: a crash can leave a text file's end, even most of a small one, zeros.
   std::size_t units = 0;
   std::size_t controls = 0;
-  for (std::size_t at = start_; at + UnitSize() <= head.size(); at += UnitSize(), ++units) {
+  for (std::size_t at = start_; at + UnitSize() <= head.size(); at += UnitSize()) {
     char16_t unit = UnitAt(at);
-    controls += IsControl(unit) || unit == 0xFFFF || unit == 0xFFFE ? 1 : 0;
+    if (unit == 0) continue;
+    ++units;
+    controls += IsControl(unit) || unit == 0x7F || unit == 0xFFFF || unit == 0xFFFE ? 1 : 0;
   }
-  if (units > 0 && (controls * 8 > units || (UnitSize() == 1 && controls > 0 && head.find('\0') != head.npos))) {
+  if (units == 0 && head.size() > start_) {
+    refusal_ = "nothing but zeros: the file was never written, or a crash left it blank";
+  } else if (controls * 16 > units) {
     refusal_ = "binary data, not a log: " + Plural(controls, "control character", "control characters") +
                " in its first " + Plural(units, "character", "characters") +
                ", in no text encoding a log is written in";

@@ -196,6 +196,12 @@ void ReadLog(std::istream& in, std::size_t logIndex, const LineClassifier& class
   info.bytes = source.Bytes();
   info.refusal = source.Refusal();
   for (std::string& note : source.Notes()) info.notes.push_back(std::move(note));
+  bool eightBit = info.encoding == LogEncoding::kAnsi || info.encoding == LogEncoding::kUtf8;
+  if (info.kind == LogKind::kActionLog && eightBit && info.actions > 0) {
+    info.notes.emplace_back(
+        "8-bit text: the library writes its log in UTF-16LE, so this one was converted or written by an older "
+        "tool (the library deletes such a log at its next start)");
+  }
   if (info.refusal.empty() && info.bytes == 0) info.refusal = "empty: no line at all";
 }
 

@@ -123,8 +123,8 @@ void SetLeftOrRollbackSkipped(const RunExplanation& ex, const std::vector<Instal
                      "what the writer wrote, and the backup set stays in the writer's temporary folder",
                      kRows});
   } else {
-    std::string why = ex.commit != nullptr ? "PlmWriteIniCommit ran at once, before the writer (its CustomAction is "
-                                             "immediate, not type 1537)"
+    std::string why = ex.commit != nullptr ? "PlmWriteIniCommit ran at once, not from the commit script, and found no "
+                                             "backup set: its CustomAction is immediate, not type 1537"
                                            : "no PlmWriteIniCommit ran after the writer";
     found.push_back({"backup-set-left",
                      why + ": the backup set, with the INI files' former bytes, stays in the writer's temporary folder",

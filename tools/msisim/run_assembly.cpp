@@ -11,6 +11,7 @@ namespace msisim {
 namespace {
 
 struct Segment {
+  std::size_t stream = 0;
   std::vector<std::size_t> actions;  // indexes into the actions
   std::string productCode;
   std::string runName;
@@ -21,8 +22,11 @@ bool StartsNewRun(const Segment& segment, const std::vector<ActionRecord>& actio
   const ActionRecord& last = actions[segment.actions.back()];
   bool repeated = std::any_of(segment.actions.begin(), segment.actions.end(),
                               [&](std::size_t i) { return actions[i].exportName == next.exportName; });
-  bool afterScript = !next.Scheduled() && std::any_of(segment.actions.begin(), segment.actions.end(),
-                                                      [&](std::size_t i) { return actions[i].Scheduled(); });
+  // A rollback or commit action of the immediate type runs at once, but belongs to the run.
+  bool scriptAction = next.kind == ActionKind::kRollback || next.kind == ActionKind::kCommit;
+  bool afterScript = !next.Scheduled() && !scriptAction &&
+                     std::any_of(segment.actions.begin(), segment.actions.end(),
+                                 [&](std::size_t i) { return actions[i].Scheduled(); });
   auto differ = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
   bool otherSession = last.session && next.session && last.session != next.session;
   return repeated || afterScript || differ(segment.productCode, next.productCode) ||
@@ -36,6 +40,7 @@ std::vector<Segment> Split(const std::vector<ActionRecord>& actions, const std::
     const ActionRecord& action = actions[i];
     Segment& segment = open[streamOfLog.at(action.start.log)];
     if (StartsNewRun(segment, actions, action)) segments.push_back(std::exchange(segment, {}));
+    segment.stream = streamOfLog.at(action.start.log);
     segment.actions.push_back(i);
     if (segment.productCode.empty()) segment.productCode = action.productCode;
     if (segment.runName.empty()) segment.runName = action.runName;
@@ -104,14 +109,17 @@ std::vector<Run> AssembleRuns(std::vector<ActionRecord> actions, const std::vect
   std::vector<Segment> segments = Split(actions, streamOfLog);
   std::vector<std::size_t> parent(segments.size());
   std::iota(parent.begin(), parent.end(), 0);
-  std::map<std::string, std::size_t> owner;
+  // A stream's own runs stay apart; another stream's part of one of them joins it.
+  std::map<std::string, std::vector<std::size_t>> holders;  // key: segments
   for (std::size_t s = 0; s < segments.size(); ++s) {
     std::vector<std::string> keys;
     for (std::size_t i : segments[s].actions) keys.push_back(Identity(actions[i]));
     if (!segments[s].runName.empty()) keys.push_back(segments[s].runName);
     for (const std::string& key : keys) {
-      auto [found, added] = owner.emplace(key, s);
-      if (!added) parent[Root(parent, s)] = Root(parent, found->second);
+      for (std::size_t other : holders[key]) {
+        if (segments[other].stream != segments[s].stream) parent[Root(parent, s)] = Root(parent, other);
+      }
+      holders[key].push_back(s);
     }
   }
   std::map<std::size_t, std::vector<std::size_t>> groups;  // by the group's first segment

@@ -190,15 +190,10 @@ bool WriterChanged(const ActionRecord* writer) {
   });
 }
 
-bool Before(const ActionRecord* a, const ActionRecord* b, const Run& run) {
-  return a != nullptr && b != nullptr && a - run.actions.data() < b - run.actions.data();
-}
-
 std::string SetLeftBecause(const RunExplanation& ex) {
-  const Run& run = *ex.run;
   if (ex.rollback != nullptr && ex.rollback->backupSet.kept) return "the rollback kept it: not every file went back";
   if (ex.rollback != nullptr && ex.rollback->backupSet.refused) return "the rollback refused it";
-  if (ex.commit != nullptr && Before(ex.commit, ex.writer, run)) return "the commit ran before the writer, at once";
+  if (ex.commit != nullptr && !ex.commit->Scheduled()) return "the commit ran at once, not from the commit script";
   if (ex.commit != nullptr && ex.commit->backupSet.kept) return "the commit could not delete it";
   if (ex.commit != nullptr && ex.commit->backupSet.refused) return "the commit refused it";
   if (ex.commit != nullptr) return "the commit did not delete it";
@@ -207,11 +202,10 @@ std::string SetLeftBecause(const RunExplanation& ex) {
 
 void FindLeftBehind(RunExplanation& ex) {
   if (ex.rollbackWithoutLines) return;  // what it put back and deleted is in a log not read
-  const Run& run = *ex.run;
   const ActionRecord* writer = ex.writer;
   bool changed = WriterChanged(writer);
   bool setGone = (ex.rollback != nullptr && ex.rollback->backupSet.deleted) ||
-                 (ex.commit != nullptr && ex.commit->backupSet.deleted && !Before(ex.commit, writer, run));
+                 (ex.commit != nullptr && ex.commit->backupSet.deleted && ex.commit->Scheduled());
   if (changed && !writer->writer.backupSetMissing && !setGone) {
     std::string set = ex.commit != nullptr && !ex.commit->backupSet.set.empty()       ? ex.commit->backupSet.set
                       : ex.rollback != nullptr && !ex.rollback->backupSet.set.empty() ? ex.rollback->backupSet.set
