@@ -125,6 +125,7 @@ void FleetSummary::ForEachFailedRun(const std::function<void(const FailedRun&)>&
 std::vector<std::pair<std::string, const FleetSummary::Tally*>> FleetSummary::ByMachines(
     const std::map<std::string, Tally>& tallies) const {
   std::vector<std::pair<std::string, const Tally*>> sorted;
+  sorted.reserve(tallies.size());
   for (const auto& [key, tally] : tallies) sorted.emplace_back(key, &tally);
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return a.second->machines > b.second->machines; });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace msisim {
 
@@ -163,9 +162,8 @@ std::size_t LogLineSource::FindLineEnd() const {
   const std::size_t unit = UnitSize();
   const std::size_t low = encoding_ == LogEncoding::kUtf16Be ? 1 : 0;
   for (std::size_t at = start_ + low; at < buffer_.size();) {
-    const void* found = std::memchr(buffer_.data() + at, '\n', buffer_.size() - at);
-    if (found == nullptr) return std::string::npos;
-    std::size_t offset = static_cast<const char*>(found) - buffer_.data();
+    std::size_t offset = buffer_.find('\n', at);
+    if (offset == std::string::npos) return std::string::npos;
     std::size_t unitStart = offset - low;
     if ((unitStart - start_) % unit == 0 && unitStart + unit <= buffer_.size() && UnitAt(unitStart) == u'\n') {
       return unitStart + unit;

@@ -68,11 +68,13 @@ class Reader {
 
   // True for a line of the installer's own, which it takes note of.
   bool Installer(std::string_view line) {
-    if (inQuote_) {
+    InstallerLine installer = ClassifyInstallerLine(line);
+    // A quote that never closes (a cut log, a hostile one) ends at the installer's next line of
+    // its own form, so it cannot hide the rest of the log.
+    if (inQuote_ && (installer.kind == InstallerLineKind::kNone || installer.kind == InstallerLineKind::kProperty)) {
       inQuote_ = !line.ends_with("'.");
       return true;
     }
-    InstallerLine installer = ClassifyInstallerLine(line);
     if (installer.kind == InstallerLineKind::kNone) return inList_;
     switch (installer.kind) {
       case InstallerLineKind::kLoggingStarted:

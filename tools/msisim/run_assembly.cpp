@@ -131,6 +131,7 @@ std::vector<Run> AssembleRuns(std::vector<ActionRecord> actions, const std::vect
     group.insert(group.end(), segments[s].actions.begin(), segments[s].actions.end());
   }
   std::vector<Run> runs;
+  runs.reserve(order.size());
   for (std::size_t root : order) runs.push_back(Merge(actions, groups[root]));
   bool stamped = std::all_of(runs.begin(), runs.end(), [](const Run& r) { return !r.actions.front().stamp.empty(); });
   if (stamped) {

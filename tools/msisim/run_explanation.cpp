@@ -207,12 +207,11 @@ void FindLeftBehind(RunExplanation& ex) {
   bool setGone = (ex.rollback != nullptr && ex.rollback->backupSet.deleted) ||
                  (ex.commit != nullptr && ex.commit->backupSet.deleted && ex.commit->Scheduled());
   if (changed && !writer->writer.backupSetMissing && !setGone) {
-    std::string set = ex.commit != nullptr && !ex.commit->backupSet.set.empty()       ? ex.commit->backupSet.set
-                      : ex.rollback != nullptr && !ex.rollback->backupSet.set.empty() ? ex.rollback->backupSet.set
-                                                                                      : writer->runName;
-    ex.leftBehind.push_back("the backup set " + set +
-                            " in the writer's temporary folder, with the files' former bytes (" + SetLeftBecause(ex) +
-                            ")");
+    std::string path = ex.commit != nullptr && !ex.commit->backupSet.set.empty()       ? ex.commit->backupSet.set
+                       : ex.rollback != nullptr && !ex.rollback->backupSet.set.empty() ? ex.rollback->backupSet.set
+                                                                                       : "";
+    std::string set = path.empty() ? writer->runName + " in the writer's temporary folder" : path;
+    ex.leftBehind.push_back("the backup set " + set + ", with the files' former bytes (" + SetLeftBecause(ex) + ")");
   }
   if (changed && ex.outcome == RunOutcome::kFailed && (ex.rollback == nullptr || !ex.rollback->backupSet.rolledBack)) {
     for (const IniFileRecord& file : writer->writer.files) {
