@@ -64,6 +64,15 @@ ordered_json FileJson(const IniFileRecord& file) {
   return entry;
 }
 
+ordered_json DeploymentJson(const RunExplanation& ex) {
+  if (ex.writer == nullptr || ex.writer->writer.deploymentIni.empty()) return nullptr;
+  const WriterRecord& w = ex.writer->writer;
+  return {{"file", w.deploymentIni},
+          {"laid_over", w.deploymentLaid},
+          {"generated_copy", w.generatedCopy},
+          {"empty", w.deploymentEmpty}};
+}
+
 ordered_json ScriptActionJson(const ActionRecord* action) {
   if (action == nullptr) return nullptr;
   const BackupSetRecord& set = action->backupSet;
@@ -128,6 +137,7 @@ ordered_json RunJson(const MachineLogs& machine, const RunExplanation& ex) {
           {"actions", ActionsJson(ex)},
           {"description", DescriptionJson(ex)},
           {"ini_files", files},
+          {"deployment", DeploymentJson(ex)},
           {"rollback", ScriptActionJson(ex.rollback)},
           {"rollback_without_lines", ex.rollbackWithoutLines},
           {"commit", ScriptActionJson(ex.commit)},

@@ -70,12 +70,25 @@ std::string Keys(const std::vector<std::string>& keys) {
   return Count(keys.size(), "key", "keys") + " (" + Joined(keys) + ")";
 }
 
+// What the rollback did to a file the writer wrote, if it ran.
+std::string AfterRollback(const RunExplanation& ex, const std::string& path) {
+  if (ex.rollback == nullptr) return "";
+  const BackupSetRecord& set = ex.rollback->backupSet;
+  auto has = [&path](const std::vector<std::string>& paths) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  };
+  if (has(set.restored)) return "; the rollback put it back";
+  if (has(set.removed)) return "; the rollback removed it";
+  return has(set.notRestored) ? "; the rollback did not put it back" : "";
+}
+
 void IniFiles(const RunExplanation& ex, std::ostream& out) {
   if (ex.writer == nullptr || ex.writer->writer.files.empty()) return;
   out << "  INI files\n";
   for (const IniFileRecord& file : ex.writer->writer.files) {
     IniFileState state = StateOf(file);
-    out << "    " << file.path << ": " << state.state << " (" << state.reason << ")\n";
+    out << "    " << file.path << ": " << state.state << " (" << state.reason << ")" << AfterRollback(ex, file.path)
+        << "\n";
     if (!file.written.empty())
       out << "      written  " << Keys(file.written) << " in " << Count(file.sections, "section", "sections") << "\n";
     if (!file.kept.empty()) out << "      kept     " << Joined(file.kept) << " (Overwrite=\"no\", the file had them)\n";
@@ -86,6 +99,21 @@ void IniFiles(const RunExplanation& ex, std::ostream& out) {
     if (file.backupError) out << "      not backed up: error " << NamedError(*file.backupError) << "\n";
     if (file.charactersLost) out << "      characters of a value its 8-bit text cannot hold were lost\n";
   }
+}
+
+void Deployment(const RunExplanation& ex, std::ostream& out) {
+  if (ex.writer == nullptr || ex.writer->writer.deploymentIni.empty()) return;
+  const WriterRecord& w = ex.writer->writer;
+  out << "  Deployment INI file\n    " << w.deploymentIni << ": ";
+  if (!w.deploymentLaid.empty()) {
+    out << "laid over " << w.deploymentLaid
+        << (w.generatedCopy.empty() ? "" : ", the generated one kept as " + w.generatedCopy);
+  } else if (w.deploymentEmpty) {
+    out << "held no key (missing, refused or unreadable): the generated file stays";
+  } else {
+    out << "not laid over (see the refusals)";
+  }
+  out << "\n";
 }
 
 void Grants(const RunExplanation& ex, std::ostream& out) {
@@ -165,6 +193,7 @@ void RunText(const MachineLogs& machine, std::size_t index, std::ostream& out) {
   Actions(ex, out);
   Description(ex, out);
   IniFiles(ex, out);
+  Deployment(ex, out);
   Grants(ex, out);
   RollbackAndCommit(ex, out);
   if (!ex.leftBehind.empty()) {

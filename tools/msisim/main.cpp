@@ -43,11 +43,9 @@ constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 
 constexpr char kExitCodes[] = R"(Exit codes:
-  0  run, preview: the actions ran; check: no error (and, with --strict, no warning); explain: a
-     log was read
+  0  run, preview: the actions ran; check: no error (nor warning, with --strict); explain: a log was read
   1  run, preview: the simulation failed (the library, the machine), or the previewed description
-     does not load; check: an error was found (or a warning, with --strict); explain: no log could
-     be read
+     does not load; check: an error was found (or a warning, with --strict); explain: no log was read
   2  a bad scenario or command line: nothing was run, checked or read)";
 
 // The report goes straight to the descriptor: an action may have left the C streams in a wide or
