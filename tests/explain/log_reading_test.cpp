@@ -292,6 +292,18 @@ TEST(LogReader, KeepsWhatTheWriterDidToEachFile) {
   EXPECT_EQ(contents.actions.front().runName, "PlmIni-0123456789abcdef0123456789abcdef");
 }
 
+TEST(LogReader, StopsAtMoreActionsThanAnyInstallationWrites) {
+  // Nothing but start lines, each of an action of its own name: a hostile log, which must neither
+  // take memory without end nor time in proportion to its square.
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += "-> A" + std::to_string(i) + " Start: 09:30:00:250\r\n";
+  LogInfo info;
+  LogContents contents = Read(text, info);
+  EXPECT_EQ(contents.actions.size(), 20000u);
+  ASSERT_FALSE(info.notes.empty());
+  EXPECT_NE(info.notes.back().find("read up to line 20000 only"), std::string::npos) << info.notes.back();
+}
+
 TEST(MachineLogs, ALogThatCannotBeReadSaysWhy) {
   struct Case {
     const char* name;

@@ -37,10 +37,6 @@ bool IsRefusal(const ClassifiedLine& line, std::string_view text) {
 // breaks (a property's value, the data handed over).
 bool CanGoOn(const LineFormat* format) { return format != nullptr && format->text.ends_with("%s"); }
 
-void AddUnique(std::vector<std::string>& names, std::string_view name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
-}
-
 }  // namespace
 
 void ActionDigest::Add(const ClassifiedLine& line, std::string_view text, LinePlace place) {
@@ -127,14 +123,10 @@ void ActionDigest::Traced(const ClassifiedLine& line) {
       if (v[0] == "SLP_PROP") record_.languagePack = std::string(v[1]);
       [[fallthrough]];
     case K::kSet:
-      if (v[1] == kMasked) AddUnique(record_.hiddenProperties, v[0]);
+      if (v[1] == kMasked) AddName(record_.hiddenProperties, v[0]);
       break;
     case K::kSetHiddenProperties:
-      for (std::string_view names = v[0]; !names.empty();) {
-        std::size_t semicolon = names.find(';');
-        if (semicolon != 0) AddUnique(record_.hiddenProperties, names.substr(0, semicolon));
-        names = semicolon == std::string_view::npos ? std::string_view() : names.substr(semicolon + 1);
-      }
+      for (const std::string& name : SplitNames(v[0])) AddName(record_.hiddenProperties, name);
       break;
     case K::kGetCustomActionData:
       if (record_.runName.empty()) record_.runName = RunNameIn(v[0]);

@@ -45,6 +45,22 @@ ActionKind KindOfAction(const std::string& exportName) {
   return ActionKind::kOther;
 }
 
+void AddName(std::vector<std::string>& names, std::string_view name) {
+  if (names.size() < kMostNames && std::find(names.begin(), names.end(), name) == names.end()) {
+    names.emplace_back(name);
+  }
+}
+
+std::vector<std::string> SplitNames(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    std::size_t semicolon = list.find(';');
+    if (semicolon != 0) AddName(names, list.substr(0, semicolon));
+    list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
+  }
+  return names;
+}
+
 std::string RunNameIn(std::string_view text) {
   constexpr std::string_view kPrefix = "PlmIni-";
   constexpr std::size_t kDigits = 32;

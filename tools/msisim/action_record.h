@@ -44,7 +44,8 @@ struct IniFileRecord {
   std::optional<std::string> refused;  // the file was not touched, and why
   bool createdUnicode = false;
   bool created8BitMissing = false;
-  std::vector<std::string> written;  // "Section\Key"
+  std::vector<std::string> written;  // "Section\Key", kMostKeys at most
+  std::size_t writtenBeyond = 0;     // keys written past those
   std::vector<std::string> kept;     // Overwrite="no" and the file had the key
   std::vector<KeyOutcome> failed;    // a change the file refused, or one with a line break (no error)
   std::vector<std::string> sectionsRemoved;
@@ -155,12 +156,23 @@ struct ActionRecord {
   bool InMode(const char* mode) const;
 };
 
-// How many refusals and unknown lines an action keeps with their text.
+// How many refusals and unknown lines an action keeps with their text, keys a file names and files a
+// writer names: far more than a real log holds, few enough that a hostile one cannot exhaust memory.
 inline constexpr std::size_t kMostKeptLines = 200;
+inline constexpr std::size_t kMostKeys = 200000;
+inline constexpr std::size_t kMostFiles = 10000;
 
 // The export an action's start line names ("WriteIni" is PlmWriteIni's), and its kind.
 std::string ExportName(const std::string& logName);
 ActionKind KindOfAction(const std::string& exportName);
+
+// Adds a name to a list of names once. A list holds at most kMostNames: a hostile log's millions of
+// distinct names are not kept, and finding one stays cheap.
+inline constexpr std::size_t kMostNames = 1000;
+void AddName(std::vector<std::string>& names, std::string_view name);
+
+// The names of a ";"-separated list ("A;B;PlmWriteIni"), each once.
+std::vector<std::string> SplitNames(std::string_view list);
 
 // The run's name ("PlmIni-" and 32 lowercase hexadecimal digits) in a text, or empty: the
 // prepare action hands it to the deferred actions, which name their backup set after it (earlier

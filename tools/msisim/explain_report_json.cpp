@@ -53,10 +53,10 @@ ordered_json FileJson(const IniFileRecord& file) {
   IniFileState state = StateOf(file);
   ordered_json failed = ordered_json::array();
   for (const KeyOutcome& key : file.failed) failed.push_back({{"key", key.name}, {"error", ErrorJson(key.error)}});
-  ordered_json entry{{"path", file.path},       {"state", state.state},
-                     {"reason", state.reason},  {"sections", file.sections},
-                     {"written", file.written}, {"kept", file.kept},
-                     {"refused", failed},       {"sections_removed", file.sectionsRemoved}};
+  ordered_json entry{
+      {"path", file.path},         {"state", state.state},    {"reason", state.reason},
+      {"sections", file.sections}, {"written", file.written}, {"written_beyond", file.writtenBeyond},
+      {"kept", file.kept},         {"refused", failed},       {"sections_removed", file.sectionsRemoved}};
   entry["backup_error"] = ErrorJson(file.backupError);
   std::string grant = GrantOf(file);
   entry["grant"] = grant.empty() ? ordered_json(nullptr) : ordered_json(grant);

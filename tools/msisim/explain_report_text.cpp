@@ -64,9 +64,9 @@ void Description(const RunExplanation& ex, std::ostream& out) {
   if (p.skipped) out << "    none loaded: " << *p.skipped << "\n";
 }
 
-std::string Keys(const std::vector<std::string>& keys) {
+std::string Keys(const std::vector<std::string>& keys, std::size_t beyond = 0) {
   constexpr std::size_t kNamed = 8;
-  if (keys.size() > kNamed) return Count(keys.size(), "key", "keys");
+  if (keys.size() + beyond > kNamed) return Count(keys.size() + beyond, "key", "keys");
   return Count(keys.size(), "key", "keys") + " (" + Joined(keys) + ")";
 }
 

@@ -13,23 +13,12 @@ namespace {
 // The first lines tell a verbose log from an action log: an installer's log opens with its own.
 constexpr std::size_t kLookAhead = 40;
 constexpr std::size_t kMostStray = 100;
+// Actions one machine's logs may hold, far more than real ones do: a hostile log of nothing but
+// start lines would otherwise take memory without end.
+constexpr std::size_t kMostActions = 20000;
 
 bool ShapedLikeOurs(std::string_view line, const ClassifiedLine& classified) {
   return classified.kind != LineKind::kUnknown || MarkerOf(line) != LineMarker::kNone;
-}
-
-void AddUnique(std::vector<std::string>& names, std::string_view name) {
-  if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
-}
-
-std::vector<std::string> SplitList(std::string_view list) {
-  std::vector<std::string> names;
-  while (!list.empty()) {
-    std::size_t semicolon = list.find(';');
-    if (semicolon != 0) names.emplace_back(list.substr(0, semicolon));
-    list = semicolon == std::string_view::npos ? std::string_view() : list.substr(semicolon + 1);
-  }
-  return names;
 }
 
 class Reader {
@@ -41,6 +30,9 @@ class Reader {
     if (info_.kind == LogKind::kVerboseLog && Installer(line)) return;
     Ours(line, number);
   }
+
+  // The logs hold as many actions as are read.
+  bool Full() const { return contents_.actions.size() >= kMostActions; }
 
   void End(bool cut) {
     if (digest_ && cut) contents_.actions.back().cutOff = true;
@@ -88,7 +80,7 @@ class Reader {
         break;
       case InstallerLineKind::kActionStart:
         digest_.reset();
-        AddUnique(Session().ended ? Session().startedAfterEnd : Session().started, installer.name);
+        AddName(Session().ended ? Session().startedAfterEnd : Session().started, installer.name);
         break;
       case InstallerLineKind::kActionEnded:
         ActionEnded(installer);
@@ -99,7 +91,7 @@ class Reader {
         Property(installer);
         break;
       case InstallerLineKind::kSkipped:
-        AddUnique(Session().skipped, installer.name);
+        AddName(Session().skipped, installer.name);
         break;
       case InstallerLineKind::kOutcome:
         Session().failed = installer.failed;
@@ -123,14 +115,14 @@ class Reader {
 
   void Property(const InstallerLine& installer) {
     constexpr std::string_view kMasked = "**********";
-    if (!installer.value.empty() && installer.value != kMasked) AddUnique(Session().shown, installer.name);
-    if (installer.name == "MsiHiddenProperties") Session().hiddenListed = SplitList(installer.value);
+    if (!installer.value.empty() && installer.value != kMasked) AddName(Session().shown, installer.name);
+    if (installer.name == "MsiHiddenProperties") Session().hiddenListed = SplitNames(installer.value);
   }
 
   void Ours(std::string_view line, std::size_t number) {
     classifier_.Classify(line, digest_ ? digest_->Previous() : LineKind::kUnknown, classified_);
     LinePlace place{log_, number};
-    if (classified_.kind == LineKind::kActionStart) {
+    if (classified_.kind == LineKind::kActionStart && !Full()) {
       StartAction(place);
     } else if (digest_) {
       if (classified_.kind == LineKind::kUnknown) {
@@ -192,7 +184,11 @@ void ReadLog(std::istream& in, std::size_t logIndex, const LineClassifier& class
   Reader reader(logIndex, classifier, info, contents);
   std::size_t number = 0;
   for (const std::string& held : first) reader.Line(held, ++number);
-  while (source.Next(line)) reader.Line(line, ++number);
+  while (!reader.Full() && source.Next(line)) reader.Line(line, ++number);
+  if (reader.Full()) {
+    info.notes.push_back("read up to line " + std::to_string(number) + " only: the logs hold " +
+                         std::to_string(kMostActions) + " actions by then, more than any installation writes");
+  }
   reader.End(source.CutShort());
   info.lines = number;
   info.bytes = source.Bytes();

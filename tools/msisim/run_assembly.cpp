@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,8 @@ namespace {
 struct Segment {
   std::size_t stream = 0;
   std::vector<std::size_t> actions;  // indexes into the actions
+  std::set<std::string> names;       // their exports
+  bool scheduled = false;            // one of them ran from the script
   std::string productCode;
   std::string runName;
 };
@@ -20,13 +23,10 @@ struct Segment {
 bool StartsNewRun(const Segment& segment, const std::vector<ActionRecord>& actions, const ActionRecord& next) {
   if (segment.actions.empty()) return false;
   const ActionRecord& last = actions[segment.actions.back()];
-  bool repeated = std::any_of(segment.actions.begin(), segment.actions.end(),
-                              [&](std::size_t i) { return actions[i].exportName == next.exportName; });
+  bool repeated = segment.names.count(next.exportName) > 0;
   // A rollback or commit action of the immediate type runs at once, but belongs to the run.
   bool scriptAction = next.kind == ActionKind::kRollback || next.kind == ActionKind::kCommit;
-  bool afterScript = !next.Scheduled() && !scriptAction &&
-                     std::any_of(segment.actions.begin(), segment.actions.end(),
-                                 [&](std::size_t i) { return actions[i].Scheduled(); });
+  bool afterScript = !next.Scheduled() && !scriptAction && segment.scheduled;
   auto differ = [](const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && a != b; };
   bool otherSession = last.session && next.session && last.session != next.session;
   return repeated || afterScript || differ(segment.productCode, next.productCode) ||
@@ -42,6 +42,8 @@ std::vector<Segment> Split(const std::vector<ActionRecord>& actions, const std::
     if (StartsNewRun(segment, actions, action)) segments.push_back(std::exchange(segment, {}));
     segment.stream = streamOfLog.at(action.start.log);
     segment.actions.push_back(i);
+    segment.names.insert(action.exportName);
+    segment.scheduled = segment.scheduled || action.Scheduled();
     if (segment.productCode.empty()) segment.productCode = action.productCode;
     if (segment.runName.empty()) segment.runName = action.runName;
   }

@@ -60,15 +60,15 @@ void ActionDigest::WriterFile(const ClassifiedLine& line) {
   const auto& v = line.values;
   IniFileRecord* file = CurrentFile();
   auto refuse = [&](std::string reason) {
-    if (file == nullptr || file->path != v[0]) {
+    if ((file == nullptr || file->path != v[0]) && writer.files.size() < kMostFiles) {
       writer.files.push_back(FileAt(v[0]));
       file = CurrentFile();
     }
-    file->refused = std::move(reason);
+    if (file != nullptr) file->refused = std::move(reason);
   };
   switch (line.kind) {
     case K::kFileStart:
-      writer.files.push_back(FileAt(v[0]));
+      if (writer.files.size() < kMostFiles) writer.files.push_back(FileAt(v[0]));
       section_.clear();
       break;
     case K::kRefusedControl:
@@ -124,11 +124,17 @@ void ActionDigest::WriterKey(const ClassifiedLine& line) {
       file->failed.push_back({section_ + " (its name holds a line break)", std::nullopt});
       break;
     case K::kKey:
-      file->written.push_back(section_ + "\\" + std::string(v[0]));
+      if (file->written.size() < kMostKeys) {
+        file->written.push_back(section_ + "\\" + std::string(v[0]));
+      } else {
+        ++file->writtenBeyond;
+      }
       break;
     case K::kKeyKept:
     case K::kKeyLineBreak:
-      if (previous_ == K::kKey && !file->written.empty()) {
+      if (previous_ == K::kKey && file->writtenBeyond > 0) {
+        --file->writtenBeyond;
+      } else if (previous_ == K::kKey && !file->written.empty()) {
         std::string key = std::move(file->written.back());
         file->written.pop_back();
         if (line.kind == K::kKeyKept) {
