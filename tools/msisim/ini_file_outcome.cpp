@@ -19,7 +19,7 @@ IniFileState StateOf(const IniFileRecord& file) {
     return {"left alone", "it kept every key of its own"};
   }
   if (file.createdUnicode) return {"created", "as UTF-16"};
-  return {"written", "changed, or created: the log tells only of a new UTF-16 file"};
+  return {"changed", "or created: the log tells of a new UTF-16 file only"};
 }
 
 std::string GrantOf(const IniFileRecord& file) {

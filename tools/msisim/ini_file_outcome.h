@@ -1,4 +1,4 @@
-// What became of an INI file in a run, in words: created, written or left alone, and its grant.
+// What became of an INI file in a run, in words: created, changed or left alone, and its grant.
 #pragma once
 
 #include <string>
@@ -8,8 +8,8 @@
 namespace msisim {
 
 struct IniFileState {
-  const char* state;   // "created", "written" or "left alone"
-  std::string reason;  // why it was left alone; for "written", what the log cannot tell
+  const char* state;   // "created", "changed" or "left alone"
+  std::string reason;  // why it was left alone; for "changed", what the log cannot tell
 };
 
 IniFileState StateOf(const IniFileRecord& file);
