@@ -68,4 +68,10 @@ void RollBackWriteIni(runtime::CustomActionSession& session);
 // The installation succeeded: the backup set goes.
 void CommitWriteIni(runtime::CustomActionSession& session);
 
+// Deletes the sets earlier runs left in this account's temporary folder and nothing will roll
+// back or commit any more: only a run's own folder, held and checked as the commit checks one,
+// untouched for a day, whose manifest names this account, and not kept by a failed rollback. The
+// log names each set deleted or left, and why. `ownRun` is the running write action's own run.
+void DeleteAbandonedSets(runtime::CustomActionSession& session, const std::wstring& ownRun);
+
 }  // namespace inideploy

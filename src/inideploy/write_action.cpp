@@ -304,6 +304,7 @@ void WriteIni(runtime::CustomActionSession& session) {
     session.LogLine(L" !=> No backup set for the run %s: not the name of a run, or no temporary folder",
                     fsutil::OnOneLine(data.runName));
   }
+  if (!setFolder.empty()) DeleteAbandonedSets(session, data.runName);
   BackupSet backups(session, setFolder);
   std::wstring productIni = WriteIniFiles(session, *document, data.slpValue == L"1", backups);
   if (data.deployIni && !RefusesControlCharacters(session, *data.deployIni)) {

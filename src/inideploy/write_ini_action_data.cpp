@@ -4,13 +4,11 @@
 #include <utility>
 
 #include "runtime/custom_action_data.h"
-#include "runtime/printf_format.h"
 
 namespace inideploy {
 
 namespace {
 
-using runtime::EscapedField;
 using runtime::UnescapedField;
 
 constexpr wchar_t kEmptyField[] = L" ";
@@ -24,7 +22,14 @@ constexpr wchar_t kProductVersion[] = L"ProductVersion";
 constexpr wchar_t kDeployment[] = L"Deployment";
 constexpr wchar_t kTarget[] = L"Target";
 
-std::wstring Written(const std::wstring& field) { return field.empty() ? kEmptyField : EscapedField(field); }
+void AppendWritten(std::wstring& text, const std::wstring& field) {
+  if (field.empty()) {
+    text += kEmptyField;
+  } else {
+    runtime::AppendEscapedField(text, field);
+  }
+  text += L';';
+}
 
 std::wstring Read(const runtime::CustomActionSession& session, std::size_t index) {
   const std::wstring* field = session.CustomActionDataField(index);
@@ -45,24 +50,34 @@ std::vector<std::pair<std::wstring, std::wstring>> NamedFields(const runtime::Cu
   return fields;
 }
 
-std::wstring NamedField(const wchar_t* name, const std::wstring& value) {
-  return runtime::Printf(L"%s=%s;", std::wstring(name), EscapedField(value));
+void AppendNamedField(std::wstring& text, std::wstring_view name, std::wstring_view value) {
+  text.append(name);
+  text += L'=';
+  runtime::AppendEscapedField(text, value);
+  text += L';';
 }
 
 }  // namespace
 
+// Built in place: the data holds the whole resolved description, and every copy of it costs.
 std::wstring ToCustomActionData(const WriteIniActionData& data) {
-  std::wstring named;
-  if (!data.resolved.empty()) named += NamedField(kResolved, data.resolved);
-  if (data.description) named += NamedField(kDescription, runtime::BytesAsField(*data.description));
-  if (!data.productCode.empty()) named += NamedField(kProductCode, data.productCode);
-  if (!data.productVersion.empty()) named += NamedField(kProductVersion, data.productVersion);
-  if (data.deployment) named += NamedField(kDeployment, runtime::BytesAsField(*data.deployment));
-  for (const std::wstring& value : data.hiddenValues) named += NamedField(runtime::kHiddenValueField, value);
-  std::wstring text =
-      runtime::Printf(L"%s;%s;%s;", Written(data.runName), Written(data.slpValue), Written(data.targetDocument));
-  if (data.deployIni || !named.empty()) text += Written(data.deployIni.value_or(L"")) + L";";
-  return text + named;
+  std::wstring description = data.description ? runtime::BytesAsField(*data.description) : std::wstring();
+  std::wstring deployment = data.deployment ? runtime::BytesAsField(*data.deployment) : std::wstring();
+  bool anyNamed = !data.resolved.empty() || data.description || !data.productCode.empty() ||
+                  !data.productVersion.empty() || data.deployment || !data.hiddenValues.empty();
+  std::wstring text;
+  text.reserve(data.resolved.size() + description.size() + deployment.size() + 1024);
+  AppendWritten(text, data.runName);
+  AppendWritten(text, data.slpValue);
+  AppendWritten(text, data.targetDocument);
+  if (data.deployIni || anyNamed) AppendWritten(text, data.deployIni.value_or(L""));
+  if (!data.resolved.empty()) AppendNamedField(text, kResolved, data.resolved);
+  if (data.description) AppendNamedField(text, kDescription, description);
+  if (!data.productCode.empty()) AppendNamedField(text, kProductCode, data.productCode);
+  if (!data.productVersion.empty()) AppendNamedField(text, kProductVersion, data.productVersion);
+  if (data.deployment) AppendNamedField(text, kDeployment, deployment);
+  for (const std::wstring& value : data.hiddenValues) AppendNamedField(text, runtime::kHiddenValueField, value);
+  return text;
 }
 
 WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& session) {
@@ -89,13 +104,14 @@ WriteIniActionData ReadWriteIniActionData(const runtime::CustomActionSession& se
   return data;
 }
 
-std::wstring ToBackupSetActionData(const std::wstring& runName) { return EscapedField(runName); }
+std::wstring ToBackupSetActionData(const std::wstring& runName) { return runtime::EscapedField(runName); }
 
 std::wstring ReadBackupSetActionData(const runtime::CustomActionSession& session) { return Read(session, 0); }
 
 std::wstring ToRollbackActionData(const std::wstring& runName, const std::vector<std::wstring>& targets) {
-  std::wstring text = Written(runName) + L";";
-  for (const std::wstring& target : targets) text += NamedField(kTarget, target);
+  std::wstring text;
+  AppendWritten(text, runName);
+  for (const std::wstring& target : targets) AppendNamedField(text, kTarget, target);
   return text;
 }
 

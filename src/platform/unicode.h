@@ -20,21 +20,20 @@ inline constexpr std::string_view kUtf16BeMark{"\xFE\xFF", 2};
 
 // Appends the text to `out`, which keeps what it held.
 inline void AppendToUtf16(std::u16string& out, std::wstring_view text) {
-  out.reserve(out.size() + text.size());
-  if constexpr (sizeof(wchar_t) == 2) {
-    for (wchar_t c : text) out.push_back(static_cast<char16_t>(c));
-  } else {
-    for (wchar_t wc : text) {
-      auto c = static_cast<char32_t>(wc);
-      if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-      } else if (c > 0x10FFFF) {
-        out.push_back(static_cast<char16_t>(kReplacement));
-      } else {
-        out.push_back(static_cast<char16_t>(c));
-      }
+  std::size_t at = out.size();
+  out.resize(at + text.size());
+  for (wchar_t wc : text) {
+    auto c = static_cast<char32_t>(wc);
+    if (sizeof(wchar_t) == 2 || c < 0x10000) {
+      out[at++] = static_cast<char16_t>(c);
+    } else if (c <= 0x10FFFF) {
+      // A character beyond the first plane takes two units.
+      out.resize(out.size() + 1);
+      c -= 0x10000;
+      out[at++] = static_cast<char16_t>(0xD800 + (c >> 10));
+      out[at++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out[at++] = static_cast<char16_t>(kReplacement);
     }
   }
 }
@@ -47,20 +46,19 @@ inline std::u16string ToUtf16(std::wstring_view text) {
 
 // Appends the text to `out`, which keeps what it held.
 inline void AppendFromUtf16(std::wstring& out, std::u16string_view text) {
-  out.reserve(out.size() + text.size());
-  if constexpr (sizeof(wchar_t) == 2) {
-    for (char16_t c : text) out.push_back(static_cast<wchar_t>(c));
-  } else {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char32_t c = text[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      }
-      // A lone surrogate is kept as it is, as Windows keeps it in a UTF-16 string.
-      out.push_back(static_cast<wchar_t>(c));
+  std::size_t at = out.size();
+  out.resize(at + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (sizeof(wchar_t) != 2 && c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
     }
+    // A lone surrogate is kept as it is, as Windows keeps it in a UTF-16 string.
+    out[at++] = static_cast<wchar_t>(c);
   }
+  out.resize(at);
 }
 
 inline std::wstring FromUtf16(std::u16string_view text) {
@@ -69,15 +67,33 @@ inline std::wstring FromUtf16(std::u16string_view text) {
   return out;
 }
 
-// The bytes of the text as UTF-16 little endian, without a byte-order mark.
-inline std::string ToUtf16LeBytes(std::wstring_view text) {
-  std::u16string units = ToUtf16(text);
-  std::string bytes;
-  bytes.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    bytes.push_back(static_cast<char>(u & 0xFF));
-    bytes.push_back(static_cast<char>(u >> 8));
+// Appends the bytes of the text as UTF-16 little endian, without a byte-order mark.
+inline void AppendUtf16LeBytes(std::string& out, std::wstring_view text) {
+  std::size_t at = out.size();
+  out.resize(at + text.size() * 2);
+  auto put = [&out, &at](char16_t unit) {
+    out[at++] = static_cast<char>(unit & 0xFF);
+    out[at++] = static_cast<char>(unit >> 8);
+  };
+  for (wchar_t wc : text) {
+    auto c = static_cast<char32_t>(wc);
+    if (sizeof(wchar_t) == 2 || c < 0x10000) {
+      put(static_cast<char16_t>(c));
+    } else if (c <= 0x10FFFF) {
+      // A character beyond the first plane takes two units.
+      out.resize(out.size() + 2);
+      c -= 0x10000;
+      put(static_cast<char16_t>(0xD800 + (c >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      put(static_cast<char16_t>(kReplacement));
+    }
   }
+}
+
+inline std::string ToUtf16LeBytes(std::wstring_view text) {
+  std::string bytes;
+  AppendUtf16LeBytes(bytes, text);
   return bytes;
 }
 

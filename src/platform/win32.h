@@ -519,6 +519,7 @@ int MsiRecordGetInteger(MSIHANDLE hRecord, UINT iField);
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 void GetSystemTime(SYSTEMTIME* lpSystemTime);
+void GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime);
 HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes);
 HLOCAL LocalFree(HLOCAL hMem);
 

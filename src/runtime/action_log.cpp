@@ -146,20 +146,22 @@ Result OpenActionLog::Open(const std::wstring& path) {
 
 Result OpenActionLog::Append(const std::wstring& path, const std::wstring& message) {
   if (!open_) return AppendLogLine(path, message);
-  waiting_ += TextBytes(message + L"\r\n", charSize_);
+  AppendTextBytes(waiting_, message, charSize_);
+  AppendTextBytes(waiting_, L"\r\n", charSize_);
   if (waiting_.size() >= kActionLogBatchBytes || message.find(L"!=> ") != std::wstring::npos) return Flush();
   return {};
 }
 
 Result OpenActionLog::Flush() {
   if (!open_ || waiting_.empty()) return {};
-  std::string lines = std::move(waiting_);
-  waiting_.clear();
   DWORD written = 0;
-  if (!WriteFile(file_.Handle(), lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr)) {
-    return Result::LastError(path_);
+  Result wrote;
+  if (!WriteFile(file_.Handle(), waiting_.data(), static_cast<DWORD>(waiting_.size()), &written, nullptr)) {
+    wrote = Result::LastError(path_);
   }
-  return {};
+  // The buffer keeps its room for the next batch; lines that could not be written are not tried again.
+  waiting_.clear();
+  return wrote;
 }
 
 void OpenActionLog::Close() {

@@ -14,11 +14,18 @@ std::uint64_t CurrentPosition(HANDLE handle) {
 }
 }  // namespace
 
+void AppendTextBytes(std::string& out, std::wstring_view text, std::int32_t charSize) {
+  if (charSize == 2) {
+    unicode::AppendUtf16LeBytes(out, text);
+    return;
+  }
+  out.reserve(out.size() + text.size());
+  for (wchar_t c : text) out.push_back(static_cast<unsigned>(c) <= 0xFF ? static_cast<char>(c) : '?');
+}
+
 std::string TextBytes(const std::wstring& text, std::int32_t charSize) {
-  if (charSize == 2) return unicode::ToUtf16LeBytes(text);
   std::string bytes;
-  bytes.reserve(text.size());
-  for (wchar_t c : text) bytes.push_back(static_cast<unsigned>(c) <= 0xFF ? static_cast<char>(c) : '?');
+  AppendTextBytes(bytes, text, charSize);
   return bytes;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/win32.h"
 #include "runtime/win32_calls.h"
@@ -44,5 +45,6 @@ class BexIoFile {
 // The bytes of a text as a file of the given character size holds it: UTF-16LE for 2, one byte
 // per character for 1 (characters above 0xFF become "?").
 std::string TextBytes(const std::wstring& text, std::int32_t charSize);
+void AppendTextBytes(std::string& out, std::wstring_view text, std::int32_t charSize);
 
 }  // namespace runtime

@@ -20,9 +20,21 @@ constexpr wchar_t kBase64Pad = L'=';
 // The named fields whose value is content, not a name or a path: the logs show their size.
 constexpr std::array<std::wstring_view, 3> kContentFields{L"Resolved", L"Description", L"Deployment"};
 
+// A description travels as base64 and is decoded a character at a time: a table, not a search.
+constexpr std::uint8_t kNotBase64 = 0xFF;
+constexpr std::array<std::uint8_t, 128> kBase64Values = [] {
+  std::array<std::uint8_t, 128> values{};
+  values.fill(kNotBase64);
+  for (std::size_t digit = 0; digit < kBase64Digits.size(); ++digit) {
+    values[static_cast<char32_t>(kBase64Digits[digit])] = static_cast<std::uint8_t>(digit);
+  }
+  return values;
+}();
+
 int Base64Value(wchar_t c) {
-  std::size_t at = kBase64Digits.find(c);
-  return at == std::wstring_view::npos ? -1 : static_cast<int>(at);
+  auto unit = static_cast<char32_t>(c);
+  if (unit >= kBase64Values.size() || kBase64Values[unit] == kNotBase64) return -1;
+  return kBase64Values[unit];
 }
 
 }  // namespace
@@ -41,31 +53,40 @@ std::vector<std::wstring> SplitCustomActionData(std::wstring_view value) {
   return fields;
 }
 
+void AppendEscapedField(std::wstring& out, std::wstring_view field) {
+  out.reserve(out.size() + field.size());
+  // Whole stretches without a character to escape are copied at once: a field may hold a whole
+  // description.
+  auto special = [](wchar_t c) { return c == L';' || c == kEscape; };
+  for (auto at = field.begin(); at != field.end();) {
+    auto next = std::find_if(at, field.end(), special);
+    out.append(at, next);
+    if (next == field.end()) break;
+    out += {kEscape, *next == L';' ? kEscapedSeparator : kEscapedEscape};
+    at = next + 1;
+  }
+}
+
 std::wstring EscapedField(std::wstring_view field) {
   std::wstring text;
-  text.reserve(field.size());
-  for (wchar_t c : field) {
-    if (c == L';') {
-      text += {kEscape, kEscapedSeparator};
-    } else if (c == kEscape) {
-      text += {kEscape, kEscapedEscape};
-    } else {
-      text += c;
-    }
-  }
+  AppendEscapedField(text, field);
   return text;
 }
 
 std::wstring UnescapedField(std::wstring_view text) {
   std::wstring field;
   field.reserve(text.size());
-  for (std::size_t index = 0; index < text.size(); ++index) {
-    wchar_t next = index + 1 < text.size() ? text[index + 1] : L'\0';
-    if (text[index] == kEscape && (next == kEscapedSeparator || next == kEscapedEscape)) {
+  while (!text.empty()) {
+    std::size_t escape = text.find(kEscape);
+    field.append(text.substr(0, escape));
+    if (escape == std::wstring_view::npos) break;
+    wchar_t next = escape + 1 < text.size() ? text[escape + 1] : L'\0';
+    if (next == kEscapedSeparator || next == kEscapedEscape) {
       field += next == kEscapedSeparator ? L';' : kEscape;
-      ++index;
+      text.remove_prefix(escape + 2);
     } else {
-      field += text[index];
+      field += kEscape;
+      text.remove_prefix(escape + 1);
     }
   }
   return field;

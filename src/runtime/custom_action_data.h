@@ -21,6 +21,7 @@ std::vector<std::wstring> SplitCustomActionData(std::wstring_view value);
 // goes as "|s", and "|" itself as "|p". No Windows path holds "|": a path without ";" travels
 // unchanged.
 std::wstring EscapedField(std::wstring_view field);
+void AppendEscapedField(std::wstring& out, std::wstring_view field);
 std::wstring UnescapedField(std::wstring_view text);
 
 // Bytes that must arrive exactly (a file as it was read, in whatever encoding) travel as base64.

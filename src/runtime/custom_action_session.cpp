@@ -371,10 +371,11 @@ std::wstring CustomActionSession::GetProperty(std::wstring_view name) {
 }
 
 Result CustomActionSession::SetProperty(std::wstring_view name, std::wstring_view value) {
-  return SetPropertyShown(name, value, IsHidden(name) ? std::wstring(kHiddenValue) : std::wstring(value));
+  std::wstring text(value);
+  return SetPropertyShown(name, text, IsHidden(name) ? std::wstring(kHiddenValue) : text);
 }
 
-Result CustomActionSession::SetActionData(std::wstring_view action, std::wstring_view data) {
+Result CustomActionSession::SetActionData(std::wstring_view action, const std::wstring& data) {
   // The installer logs every property change with its value unless the property is hidden; the
   // data carries this action's hidden values and an administrator's settings, so it is hidden
   // before it is set.
@@ -388,18 +389,17 @@ Result CustomActionSession::SetActionData(std::wstring_view action, std::wstring
   return SetPropertyShown(action, data, DescribedActionData(data));
 }
 
-Result CustomActionSession::SetPropertyShown(std::wstring_view name, std::wstring_view value,
+Result CustomActionSession::SetPropertyShown(std::wstring_view name, const std::wstring& value,
                                              const std::wstring& shown) {
   if (!active_) return Result::Win32(kNoSession, std::wstring(name));
   std::wstring key(name);
-  std::wstring text(value);
   LogLine(L"    => Set: %s: %s", key, shown);
   // The installer logs the change itself; the "Set" line comes first there too.
   SendPendingInstallerLines();
   conditionAnswers_.clear();
   propertyValues_.clear();
   FlushBeforeInstallerCall();
-  return Result::Win32(MsiSetPropertyW(carried_.installHandle, key.c_str(), text.c_str()), key);
+  return Result::Win32(MsiSetPropertyW(carried_.installHandle, key.c_str(), value.c_str()), key);
 }
 
 BOOL CustomActionSession::EvaluateCondition(std::wstring_view condition) {

@@ -56,7 +56,7 @@ class CustomActionSession {
   // Sets a deferred action's CustomActionData. The "Set" line describes the data instead of
   // showing it (runtime/custom_action_data.h), and the property joins MsiHiddenProperties first,
   // so that the installer's own log leaves it out too.
-  Result SetActionData(std::wstring_view action, std::wstring_view data);
+  Result SetActionData(std::wstring_view action, const std::wstring& data);
 
   // Tells the installer the installation must stop: an error message with the text (the
   // installer logs it and, with a user interface, shows it), and the action's result becomes
@@ -127,7 +127,7 @@ class CustomActionSession {
 
   // A log that cannot be held now is tried again for every line; nothing is lost by not holding it.
   void HoldLog();
-  Result SetPropertyShown(std::wstring_view name, std::wstring_view value, const std::wstring& shown);
+  Result SetPropertyShown(std::wstring_view name, const std::wstring& value, const std::wstring& shown);
   // Writes the line to the action log and to the installer's log.
   void WriteLogLine(const std::wstring& message);
   void ReportLogFailure(const Result& written);

@@ -4,6 +4,7 @@
 // handles and blocks that must be released.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -30,15 +31,16 @@ std::wstring TextUpToNull(const std::vector<wchar_t>& buffer);
 // failure).
 template <typename Call>
 Result ReadInstallerText(DWORD firstBufferSize, std::wstring& text, Call&& call) {
-  std::vector<wchar_t> buffer(firstBufferSize, L'\0');
+  // Read straight into the text: CustomActionData may hold a whole description.
+  text.assign(firstBufferSize, L'\0');
   DWORD length = firstBufferSize;
-  UINT result = call(buffer.data(), &length);
+  UINT result = call(text.data(), &length);
   if (result == ERROR_MORE_DATA) {
     ++length;
-    buffer.assign(length, L'\0');
-    result = call(buffer.data(), &length);
+    text.assign(length, L'\0');
+    result = call(text.data(), &length);
   }
-  text = TextUpToNull(buffer);
+  text.resize(std::min(text.find(L'\0'), text.size()));
   return Result::Win32(result);
 }
 

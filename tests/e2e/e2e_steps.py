@@ -4,6 +4,7 @@ the lines they added to PelmoCustom.log."""
 
 import re
 import shutil
+import subprocess
 import threading
 from dataclasses import dataclass
 from pathlib import Path
@@ -922,7 +923,9 @@ def description_in_a_code_page(c: Context):
 def required_description(c: Context):
     """A package that requires its own description and ships none beside itself: the prepare action
     writes nothing, the installer's log shows its error, and the installation fails and rolls back
-    before the writer runs."""
+    before the writer runs. The same with its description in a folder every user may change, which
+    an elevated installation passes over; and the same package without the property there installs
+    from the description the library carries, which the verbose log names as such."""
     package = r"C:\media\required\rollback.msi"
     c.prefix.place(c.packages["rollback-required"], package)
     # An earlier step's run of this product and version placed its description in INSTALLDIR,
@@ -937,6 +940,40 @@ def required_description(c: Context):
     assert_lines(log, [r" !=> " + message])
     assert "resource 101" not in log, shown(log)
     assert re.search(message, installer_log_text(c, "required-description")), "the installer's log lacks the error"
+
+    # Media in a folder every user may change, as a shared temporary folder is (stage() refuses to
+    # make one, rightly: here it is the point).
+    media = r"C:\media\writable"
+    folder = c.prefix.host(media)
+    folder.mkdir(parents=True, exist_ok=True)
+    folder.chmod(0o777)
+    description = media + r"\inifile.xml"
+    (folder / "inifile.xml").write_text((PACKAGE_SOURCES / "langpack-inifile.xml").read_text(encoding="utf-8"))
+    passing_over = esc(f" !=> Passing over {description}: ") + r".* may change .*"
+    for name in ("rollback-required", "rollback"):
+        shutil.copyfile(c.packages[name], folder / f"{name}.msi")
+    log = c.run("required-description-writable", "/i", rf"{media}\rollback-required.msi", fails=True)
+    assert_equal(action_names(log), ["PrepareWriteIni"], "actions")
+    refused = esc(
+        r"The package requires its own INI description (INI_FILE_DOCUMENT_REQUIRED=1) and "
+        + f"{description} was passed over (the lines above say why): no INI file is written and the installation stops."
+    )
+    assert_lines(log, [passing_over, r" !=> " + refused])
+    assert re.search(refused, installer_log_text(c, "required-description-writable")), "the installer's log lacks the error"
+
+    try:
+        log = c.run("fallback-writable", "/i", rf"{media}\rollback.msi")
+        fallback = esc(
+            f" !=> Writing from resource 101, the description the library carries, in place of {description}, which "
+            "was passed over: the INI files get the keys of the library's build, not of this package's media"
+        )
+        assert_lines(log, [passing_over, r"  => Loading the description resource 101, the one the library carries", fallback])
+        verbose = installer_log_text(c, "fallback-writable")
+        assert re.search(fallback, verbose), "the verbose installer log lacks the fallback's warning"
+        # The carried description's files, not the package's: the full product's Identity.ini.
+        assert_lines(log, [esc("  ==> File: " + ROLLBACK_FOLDER + "Identity.ini"), r"PlmWriteIni complete"])
+    finally:
+        c.run("fallback-writable-removal", "/x", rf"{media}\rollback.msi")
 
 
 def lifecycle_msi(version):
@@ -1031,6 +1068,125 @@ def lifecycle(c: Context):
                 pass
 
 
+def failed_feature_removal(c: Context):
+    """A change of features that removes one (REMOVE=Extras) and fails after the writer: Wine's
+    installer runs its rollback script, as for a first installation, so the user's Pelmo.ini holds
+    its former bytes and no backup set stays (docs/packaging.md, "What Wine's installer does
+    differently")."""
+    pelmo_ini = c.prefix.host(c.product_ini())
+    pelmo_ini.parent.mkdir(parents=True, exist_ok=True)
+    try:
+        c.run("feature-removal-installation", "/i", ROLLBACK_MSI, "ADDLOCAL=ALL")
+        pelmo_ini.write_bytes(USER_PELMO_INI)
+        # The failing program belongs to the feature that stays: one being removed would be gone
+        # when its turn comes, and Wine's installer counts a missing program as a success.
+        log = failed_run(c, "failed-feature-removal", "REMOVE=Extras")
+        assert_lines(log, [r"    => dwInstallType: .*IT_ADDREMOVE.*", r"  => Restored " + esc(c.product_ini())])
+        assert_equal(pelmo_ini.read_bytes(), USER_PELMO_INI, "Pelmo.ini after the failed removal of a feature")
+    finally:
+        c.run("feature-removal-removal", "/x", ROLLBACK_MSI)
+
+
+EXAMPLE_SOURCES = REPO / "resources/examples"
+EXAMPLE_CODE = "{EA959EE7-ECD2-4733-BD46-2980D5402E55}"
+EXAMPLE_FOLDER = "C:\\Program Files\\Ardent Sample\\"
+
+
+def example_package(c: Context):
+    """The example of resources/examples as docs/packaging.md walks through it: built with wixl on
+    the fragments and put right with fix-up, 1.0 installed from media that hold its inifile.xml, the
+    user's edits, the 1.1 minor update (the same ProductCode, REINSTALL=ALL REINSTALLMODE=vomus) and
+    the removal. The user's choices and own keys survive the update, the version's own value follows
+    it, and the removal takes the description copy and leaves the INI files."""
+    stage = c.packages["product"].parent / "example"
+    media = {}
+    for version in ("1.0.0", "1.1.0"):
+        folder = stage / version
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(c.packages["product"].parent / "custom.dll", folder / "custom.dll")
+        shutil.copyfile(EXAMPLE_SOURCES / "readme.txt", folder / "readme.txt")
+        # The update is the same source with the next version, as the walk says.
+        source = (EXAMPLE_SOURCES / "ardent-sample.wxs").read_text(encoding="utf-8")
+        assert 'Version="1.0.0"' in source, "the example's version is not 1.0.0"
+        (folder / "ardent-sample.wxs").write_text(source.replace('Version="1.0.0"', f'Version="{version}"'))
+        fragments = REPO / "resources/packaging"
+        for command in (
+            ["wixl", "-a", "x64", "-I", str(fragments), "-o", "ardent-sample.msi", "ardent-sample.wxs"],
+            [str(fragments / "fix-up"), "ardent-sample.msi"],
+        ):
+            result = subprocess.run(command, cwd=folder, capture_output=True, text=True)
+            assert result.returncode == 0, f"{' '.join(command)} failed:\n{result.stdout}{result.stderr}"
+        media[version] = rf"C:\media\ardent\{version}\ardent-sample.msi"
+        c.prefix.place(folder / "ardent-sample.msi", media[version])
+        c.prefix.place(EXAMPLE_SOURCES / "inifile.xml", rf"C:\media\ardent\{version}\inifile.xml")
+
+    viewer_path = c.prefix.user_folder("AppData") + "\\Ardent\\Sample\\Viewer.ini"
+    placed = c.prefix.host(EXAMPLE_FOLDER + "inifile.xml")
+    installed = False
+    try:
+        log = c.run("example-1.0", "/i", media["1.0.0"])
+        installed = True
+        assert_lines(
+            log,
+            [
+                esc(r"  => Loading the description C:\media\ardent\1.0.0\inifile.xml, from the source folder"),
+                r"PlmWriteIni complete",
+            ],
+        )
+        assert " !=> " not in log, shown(log)
+        viewer = c.ini(viewer_path)
+        assert viewer.unicode, "Viewer.ini is not UTF-16"
+        drawings = viewer.value("Viewer", "DrawingFolder")
+        assert drawings.startswith(f"C:\\users\\{c.prefix.user}\\") and drawings.endswith("\\Ardent Drawings\\"), drawings
+        keys = {"DrawingFolder": drawings, "Units": "mm", "ShowWelcome": "yes", "Version": "1.0.0"}
+        assert_equal(viewer.section("Viewer"), keys, "[Viewer] of 1.0")
+        assert_equal(viewer.section("SamplesENU"), {"Folder": EXAMPLE_FOLDER + "Samples\\ENU\\"}, "[SamplesENU]")
+        assert_equal(viewer.section("Help"), {"Manual": EXAMPLE_FOLDER + "Manual\\index.html"}, "[Help]")
+        sample = c.ini(EXAMPLE_FOLDER + "Sample.ini")
+        assert not sample.unicode, "Sample.ini, 8-bit on purpose, is UTF-16"
+        assert_equal(sample.section("Installation"), {"ProductCode": EXAMPLE_CODE, "Language": "ENU"}, "Sample.ini")
+        assert placed.read_bytes().endswith(
+            f"<!-- Placed by ProductCode {EXAMPLE_CODE} ProductVersion 1.0.0 -->\r\n".encode()
+        ), "the placed description does not record 1.0.0"
+
+        # The user answers the welcome page, changes the units and adds a section of their own.
+        viewer_file = c.prefix.host(viewer_path)
+        text = viewer_file.read_bytes().decode("utf-16-le").replace("Units=mm", "Units=inch")
+        text = text.replace("ShowWelcome=yes", "ShowWelcome=no")
+        viewer_file.write_bytes((text + "[Mine]\r\nRecent=D:\\Plans\r\n").encode("utf-16-le"))
+
+        log = c.run("example-1.1", "/i", media["1.1.0"], "REINSTALL=ALL", "REINSTALLMODE=vomus")
+        assert_lines(
+            log,
+            [
+                r"    => dwInstallType: IT_REINSTALL \| IT_REPAIRREG",
+                esc(f"  => Passing over {EXAMPLE_FOLDER}inifile.xml: placed by product {EXAMPLE_CODE} version 1.0.0, ")
+                + esc(f"this is product {EXAMPLE_CODE} version 1.1.0"),
+                esc(r"  => Loading the description C:\media\ardent\1.1.0\inifile.xml, from the source folder"),
+                r"PlmWriteIni complete",
+            ],
+        )
+        viewer = c.ini(viewer_path)
+        keys = {"DrawingFolder": drawings, "Units": "inch", "ShowWelcome": "no", "Version": "1.1.0"}
+        assert_equal(viewer.section("Viewer"), keys, "[Viewer] after the update")
+        assert_equal(viewer.section("Mine"), {"Recent": "D:\\Plans"}, "the user's section after the update")
+        assert placed.read_bytes().endswith(
+            f"<!-- Placed by ProductCode {EXAMPLE_CODE} ProductVersion 1.1.0 -->\r\n".encode()
+        ), "the placed description does not record 1.1.0"
+
+        before = viewer_file.read_bytes()
+        log = c.run("example-removal", "/x", EXAMPLE_CODE)
+        installed = False
+        assert_equal(action_names(log), ["PlmSetCustomProperties", "PrepareWriteIni"], "actions of the removal")
+        assert_equal(viewer_file.read_bytes(), before, "Viewer.ini after the removal")
+        assert c.exists(EXAMPLE_FOLDER + "Sample.ini"), "the removal deleted Sample.ini"
+        assert not placed.exists(), "the removal left the description copy behind"
+        assert not c.exists(EXAMPLE_FOLDER + "readme.txt"), "the product's file survived its removal"
+    finally:
+        if installed:
+            c.run("example-cleanup", "/x", EXAMPLE_CODE)
+
+
 STEPS = [
     first_installation,
     repair,
@@ -1049,5 +1205,7 @@ STEPS = [
     injected_path,
     description_in_a_code_page,
     required_description,
+    failed_feature_removal,
+    example_package,
     planted_sets,
 ]

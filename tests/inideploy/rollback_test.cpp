@@ -1,9 +1,12 @@
 // The way back from the write action: a failed or cancelled installation leaves every file the
 // write action changed as it was, whatever point the write action reached.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -559,6 +562,87 @@ TEST_F(RollbackTest, AnElevatedRollbackRefusesASetItsUnelevatedProcessesPutInPla
               HasSubstr(L" !=> Refused the backup set " + set + L": it may be changed by " +
                         standin::AccountSid(L"ann") + L"\r\n"));
 }
+
+// A set whose run ended without its rollback or commit (a package without the commit action, a
+// failed maintenance run whose rollback the installer skipped) goes at a later run's write, once
+// untouched for a day and provably this account's own. Anything else stays.
+class AbandonedSetTest;
+
+struct AbandonedCase {
+  const char* name;
+  // How the earlier run, written and not committed, ended.
+  std::function<void(AbandonedSetTest&, const RunData&)> end;
+  int hoursUntouched;
+  bool deleted;
+  // The later run's line about the set, after the set's folder.
+  const wchar_t* line;
+};
+
+class AbandonedSetTest : public RollbackTest, public ::testing::WithParamInterface<AbandonedCase> {
+ public:
+  using RollbackTest::RollBack;
+  using RollbackTest::SetOf;
+
+  // The set's folder last changed this long before the machine's clock.
+  void Age(const std::wstring& set, int hours) {
+    SYSTEMTIME now{2026, 1, 0, 4, 12, 0, 0, 0};
+    standin::SetClock(now);
+    std::tm civil{};
+    civil.tm_year = now.wYear - 1900;
+    civil.tm_mon = now.wMonth - 1;
+    civil.tm_mday = now.wDay;
+    civil.tm_hour = now.wHour;
+    struct timespec times[2]{};
+    times[0].tv_sec = times[1].tv_sec = timegm(&civil) - static_cast<time_t>(hours) * 3600;
+    ASSERT_EQ(::utimensat(AT_FDCWD, Host(set).c_str(), times, 0), 0);
+  }
+};
+
+TEST_P(AbandonedSetTest, GoesOnlyWhenProvablyOwnAndUntouchedForADay) {
+  const AbandonedCase& c = GetParam();
+  RunData earlier = PrepareRun(Repair());
+  Write(earlier.write);
+  c.end(*this, earlier);
+  ASSERT_TRUE(Exists(SetOf(earlier)));
+  Age(SetOf(earlier), c.hoursUntouched);
+
+  RunData later = PrepareRun(Repair());
+  Write(later.write);
+  EXPECT_EQ(Exists(SetOf(earlier)), !c.deleted);
+  // The later run's own set is not an earlier one's.
+  EXPECT_TRUE(Exists(SetOf(later)));
+  if (*c.line != L'\0') {
+    EXPECT_THAT(Log(), HasSubstr(SetOf(earlier) + c.line));
+  } else {
+    EXPECT_THAT(Log(), Not(HasSubstr(L"set " + SetOf(earlier) + L":")));
+    EXPECT_THAT(Log(), Not(HasSubstr(L"abandoned")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlierRuns, AbandonedSetTest,
+    ::testing::Values(AbandonedCase{"NotCommittedTwoDaysAgo", [](AbandonedSetTest&, const RunData&) {}, 48, true,
+                                    L", untouched for 48 hours\r\n"},
+                      // Another installation's, perhaps running now.
+                      AbandonedCase{"NotCommittedAnHourAgo", [](AbandonedSetTest&, const RunData&) {}, 1, false, L""},
+                      // The set holds the only copy of what the user had.
+                      AbandonedCase{"KeptByARollbackThatCouldNotRestore",
+                                    [](AbandonedSetTest& test, const RunData& run) {
+                                      for (const auto& entry :
+                                           std::filesystem::directory_iterator(test.Host(test.SetOf(run)))) {
+                                        if (entry.path().extension() == ".bak") std::filesystem::remove(entry.path());
+                                      }
+                                      test.RollBack(run);
+                                    },
+                                    48, false, L": its rollback could not put every file back\r\n"},
+                      AbandonedCase{"ManifestOfAnotherAccount",
+                                    [](AbandonedSetTest& test, const RunData& run) {
+                                      EditManifest(test, test.SetOf(run), [](std::wstring& text) {
+                                        text.replace(0, text.find(L"\r\n"), L"account\tS-1-5-21-1-2-3-1001");
+                                      });
+                                    },
+                                    48, false, L": PlmWriteIni ran as S-1-5-21-1-2-3-1001"}),
+    CaseName<AbandonedCase>);
 
 }  // namespace
 }  // namespace inideploy_test

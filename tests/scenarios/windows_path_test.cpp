@@ -24,4 +24,22 @@ TEST(WindowsPath, HostFilesMapBackToTheirWindowsNames) {
   EXPECT_FALSE(msisim::WindowsPathOf(root, "/elsewhere/c/x"));
 }
 
+TEST(WindowsPath, BelowAFolderIsInsideIt) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* folder;
+    bool below;
+  };
+  for (const Case& c : {
+           Case{L"C:\\Temp\\PlmIni-1\\manifest", L"C:\\Temp\\", true},
+           Case{L"c:\\temp\\PelmoCustom.log", L"C:\\Temp", true},  // either case, with or without the backslash
+           Case{L"C:\\Temp\\", L"C:\\Temp\\", false},              // the folder itself
+           Case{L"C:\\Temp", L"C:\\Temp\\", false},
+           Case{L"C:\\Temp2\\x.ini", L"C:\\Temp", false},  // a sibling whose name starts the same
+           Case{L"C:\\x.ini", L"", false},
+       }) {
+    EXPECT_EQ(msisim::IsBelowFolder(c.path, c.folder), c.below) << c.path << " in " << c.folder;
+  }
+}
+
 }  // namespace

@@ -94,11 +94,14 @@ void ApplyOverrides(msisim::Scenario& scenario, const Options& options) {
   if (options.guidSeed) scenario.guidSeed = options.guidSeed;
 }
 
-int Run(msisim::Scenario scenario, const Options& options, const std::string& source) {
+// `amend` adds to the result what only one command reports.
+int Run(msisim::Scenario scenario, const Options& options, const std::string& source,
+        void (*amend)(msisim::RunResult&) = nullptr) {
   ApplyOverrides(scenario, options);
   msisim::MachineRoot root(options.root);
   fs::path library = options.library.empty() ? msisim::DefaultLibraryPath() : options.library;
   msisim::RunResult result = msisim::Simulate(scenario, root.Path(), library);
+  if (amend != nullptr) amend(result);
   if (options.json) {
     WriteOut(msisim::JsonReport(result));
   } else {
@@ -121,7 +124,7 @@ int Preview(const Options& options) {
     return kFailed;
   }
   return Run(msisim::PreviewScenario(options.input, options.properties, options.environment, options.features), options,
-             "preview of " + options.input.string());
+             "preview of " + options.input.string(), msisim::NoteEightBitFiles);
 }
 
 int Check(const Options& options) {

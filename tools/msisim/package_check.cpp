@@ -349,10 +349,15 @@ class PackageChecker {
       Report(Severity::Note, "checking the description the package carries, " + name);
     } else {
       if (carried == Found::kUnreadable) return;
+      // The prepare action reads the property as the package sets it, so the Property table decides.
+      auto required = package_.properties.find(L"INI_FILE_DOCUMENT_REQUIRED");
+      std::string then = required != package_.properties.end() && required->second == L"1"
+                             ? "the installation then fails, as the package requires its own "
+                               "(INI_FILE_DOCUMENT_REQUIRED=1)"
+                             : "the installation then loads the one the library carries";
       Report(Severity::Warning,
-             "no description to check: no " + Utf8(DescriptionName()) +
-                 " beside the package and none carried in it; the installation then loads the one the library "
-                 "carries, unless one lies in the document folder; give yours after the package to check it");
+             "no description to check: no " + Utf8(DescriptionName()) + " beside the package and none carried in it; " +
+                 then + ", unless one lies in the document folder; give yours after the package to check it");
       return;
     }
     std::optional<int> prepareAt =

@@ -159,4 +159,14 @@ Scenario PreviewScenario(const std::filesystem::path& description, const std::ve
   return scenario;
 }
 
+void NoteEightBitFiles(RunResult& result) {
+  for (const FileChange& change : result.files) {
+    if (!change.after || change.after->starts_with("\xFF\xFE") || IsBelowFolder(change.path, result.temp)) continue;
+    result.notes.push_back(unicode::ToUtf8(change.path) +
+                           " is written as 8-bit text (code page 1252): its File has no Unicode=\"yes\", so "
+                           "characters outside that code page become look-alikes or \"?\"; add Unicode=\"yes\" "
+                           "where Unicode was meant (an existing file keeps its encoding)");
+  }
+}
+
 }  // namespace msisim

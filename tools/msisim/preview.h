@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scenario.h"
+#include "simulation.h"
 
 namespace msisim {
 
@@ -38,5 +39,11 @@ void ApplyAssignments(Scenario& scenario, const std::vector<std::string>& proper
 Scenario PreviewScenario(const std::filesystem::path& description, const std::vector<std::string>& propertyAssignments,
                          const std::vector<std::string>& environmentAssignments,
                          const std::vector<std::string>& featureAssignments);
+
+// Adds a note for each file the run wrote as 8-bit text outside its temporary folder. A File
+// without Unicode="yes" is a legal choice, and where Unicode was meant the report would otherwise
+// show it only by the encoding beside the file's name, while the check stays silent as long as
+// every value is ASCII.
+void NoteEightBitFiles(RunResult& result);
 
 }  // namespace msisim

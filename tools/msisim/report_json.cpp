@@ -65,7 +65,8 @@ std::string JsonReport(const RunResult& result) {
     }
     report["assumptions"] = assumed;
   }
-  // Only a run whose conditions asked for a feature or component nobody gave has notes.
+  // Only a run whose conditions asked for a feature or component nobody gave, or a preview that
+  // wrote an 8-bit file, has notes.
   if (!result.notes.empty()) report["notes"] = result.notes;
   // Only a run of a package's sequence has its rows.
   if (!result.packageRows.empty()) report["package_rows"] = result.packageRows;

@@ -56,12 +56,6 @@ void AppendAction(std::string& out, std::size_t number, const ActionRun& run) {
   out += "       sent " + std::to_string(run.installerLog.size()) + " lines to the installer's log\n";
 }
 
-bool InFolder(const std::wstring& path, const std::wstring& folder) {
-  if (folder.empty()) return false;
-  std::wstring prefix = folder.back() == L'\\' ? folder : folder + L"\\";
-  return path.size() > prefix.size() && SamePathIgnoringCase(path.substr(0, prefix.size()), prefix);
-}
-
 void AppendFile(std::string& out, const FileChange& change, const std::wstring& temp) {
   std::string path = unicode::ToUtf8(change.path);
   std::optional<FileText> before, after;
@@ -75,7 +69,7 @@ void AppendFile(std::string& out, const FileChange& change, const std::wstring& 
   std::vector<std::string> oldLines = before ? SplitLines(before->text) : std::vector<std::string>{};
   std::vector<std::string> newLines = after ? SplitLines(after->text) : std::vector<std::string>{};
   // The prepare action's working files are long XML documents; the INI files are what counts.
-  if (after && InFolder(change.path, temp)) {
+  if (after && IsBelowFolder(change.path, temp)) {
     out += "  " + verb + " " + path + " (" + encoding + ", " + std::to_string(newLines.size()) +
            " lines): a working file in the temporary folder; --json shows its text\n";
     return;

@@ -46,7 +46,8 @@ struct AttackResult {
 struct RunResult {
   // What a preview took for granted (its report's header); nothing for a scenario.
   std::vector<Assumption> assumptions;
-  // Features and components the conditions asked about that nobody gave, one readable line each.
+  // Features and components the conditions asked about that nobody gave (and, in a preview, the
+  // files written as 8-bit text), one readable line each.
   std::vector<std::string> notes;
   std::wstring temp;
   bool failed = false;

@@ -54,4 +54,11 @@ bool SamePathIgnoringCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
+bool IsBelowFolder(std::wstring_view path, std::wstring_view folder) {
+  if (folder.empty()) return false;
+  std::wstring prefix(folder);
+  if (prefix.back() != L'\\') prefix += L'\\';
+  return path.size() > prefix.size() && SamePathIgnoringCase(path.substr(0, prefix.size()), prefix);
+}
+
 }  // namespace msisim

@@ -20,4 +20,8 @@ std::optional<std::wstring> WindowsPathOf(const std::filesystem::path& root, con
 // Windows compares paths without regard to letter case.
 bool SamePathIgnoringCase(std::wstring_view a, std::wstring_view b);
 
+// A path below the folder (not the folder itself), without regard to letter case; the folder may
+// end with a backslash or not.
+bool IsBelowFolder(std::wstring_view path, std::wstring_view folder);
+
 }  // namespace msisim

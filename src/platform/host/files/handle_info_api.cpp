@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -125,6 +126,17 @@ extern "C" BOOL GetFileInformationByHandleEx(HANDLE hFile, FILE_INFO_BY_HANDLE_C
       if (dwBufferSize < kFileBasicInfoSize) return Fail(ERROR_BAD_LENGTH, FALSE);
       FILE_BASIC_INFO basic{};
       basic.FileAttributes = AttributesOf(host, info);
+      auto ticks = [](const struct timespec& time) {
+        FILETIME stamp = standin::HostFileTime(time);
+        LARGE_INTEGER value{};
+        value.QuadPart =
+            static_cast<std::int64_t>((static_cast<std::uint64_t>(stamp.dwHighDateTime) << 32) | stamp.dwLowDateTime);
+        return value;
+      };
+      basic.CreationTime = ticks(info.st_ctim);
+      basic.LastAccessTime = ticks(info.st_atim);
+      basic.LastWriteTime = ticks(info.st_mtim);
+      basic.ChangeTime = ticks(info.st_ctim);
       std::memcpy(lpFileInformation, &basic, sizeof basic);
       return TRUE;
     }

@@ -23,14 +23,6 @@ using standin::Fail;
 namespace {
 
 // Seconds between 1601-01-01 and 1970-01-01, the epochs of FILETIME and of the host.
-constexpr std::uint64_t kEpochDifference = 11644473600ull;
-
-FILETIME ToFileTime(const struct timespec& time) {
-  std::uint64_t ticks = (static_cast<std::uint64_t>(time.tv_sec) + kEpochDifference) * 10000000ull +
-                        static_cast<std::uint64_t>(time.tv_nsec) / 100;
-  return {static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-}
-
 WIN32_FIND_DATAW Describe(const fs::path& host, const std::wstring& name) {
   WIN32_FIND_DATAW data{};
   struct stat info {};
@@ -45,9 +37,9 @@ WIN32_FIND_DATAW Describe(const fs::path& host, const std::wstring& name) {
   }
   data.dwFileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
   if (known) {
-    data.ftCreationTime = ToFileTime(info.st_ctim);
-    data.ftLastAccessTime = ToFileTime(info.st_atim);
-    data.ftLastWriteTime = ToFileTime(info.st_mtim);
+    data.ftCreationTime = standin::HostFileTime(info.st_ctim);
+    data.ftLastAccessTime = standin::HostFileTime(info.st_atim);
+    data.ftLastWriteTime = standin::HostFileTime(info.st_mtim);
     auto size = folder ? std::uint64_t{0} : static_cast<std::uint64_t>(info.st_size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);

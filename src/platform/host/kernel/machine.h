@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +18,9 @@
 #include "security/accounts.h"
 
 namespace standin {
+
+// A host file time as Windows counts time: 100 ns since 1601.
+FILETIME HostFileTime(const struct timespec& time);
 
 // Anything a kernel HANDLE can stand for (an open file, a directory search, ...).
 class KernelObject {

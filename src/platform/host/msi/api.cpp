@@ -19,7 +19,9 @@ extern "C" UINT MsiGetPropertyW(MSIHANDLE hInstall, LPCWSTR szName, LPWSTR szVal
   auto session = InstallerObjectAs<Session>(hInstall);
   if (!session) return ERROR_INVALID_HANDLE;
   if (szName == nullptr) return ERROR_INVALID_PARAMETER;
-  return standin::CopyToCallerBuffer(session->ReadProperty(szName).value_or(L""), szValueBuf, pcchValueBuf);
+  const std::wstring* value = session->PropertyInPlace(szName);
+  return standin::CopyToCallerBuffer(value != nullptr ? std::wstring_view(*value) : std::wstring_view(), szValueBuf,
+                                     pcchValueBuf);
 }
 
 extern "C" UINT MsiSetPropertyW(MSIHANDLE hInstall, LPCWSTR szName, LPCWSTR szValue) {

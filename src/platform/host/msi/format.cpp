@@ -52,6 +52,7 @@ class FormatRun {
   std::wstring Run(std::wstring_view text) {
     if (HasUnclosedBrackets(text)) return std::wstring(text);
     frames_.assign(1, Frame{});
+    out_.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
       switch (text[i]) {
         case L'[':
@@ -71,8 +72,13 @@ class FormatRun {
         case L'\\':
           i = Backslash(text, i);
           break;
-        default:
-          out_ += text[i];
+        default: {
+          // Plain text up to the next character that means something is copied whole.
+          auto special = [](wchar_t c) { return c == L'[' || c == L']' || c == L'{' || c == L'}' || c == L'\\'; };
+          auto next = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), special);
+          out_.append(text.begin() + static_cast<std::ptrdiff_t>(i), next);
+          i = static_cast<std::size_t>(next - text.begin()) - 1;
+        }
       }
     }
     while (frames_.size() > 1) Abandon();

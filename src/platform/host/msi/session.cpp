@@ -22,12 +22,16 @@ Session::Session(SessionSetup setup) : setup_(std::move(setup)) {
 }
 
 std::optional<std::wstring> Session::ReadProperty(std::wstring_view name) const {
+  const std::wstring* value = PropertyInPlace(name);
+  return value != nullptr ? std::optional<std::wstring>(*value) : std::nullopt;
+}
+
+const std::wstring* Session::PropertyInPlace(std::wstring_view name) const {
   if (setup_.deferred && name != L"CustomActionData" && name != L"ProductCode" && name != L"UserSID") {
-    return std::nullopt;
+    return nullptr;
   }
   auto it = properties_.find(name);
-  if (it == properties_.end()) return std::nullopt;
-  return it->second;
+  return it == properties_.end() ? nullptr : &it->second;
 }
 
 void Session::WriteProperty(const std::wstring& name, const std::wstring& value) {

@@ -23,6 +23,8 @@ class Session {
   // What an action can read: the whole table in an immediate session; in a deferred one only
   // CustomActionData, ProductCode and UserSID. Names are case-sensitive.
   std::optional<std::wstring> ReadProperty(std::wstring_view name) const;
+  // The same in place, null for none: CustomActionData may hold a whole description.
+  const std::wstring* PropertyInPlace(std::wstring_view name) const;
   // An empty value removes the property.
   void WriteProperty(const std::wstring& name, const std::wstring& value);
   const std::map<std::wstring, std::wstring, std::less<>>& Table() const { return properties_; }
