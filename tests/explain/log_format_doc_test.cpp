@@ -40,7 +40,7 @@ std::vector<ListedLine> ListedLines() {
 
 // A line the format writes, each value a plain one: "x" for a text, digits for a number.
 std::string Sample(const std::string& format) {
-  static const std::regex conversion(R"(%(\d*)([sud]))");
+  static const std::regex conversion(R"(%(\d*)(?:ll|l|h|z)?([sud]))");
   std::string sample;
   std::size_t at = 0;
   for (std::sregex_iterator it(format.begin(), format.end(), conversion), end; it != end; ++it) {

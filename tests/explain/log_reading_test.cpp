@@ -272,6 +272,8 @@ TEST(LogReader, KeepsWhatTheWriterDidToEachFile) {
   LogContents contents =
       Read(Action("WriteIni", "09:30:00:250",
                   " => Inifile Temp Document: PlmIni-0123456789abcdef0123456789abcdef\r\n"
+                  " => Deleted the abandoned backup set C:\\T\\PlmIni-1, untouched for 26 hours\r\n"
+                  " => Left the backup set C:\\T\\PlmIni-2: it has no manifest that names its account\r\n"
                   "  !=> Refused C:\\a\\tb.ini: the path holds a control character\r\n"
                   "  ==> File: C:\\P.ini\r\n    ==> Section: Directories\r\n"
                   "      ==> Key: Kept\r\n        ==> Exists, will not overwrite.\r\n"
@@ -290,6 +292,10 @@ TEST(LogReader, KeepsWhatTheWriterDidToEachFile) {
   EXPECT_EQ(file.failed[0].error, 32u);
   EXPECT_EQ(file.grant, IniFileRecord::Grant::kGranted);
   EXPECT_EQ(contents.actions.front().runName, "PlmIni-0123456789abcdef0123456789abcdef");
+  ASSERT_EQ(writer.earlierSetsDeleted.size(), 1u);
+  EXPECT_EQ(writer.earlierSetsDeleted[0].reason, "untouched for 26 hours");
+  ASSERT_EQ(writer.earlierSetsLeft.size(), 1u);
+  EXPECT_EQ(writer.earlierSetsLeft[0].reason, "it has no manifest that names its account");
 }
 
 TEST(LogReader, StopsAtMoreActionsThanAnyInstallationWrites) {

@@ -52,6 +52,8 @@ def cases(msisim, work):
     return [
         ("carried-description", "a description passed over, the carried one written (simulator)",
          simulated_log(work, "passed-over", run(msisim, attack)), True),
+        ("carried-description", "a description passed over in Wine, the carried one written (e2e)",
+         FIXTURES / "current/required_description/fallback-writable.log", True),
         ("carried-description", "the carried description, none passed over (e2e)", FIXTURES / "current/first_installation", False),
         ("writer-never-ran", "the writer made immediate (simulator)",
          sim("immediate", ["PlmSetCustomProperties", "PlmPrepareWriteIni", "PlmWriteIni"]), True),

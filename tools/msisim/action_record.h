@@ -93,6 +93,10 @@ struct WriterRecord {
   bool deploymentEmpty = false;
   std::string placed;             // the description placed for later runs
   bool backupSetMissing = false;  // no set for the run: nothing can be rolled back
+  // Sets earlier runs left in the writer's temporary folder: deleted (how long they lay there), or
+  // left and why.
+  std::vector<PassedOver> earlierSetsDeleted;
+  std::vector<PassedOver> earlierSetsLeft;
   bool complete = false;
 };
 

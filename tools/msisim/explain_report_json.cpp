@@ -73,6 +73,18 @@ ordered_json DeploymentJson(const RunExplanation& ex) {
           {"empty", w.deploymentEmpty}};
 }
 
+ordered_json EarlierSetsJson(const RunExplanation& ex) {
+  ordered_json sets = ordered_json::array();
+  if (ex.writer == nullptr) return sets;
+  for (const PassedOver& set : ex.writer->writer.earlierSetsDeleted) {
+    sets.push_back({{"set", set.path}, {"deleted", true}, {"why", set.reason}});
+  }
+  for (const PassedOver& set : ex.writer->writer.earlierSetsLeft) {
+    sets.push_back({{"set", set.path}, {"deleted", false}, {"why", set.reason}});
+  }
+  return sets;
+}
+
 ordered_json ScriptActionJson(const ActionRecord* action) {
   if (action == nullptr) return nullptr;
   const BackupSetRecord& set = action->backupSet;
@@ -141,6 +153,7 @@ ordered_json RunJson(const MachineLogs& machine, const RunExplanation& ex) {
           {"rollback", ScriptActionJson(ex.rollback)},
           {"rollback_without_lines", ex.rollbackWithoutLines},
           {"commit", ScriptActionJson(ex.commit)},
+          {"earlier_sets", EarlierSetsJson(ex)},
           {"left_behind", ex.leftBehind},
           {"pitfalls", pitfalls},
           {"refusal_count", ex.refusals},

@@ -116,6 +116,15 @@ void Deployment(const RunExplanation& ex, std::ostream& out) {
   out << "\n";
 }
 
+void EarlierSets(const RunExplanation& ex, std::ostream& out) {
+  if (ex.writer == nullptr) return;
+  const WriterRecord& w = ex.writer->writer;
+  if (w.earlierSetsDeleted.empty() && w.earlierSetsLeft.empty()) return;
+  out << "  Backup sets earlier runs left\n";
+  for (const PassedOver& set : w.earlierSetsDeleted) out << "    deleted " << set.path << ", " << set.reason << "\n";
+  for (const PassedOver& set : w.earlierSetsLeft) out << "    left    " << set.path << ": " << set.reason << "\n";
+}
+
 void Grants(const RunExplanation& ex, std::ostream& out) {
   if (ex.writer == nullptr) return;
   std::vector<std::string> grants;
@@ -196,6 +205,7 @@ void RunText(const MachineLogs& machine, std::size_t index, std::ostream& out) {
   Deployment(ex, out);
   Grants(ex, out);
   RollbackAndCommit(ex, out);
+  EarlierSets(ex, out);
   if (!ex.leftBehind.empty()) {
     out << "  Left behind\n";
     for (const std::string& item : ex.leftBehind) out << "    " << item << "\n";

@@ -9,11 +9,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // Tries of a value's end per line: the library's lines take a handful.
 constexpr std::size_t kMatchBudget = 4096;
 
-// The length of a conversion at the start of `format` ("%s", "%u", "%02d", ...), or 0 when none.
+// The length of a conversion at the start of `format` ("%s", "%u", "%02d", "%llu", ...), or 0 when
+// none.
 std::size_t ConversionLength(std::string_view format) {
   if (format.size() < 2 || format[0] != '%') return 0;
   std::size_t at = 1;
   while (at < format.size() && IsDigit(format[at])) ++at;
+  while (at < format.size() && (format[at] == 'l' || format[at] == 'h' || format[at] == 'z')) ++at;
   if (at < format.size() && (format[at] == 's' || format[at] == 'u' || format[at] == 'd')) return at + 1;
   return 0;
 }

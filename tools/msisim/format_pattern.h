@@ -8,7 +8,7 @@
 namespace msisim {
 
 // A format such as "  => Copied %s to %s." compiled once: literal text, `%s` (any text) and the
-// number conversions (`%u`, `%d`, `%02d`, ...: one or more decimal digits).
+// number conversions (`%u`, `%d`, `%02d`, `%llu`, ...: one or more decimal digits).
 class FormatPattern {
  public:
   explicit FormatPattern(std::string_view format);

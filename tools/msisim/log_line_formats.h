@@ -113,6 +113,9 @@ enum class LineKind : std::uint8_t {
   kPlaceFailed,
   kPlaced,
   kWriterComplete,
+  kAbandonedSetDeleted,
+  kAbandonedSetLeft,
+  kAbandonedSetDeleteFailed,
   // The rollback and commit actions.
   kSetNotRunName,
   kSetPath,
@@ -131,6 +134,7 @@ enum class LineKind : std::uint8_t {
   kRemovedCreated,
   kRemoveFailed,
   kKeepingSet,
+  kKeptMarkFailed,
   kRollbackComplete,
   kNoSetToDelete,
   kSetDeleteFailed,

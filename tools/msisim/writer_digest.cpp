@@ -48,6 +48,16 @@ void ActionDigest::Writer(const ClassifiedLine& line) {
       writer.complete = true;
       record_.complete = true;
       break;
+    case K::kAbandonedSetDeleted:
+      writer.earlierSetsDeleted.push_back({std::string(v[0]), "untouched for " + std::string(v[1]) + " hours"});
+      break;
+    case K::kAbandonedSetLeft:
+      writer.earlierSetsLeft.push_back(
+          {std::string(v[0]), std::string(line.format->text.substr(line.format->text.find(": ") + 2))});
+      break;
+    case K::kAbandonedSetDeleteFailed:
+      writer.earlierSetsLeft.push_back({std::string(v[0]), "it could not be deleted, error " + std::string(v[1])});
+      break;
     default:
       WriterFile(line);
       break;
