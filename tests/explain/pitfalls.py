@@ -13,6 +13,7 @@ import sys
 from pathlib import Path
 
 SOURCE = Path(__file__).resolve().parents[2]
+sys.dont_write_bytecode = True  # nothing of a run goes into the source tree
 sys.path.insert(0, str(SOURCE / "tests/scenarios"))
 from package_runs import build, run  # noqa: E402  (the packages and runs of msisim run --package's test)
 
