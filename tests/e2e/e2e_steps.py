@@ -100,9 +100,14 @@ class Context:
     packages: dict
     log: ActionLog = None
     first_install_guid: str = ""
+    # The step that runs now: each run's logs are kept under step-logs/STEP (keep_logs).
+    step: str = ""
 
     def __post_init__(self):
         self.log = ActionLog(self.prefix)
+        # The system account's temporary folder, where a deferred action that does not impersonate
+        # writes its log on a Windows without GetTempPath2W.
+        self.system_log = ActionLog(self.prefix, r"C:\windows\temp")
         self.prefix.place(self.packages["product"], PRODUCT_MSI)
         self.prefix.place(self.packages["langpack"], LANGPACK_MSI)
         self.prefix.place(PACKAGE_SOURCES / "langpack-inifile.xml", LANGPACK_MSI.rsplit("\\", 1)[0] + r"\inifile.xml")
@@ -124,9 +129,27 @@ class Context:
 
     def run(self, name, *arguments, fails=False):
         """One installer run; returns the log text its actions wrote."""
-        offset = self.log.size()
-        self.prefix.msiexec(name, *arguments, fails=fails)
-        return self.log.since(offset)
+        offsets = [(action_log, action_log.size()) for action_log in (self.log, self.system_log)]
+        try:
+            self.prefix.msiexec(name, *arguments, fails=fails)
+        finally:
+            self.keep_logs(name, offsets)
+        return self.log.since(offsets[0][1])
+
+    def keep_logs(self, name, offsets):
+        """Keeps what a run left in the logs under step-logs/STEP: the verbose installer log
+        (NAME.log) and what the run added to each PelmoCustom.log, as a log of its own
+        (NAME.PelmoCustom.log, NAME.system.PelmoCustom.log). tests/explain's fixtures are made
+        from them (tests/explain/update-fixtures), whatever the run's end."""
+        folder = self.prefix.root / "step-logs" / (self.step or "unnamed")
+        folder.mkdir(parents=True, exist_ok=True)
+        verbose = self.prefix.logs / f"{name}.log"
+        if verbose.exists():
+            shutil.copyfile(verbose, folder / verbose.name)
+        for (action_log, offset), suffix in zip(offsets, ("", ".system")):
+            added = action_log.bytes_since(offset)
+            if added:
+                (folder / f"{name}{suffix}.PelmoCustom.log").write_bytes(b"\xff\xfe" + added)
 
     def ini(self, windows_path) -> IniFile:
         path = self.prefix.host(windows_path)
@@ -644,6 +667,33 @@ def rollback(c: Context):
         c.run("rollback-removal", "/x", ROLLBACK_MSI)
 
 
+def failed_repair(c: Context):
+    """A repair that fails after the writer: Wine's installer skips the rollback script when
+    REINSTALL is set (docs/packaging.md, "What Wine's installer does differently"), so Pelmo.ini
+    keeps what the writer wrote and the run's backup set stays in the temporary folder, where
+    Windows would have put the file back and deleted the set. msisim explain flags the skipped
+    rollback from this step's logs (tests/explain)."""
+    pelmo_ini = c.prefix.host(c.product_ini())
+    temp = c.prefix.host(c.prefix.user_folder("Temp"))
+    backup_set = None
+    try:
+        c.run("failed-repair-installation", "/i", ROLLBACK_MSI)
+        pelmo_ini.write_bytes(USER_PELMO_INI)
+        log = c.run(
+            "failed-repair", "/i", ROLLBACK_MSI, "REINSTALL=ALL", "REINSTALLMODE=omus", "FAIL_AFTER_WRITE=1", fails=True
+        )
+        assert_equal(action_names(log), ["PrepareWriteIni", "WriteIni"], "actions")
+        assert_lines(log, [r"    => dwInstallType: IT_REINSTALL \| IT_REPAIRREG", r"PlmWriteIni complete"])
+        run_name = line_value(log, r"  => Setting CustomActionData for PlmWriteIniCommit to (.*)").rsplit("\\", 1)[-1]
+        backup_set = temp / run_name
+        assert backup_set.is_dir(), f"no backup set {backup_set.name} after the failed repair"
+        assert pelmo_ini.read_bytes() != USER_PELMO_INI, "Pelmo.ini was put back: Wine ran the rollback"
+    finally:
+        if backup_set:
+            shutil.rmtree(backup_set, ignore_errors=True)
+        c.run("failed-repair-removal", "/x", ROLLBACK_MSI)
+
+
 def run_files_left(c: Context):
     """What runs left in the temporary folders (the user's and the system's) besides the log."""
     left = []
@@ -1148,6 +1198,7 @@ STEPS = [
     parent_readers,
     engine_edition,
     rollback,
+    failed_repair,
     writer_as_system,
     lifecycle,
     grammar_on_a_share,

@@ -205,17 +205,23 @@ class ActionLog:
     """PelmoCustom.log in the temporary folder. It grows across runs; `since` cuts out what one
     installer run added."""
 
-    def __init__(self, prefix: WinePrefix):
-        self.file = prefix.host(prefix.user_folder("Temp") + r"\PelmoCustom.log")
+    def __init__(self, prefix: WinePrefix, folder: str = None):
+        self.file = prefix.host((folder or prefix.user_folder("Temp")) + r"\PelmoCustom.log")
 
     def size(self) -> int:
         return self.file.stat().st_size if self.file.exists() else 0
 
-    def since(self, offset: int) -> str:
+    def bytes_since(self, offset: int) -> bytes:
+        """What was added after `offset`, without the byte-order mark; nothing without a log."""
+        if not self.file.exists():
+            return b""
         data = self.file.read_bytes()
         if not data.startswith(b"\xff\xfe"):
-            raise AssertionError("the action log does not start with the UTF-16LE byte-order mark")
-        return data[offset or 2 :].decode("utf-16-le")
+            raise AssertionError(f"{self.file} does not start with the UTF-16LE byte-order mark")
+        return data[offset or 2 :]
+
+    def since(self, offset: int) -> str:
+        return self.bytes_since(offset).decode("utf-16-le")
 
 
 def lines(text: str):

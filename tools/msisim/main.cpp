@@ -9,6 +9,8 @@
 //                [--strict] [--json]
 //   msisim check --package PRODUCT.msi [DESCRIPTION.xml] [--property NAME=VALUE]... [--env NAME=VALUE]...
 //                [--feature NAME=STATE]... [--strict] [--json]
+//   msisim explain LOG... [--json]
+//   msisim explain --fleet FOLDER [--json]
 //
 // Exit codes: see kExitCodes.
 #include <unistd.h>
@@ -23,6 +25,7 @@
 #include "action_library.h"
 #include "clock_text.h"
 #include "description_check.h"
+#include "explain_command.h"
 #include "machine_root.h"
 #include "package_check.h"
 #include "preview.h"
@@ -40,10 +43,10 @@ constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 
 constexpr char kExitCodes[] = R"(Exit codes:
-  0  run, preview: the actions ran; check: no error (and, with --strict, no warning)
+  0  run, preview: the actions ran; check: no error (nor warning, with --strict); explain: a log was read
   1  run, preview: the simulation failed (the library, the machine), or the previewed description
-     does not load; check: an error was found (or a warning, with --strict)
-  2  a bad scenario or command line: nothing was run or checked)";
+     does not load; check: an error was found (or a warning, with --strict); explain: no log was read
+  2  a bad scenario or command line: nothing was run, checked or read)";
 
 // The report goes straight to the descriptor: an action may have left the C streams in a wide or
 // failed state.
@@ -76,6 +79,8 @@ struct Options {
   std::string clock;
   std::optional<std::uint64_t> guidSeed;
   std::string engine = "host";
+  std::vector<fs::path> logs;
+  fs::path fleet;
 };
 
 // The command line's clock and seed replace the scenario's, for repeatable previews and runs.
@@ -219,6 +224,12 @@ int main(int argc, char** argv) {
   check->add_flag("--strict", options.strict, "Exit 1 on a warning too");
   check->add_flag("--json", options.json, "Print the diagnostics as a JSON array");
 
+  CLI::App* explain = app.add_subcommand(
+      "explain", "Say what happened on a machine, and why, from its logs: PelmoCustom.log, verbose installer logs.");
+  explain->add_option("logs", options.logs, "Logs, and folders of them, of one machine");
+  explain->add_option("--fleet", options.fleet, "A folder with one folder of logs per machine: sum them up");
+  explain->add_flag("--json", options.json, "Print the report as one JSON object");
+
   for (CLI::App* command : {preview, check}) {
     command->add_option("--property", options.properties, "An installation property, NAME=VALUE (repeatable)");
     command->add_option("--env", options.environment,
@@ -244,6 +255,19 @@ int main(int argc, char** argv) {
     return app.exit(error) == 0 ? kRan : kRefused;
   }
 
+  if (explain->parsed()) {
+    if (options.logs.empty() == options.fleet.empty()) {
+      std::cerr << "msisim: explain: name the logs of a machine, or a folder of machines with --fleet\n";
+      return kRefused;
+    }
+    try {
+      msisim::ExplainOptions explainOptions{options.logs, options.fleet, options.json};
+      return msisim::Explain(explainOptions, std::cout, std::cerr);
+    } catch (const std::exception& error) {
+      std::cerr << "msisim: " << error.what() << "\n";
+      return kFailed;
+    }
+  }
   try {
     if (run->parsed() && options.engine == "wine") return RunInWine(options);
     if (run->parsed()) return Run(ScenarioToRun(options), options, options.input.string());
