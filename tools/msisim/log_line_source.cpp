@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text/unicode.h"
+
 namespace msisim {
 
 namespace {
@@ -18,24 +20,6 @@ constexpr std::array<char16_t, 32> kWindows1252High{
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 bool IsUtf8(const unsigned char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size;) {
@@ -194,7 +178,7 @@ void LogLineSource::DecodeUtf16(std::size_t begin, std::size_t end, std::string&
     if (c >= 0xD800 && c <= 0xDBFF && at + 3 < end) {
       char32_t next = UnitAt(at + 2);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        AppendUtf8(line, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+        unicode::AppendUtf8(line, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
         at += 2;
         continue;
       }
@@ -203,7 +187,7 @@ void LogLineSource::DecodeUtf16(std::size_t begin, std::size_t end, std::string&
       ++badCharacters_;
       c = 0xFFFD;
     }
-    AppendUtf8(line, c);
+    unicode::AppendUtf8(line, c);
   }
 }
 
@@ -220,7 +204,7 @@ void LogLineSource::Decode8Bit(std::size_t begin, std::size_t end, std::string& 
   for (std::size_t i = 0; i < size; ++i) {
     unsigned char b = bytes[i];
     if (b == 0) continue;
-    AppendUtf8(line, b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
+    unicode::AppendUtf8(line, b >= 0x80 && b < 0xA0 ? kWindows1252High[b - 0x80] : b);
   }
 }
 
