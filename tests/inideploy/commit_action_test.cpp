@@ -115,6 +115,20 @@ INSTANTIATE_TEST_SUITE_P(
                                     .hoursUntouched = 48,
                                     .deleted = false,
                                     .line = L": its rollback could not put every file back\r\n"},
+                      // As the system account, in a temporary folder users may write to: a junction
+                      // named like a run's set leads to a folder of the planter's choosing.
+                      AbandonedCase{.name = "ALinkInItsPlace",
+                                    .end =
+                                        [](AbandonedSetTest& test, const RunData& run) {
+                                          std::wstring set = test.SetOf(run);
+                                          ASSERT_TRUE(CreateDirectoryW(L"C:\\Victim", nullptr));
+                                          ASSERT_TRUE(MoveFileW(set.c_str(), L"C:\\Victim\\set"));
+                                          ASSERT_EQ(standin::CreateJunction(set, L"C:\\Victim\\set"),
+                                                    static_cast<DWORD>(ERROR_SUCCESS));
+                                        },
+                                    .hoursUntouched = 48,
+                                    .deleted = false,
+                                    .line = L": it is a link or not a folder\r\n"},
                       AbandonedCase{.name = "ManifestOfAnotherAccount",
                                     .end =
                                         [](AbandonedSetTest& test, const RunData& run) {
